@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "kelvor3/formats/exchange_check.hpp"
 #include "kelvor3/formats/lwo_reader.hpp"
 #include "support/lwo_builder.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace lwo_builder;
 
@@ -31,9 +31,22 @@ struct layer_copy
     std::string texture;
 };
 
-std::string temp_path(const char* name)
+
+// The record's index rule: every present index list has corner_count entries below its count.
+void expect_sound(const kelvor3::exchange_mesh& m)
 {
-    return ::testing::TempDir() + "kelvor_lwo_" + name;
+    std::uint64_t corners = 0;
+    for (std::uint32_t i = 0; i < m.polygon_count; ++i)
+        corners += m.polygons[i].vertex_count;
+    EXPECT_EQ(corners, m.corner_count);
+    for (std::uint32_t i = 0; i < m.corner_count; ++i) {
+        EXPECT_LT(m.position_indices[i], m.position_count);
+        if (m.uv_count) {
+            EXPECT_LT(m.uv_indices[i], m.uv_count);
+        }
+    }
+    EXPECT_EQ(m.uvs == nullptr, m.uv_count == 0);
+    EXPECT_EQ(m.uv_indices == nullptr, m.uv_count == 0);
 }
 
 std::vector<layer_copy> read_back(const std::string& path)
@@ -41,7 +54,7 @@ std::vector<layer_copy> read_back(const std::string& path)
     std::vector<layer_copy> out;
     kelvor3::lwo_reader_open(path.c_str());
     while (const kelvor3::exchange_mesh* m = kelvor3::lwo_reader_next()) {
-        EXPECT_EQ(kelvor3::find_exchange_mesh_fault(*m), nullptr);
+        expect_sound(*m);
         layer_copy c;
         c.name = m->name;
         c.texture = m->texture;
@@ -69,9 +82,10 @@ std::vector<layer_copy> read_back(const std::string& path)
     return out;
 }
 
-std::vector<layer_copy> load(const bytes& file, const char* name = "model.lwo")
+std::vector<layer_copy> load(const bytes& file)
 {
-    std::string path = temp_path(name);
+    test_support::temp_dir dir;
+    std::string path = dir.file("model.lwo");
     write_file(path, file);
     return read_back(path);
 }
@@ -344,7 +358,8 @@ TEST(lwo_reader, layer_without_points_is_delivered_empty)
 
 TEST(lwo_reader, module_state_lifecycle)
 {
-    std::string first = temp_path("first.lwo"), second = temp_path("second.lwo");
+    test_support::temp_dir dir;
+    std::string first = dir.file("first.lwo"), second = dir.file("second.lwo");
     write_file(first, form("LWO2", {layr(0, {0, 0, 0}, "one"), pnts(tri_points), pols({{0, 1, 2}})}));
     write_file(second, form("LWO2", {layr(0, {0, 0, 0}, "two"), pnts(tri_points), pols({{0, 1, 2}})}));
 
@@ -360,7 +375,7 @@ TEST(lwo_reader, module_state_lifecycle)
     kelvor3::lwo_reader_close();
     EXPECT_EQ(kelvor3::lwo_reader_next(), nullptr);
 
-    kelvor3::lwo_reader_open(temp_path("missing.lwo").c_str());
+    kelvor3::lwo_reader_open(dir.file("missing.lwo").c_str());
     EXPECT_EQ(kelvor3::lwo_reader_next(), nullptr);
     kelvor3::lwo_reader_close();
 }
@@ -377,7 +392,8 @@ TEST(lwo_reader, every_truncation_is_safe)
                                ptag("SMGP", {{1, 3}}), vmap("TXUV", 2, "uv", {{0, {0, 0}}, {1, {1, 0}}, {2, {0, 1}}}),
                                vmad("TXUV", 2, "uv", {{1, 1, {0.5f, 0.5f}}}), chunk("SURF", surf)});
     ASSERT_EQ(load(full).size(), 1u);
-    std::string path = temp_path("cut.lwo");
+    test_support::temp_dir dir;
+    std::string path = dir.file("cut.lwo");
     for (std::size_t n = 0; n < full.size(); ++n) {
         bytes cut;
         cut.data.assign(full.data.begin(), full.data.begin() + std::ptrdiff_t(n));
