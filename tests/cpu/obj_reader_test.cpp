@@ -437,8 +437,9 @@ TEST(obj_reader, every_truncation_of_a_small_file_reads_soundly)
         }
         obj_reader_close();
         EXPECT_LE(count, 2u);
-        if (length == full.size())
+        if (length == full.size()) {
             EXPECT_EQ(count, 2u);
+        }
     }
 }
 
