@@ -364,3 +364,70 @@ TEST(part_build, rotation_applies_to_positions_and_normals)
     expect_near(b.vertices[0].normal, {0, 0, 1});
     expect_near(b.vertices[2].position, {0, 1, 0});
 }
+
+namespace {
+
+// A reader module that hands out a fixed list of records.
+std::vector<kelvor3::exchange_mesh> fake_records;
+std::size_t fake_next_record = 0;
+void fake_open(const char*) { fake_next_record = 0; }
+const kelvor3::exchange_mesh* fake_next()
+{
+    return fake_next_record < fake_records.size() ? &fake_records[fake_next_record++] : nullptr;
+}
+void fake_close() { fake_records.clear(); }
+
+}  // namespace
+
+TEST(part_build, records_breaking_the_index_rule_are_skipped)
+{
+    static const t_vec3 positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    static const std::uint32_t good_indices[3] = {0, 1, 2};
+    static const std::uint32_t bad_indices[3] = {0, 1, 7};
+    static const kelvor3::exchange_polygon triangle[1] = {{3, 0}};
+    static const float uvs[1][2] = {{0.5f, 0.5f}};
+    static const std::uint32_t uv_indices[3] = {0, 0, 0};
+
+    kelvor3::exchange_mesh good{};
+    good.name = "good";
+    good.texture = "";
+    good.positions = positions;
+    good.position_count = 3;
+    good.position_indices = good_indices;
+    good.corner_count = 3;
+    good.polygons = triangle;
+    good.polygon_count = 1;
+    good.transform = {{0, 0, 0, 1}, {5, 0, 0}};
+
+    kelvor3::exchange_mesh out_of_range = good;
+    out_of_range.name = "out of range";
+    out_of_range.position_indices = bad_indices;
+    kelvor3::exchange_mesh short_polygons = good;
+    short_polygons.name = "corner count";
+    short_polygons.corner_count = 2;
+    kelvor3::exchange_mesh missing_uv_indices = good;
+    missing_uv_indices.name = "uv indices";
+    missing_uv_indices.uvs = uvs;
+    missing_uv_indices.uv_count = 1;
+    kelvor3::exchange_mesh with_uvs = missing_uv_indices;
+    with_uvs.name = "with uvs";
+    with_uvs.uv_indices = uv_indices;
+
+    fake_records = {out_of_range, good, short_polygons, missing_uv_indices, with_uvs};
+    const kelvor3::mesh_reader reader{fake_open, fake_next, fake_close};
+    kelvor3::built_model model;
+    kelvor3::read_model("model.obj", false, model, &reader);
+    ASSERT_EQ(model.parts.size(), 2u);
+    EXPECT_TRUE(fake_records.empty());  // closed
+    EXPECT_EQ(model.parts[0].name, "good");
+    EXPECT_EQ(model.parts[1].name, "with uvs");
+    EXPECT_TRUE(model.parts[1].has_uvs);
+    EXPECT_EQ(model.parts[1].base_vertex, 3u);
+    EXPECT_EQ(model.parts[1].index_offset, 12u);
+    EXPECT_EQ(model.vertices.size(), 6u);
+    EXPECT_EQ(model.indices, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(model.vertices[1].position.x, 6);
+    // The source geometry keeps the record's object-space data.
+    EXPECT_EQ(model.parts[0].geometry->positions[1].x, 1);
+    EXPECT_EQ(model.parts[0].geometry->transform.translation.x, 5);
+}
