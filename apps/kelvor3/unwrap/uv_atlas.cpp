@@ -572,7 +572,7 @@ bool flatten(const input_mesh& mesh, const mesh_topology& topo, chart_scratch& s
     if (pin0 == pin1)
         return false;
 
-    // Unknowns: u of every free vertex, then v of every free vertex.
+    // Unknowns: u and v of every free vertex, side by side.
     std::vector<int> unknown(nv, -1);
     int free_count = 0;
     for (u32 v = 0; v < nv; ++v)
@@ -581,46 +581,57 @@ bool flatten(const input_mesh& mesh, const mesh_topology& topo, chart_scratch& s
     chart.uv[pin0] = projected[pin0];
     chart.uv[pin1] = projected[pin1];
 
-    // Per triangle two residuals of the Cauchy-Riemann equations (u_x - v_y, u_y + v_x), each
-    // weighted by the square root of the area, so the sum of squares is the conformal energy.
-    std::vector<Eigen::Triplet<double>> entries;
-    entries.reserve(nt * 12);
-    Eigen::VectorXd rhs = Eigen::VectorXd::Zero(Eigen::Index(2 * nt));
-    for (std::size_t i = 0; i < nt; ++i) {
-        const local_triangle& q = local[i];
-        const double xs[3] = {0.0, q.x1, q.x2}, ys[3] = {0.0, 0.0, q.y2};
-        const double w = 1.0 / std::sqrt(2.0 * q.x1 * q.y2);  // 1 / (2 sqrt(area))
-        const Eigen::Index r1 = Eigen::Index(2 * i), r2 = r1 + 1;
-        for (int j = 0; j < 3; ++j) {
-            const double a = (ys[(j + 1) % 3] - ys[(j + 2) % 3]) * w;
-            const double b = (xs[(j + 2) % 3] - xs[(j + 1) % 3]) * w;
-            const u32 v = chart.corner_local[3 * i + j];
-            if (unknown[v] >= 0) {
-                const int cu = unknown[v], cv = free_count + unknown[v];
-                entries.emplace_back(r1, cu, a);
-                entries.emplace_back(r1, cv, -b);
-                entries.emplace_back(r2, cu, b);
-                entries.emplace_back(r2, cv, a);
-            } else {
-                rhs[r1] -= a * chart.uv[v].x - b * chart.uv[v].y;
-                rhs[r2] -= b * chart.uv[v].x + a * chart.uv[v].y;
+    // Per triangle two residuals of the Cauchy-Riemann equations, u_x - v_y and u_y + v_x,
+    // weighted by the square root of the area so that their sum of squares is the conformal
+    // energy. With a_j, b_j the (weighted) gradient of corner j's hat function they read
+    //   r1 = sum_j a_j u_j - b_j v_j,   r2 = sum_j b_j u_j + a_j v_j,
+    // and the normal equations gather c1 c1^T + c2 c2^T per triangle (lower half only).
+    if (free_count > 0) {
+        std::vector<Eigen::Triplet<double>> entries;
+        entries.reserve(nt * 21);
+        Eigen::VectorXd rhs = Eigen::VectorXd::Zero(2 * free_count);
+        for (std::size_t i = 0; i < nt; ++i) {
+            const local_triangle& q = local[i];
+            const double xs[3] = {0.0, q.x1, q.x2}, ys[3] = {0.0, 0.0, q.y2};
+            const double w = 1.0 / std::sqrt(2.0 * q.x1 * q.y2);  // 1 / (2 sqrt(area))
+            int column[6];
+            double c1[6], c2[6];
+            double pinned1 = 0.0, pinned2 = 0.0;
+            for (int j = 0; j < 3; ++j) {
+                const double a = (ys[(j + 1) % 3] - ys[(j + 2) % 3]) * w;
+                const double b = (xs[(j + 2) % 3] - xs[(j + 1) % 3]) * w;
+                const u32 v = chart.corner_local[3 * i + j];
+                c1[2 * j] = a, c1[2 * j + 1] = -b;
+                c2[2 * j] = b, c2[2 * j + 1] = a;
+                if (unknown[v] >= 0) {
+                    column[2 * j] = 2 * unknown[v], column[2 * j + 1] = 2 * unknown[v] + 1;
+                } else {
+                    column[2 * j] = column[2 * j + 1] = -1;
+                    pinned1 += a * chart.uv[v].x - b * chart.uv[v].y;
+                    pinned2 += b * chart.uv[v].x + a * chart.uv[v].y;
+                }
+            }
+            for (int m = 0; m < 6; ++m) {
+                if (column[m] < 0)
+                    continue;
+                rhs[column[m]] -= c1[m] * pinned1 + c2[m] * pinned2;
+                for (int n = 0; n < 6; ++n)
+                    if (column[n] >= 0 && column[n] <= column[m])
+                        entries.emplace_back(column[m], column[n], c1[m] * c1[n] + c2[m] * c2[n]);
             }
         }
-    }
-    if (free_count > 0) {
-        Eigen::SparseMatrix<double> system(Eigen::Index(2 * nt), 2 * free_count);
-        system.setFromTriplets(entries.begin(), entries.end());
-        const Eigen::SparseMatrix<double> normal = system.transpose() * system;
-        const Eigen::VectorXd normal_rhs = system.transpose() * rhs;
-        Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>> solver(normal);
+        Eigen::SparseMatrix<double> normal(2 * free_count, 2 * free_count);
+        normal.setFromTriplets(entries.begin(), entries.end());
+        entries = {};
+        Eigen::SimplicialLDLT<Eigen::SparseMatrix<double>, Eigen::Lower> solver(normal);
         if (solver.info() != Eigen::Success)
             return false;
-        const Eigen::VectorXd x = solver.solve(normal_rhs);
+        const Eigen::VectorXd x = solver.solve(rhs);
         if (solver.info() != Eigen::Success || !x.allFinite())
             return false;
         for (u32 v = 0; v < nv; ++v)
             if (unknown[v] >= 0)
-                chart.uv[v] = {x[unknown[v]], x[free_count + unknown[v]]};
+                chart.uv[v] = {x[2 * unknown[v]], x[2 * unknown[v] + 1]};
     }
 
     // Checks: orientation of every triangle, then stretch at the chart's own scale.
