@@ -4,11 +4,13 @@
 //
 //   bench_obj_load [grid_side]    (default 709: 708 x 708 quads as 1,002,528 triangles)
 
-#include <chrono>
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <ctime>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <fmt/format.h>
@@ -23,11 +25,46 @@
 
 namespace {
 
-using clock_type = std::chrono::steady_clock;
-
-double seconds_since(clock_type::time_point start)
+// Every figure is the best of several runs, in wall time and in process CPU time (GL driver
+// threads included); on a shared, busy machine the CPU time is the steadier of the two.
+double wall_now()
 {
-    return std::chrono::duration<double>(clock_type::now() - start).count();
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double cpu_now()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+struct stopwatch
+{
+    double wall = wall_now();
+    double cpu = cpu_now();
+};
+
+struct timing
+{
+    double wall = 1e30;
+    double cpu = 1e30;
+    std::uint64_t count = 0; // triangles or objects
+
+    void keep_best(const stopwatch& start, std::uint64_t n)
+    {
+        wall = std::min(wall, wall_now() - start.wall);
+        cpu = std::min(cpu, cpu_now() - start.cpu);
+        count = n;
+    }
+};
+
+void report(const char* name, const timing& t, double megabytes, const char* unit)
+{
+    std::printf("%-22s wall %7.3f s %7.1f MB/s   cpu %7.3f s %7.1f MB/s   %9llu %s\n", name, t.wall,
+                megabytes / t.wall, t.cpu, megabytes / t.cpu, static_cast<unsigned long long>(t.count), unit);
 }
 
 // A height-field grid of side x side vertices in 8 groups of rows, each vertex with a position,
@@ -58,56 +95,43 @@ std::string generate_obj(int side)
     return text;
 }
 
-struct result
+std::uint64_t read_own(const std::string& path)
 {
-    double seconds = 1e30;
     std::uint64_t triangles = 0;
-};
-
-result time_own_reader(const std::string& path)
-{
-    result r;
-    auto start = clock_type::now();
     kelvor3::obj_reader_open(path.c_str());
     while (const kelvor3::exchange_mesh* mesh = kelvor3::obj_reader_next())
         for (std::uint32_t i = 0; i < mesh->polygon_count; ++i)
-            r.triangles += mesh->polygons[i].vertex_count - 2;
+            triangles += mesh->polygons[i].vertex_count - 2;
     kelvor3::obj_reader_close();
-    r.seconds = seconds_since(start);
-    return r;
+    return triangles;
 }
 
 #ifdef KELVOR_BENCH_TINYOBJLOADER
-result time_tinyobjloader(const std::string& path)
+std::uint64_t read_tinyobjloader(const std::string& path)
 {
-    result r;
-    auto start = clock_type::now();
     tinyobj::attrib_t attrib;
     std::vector<tinyobj::shape_t> shapes;
     std::vector<tinyobj::material_t> materials;
     std::string warn, err;
-    bool ok = tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str(), nullptr, false);
-    r.seconds = seconds_since(start);
-    if (!ok)
+    if (!tinyobj::LoadObj(&attrib, &shapes, &materials, &warn, &err, path.c_str(), nullptr, false))
         std::fprintf(stderr, "tinyobjloader failed: %s\n", err.c_str());
+    std::uint64_t triangles = 0;
     for (const auto& shape : shapes)
         for (unsigned char n : shape.mesh.num_face_vertices)
-            r.triangles += n - 2;
-    return r;
+            triangles += n - 2;
+    return triangles;
 }
 #endif
-
-void report(const char* name, const result& r, double megabytes)
-{
-    std::printf("%-22s %8.3f s  %8.1f MB/s  %10llu triangles\n", name, r.seconds, megabytes / r.seconds,
-                static_cast<unsigned long long>(r.triangles));
-}
 
 } // namespace
 
 int main(int argc, char** argv)
 {
     const int side = argc > 1 ? std::max(2, std::atoi(argv[1])) : 709;
+    // Freed memory stays with the process, so every run after the first finds a warm heap instead
+    // of paying fresh page faults, whichever contender ran before it.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, -1);
     char folder_template[] = "/tmp/kelvor-bench-XXXXXX";
     if (!mkdtemp(folder_template)) {
         std::perror("mkdtemp");
@@ -127,55 +151,50 @@ int main(int argc, char** argv)
     const double megabytes = text.size() / 1e6;
     std::printf("file: %s, %.1f MB, %d x %d grid\n", path.c_str(), megabytes, side, side);
 
-    // The two readers take turns, so that a busy machine slows both alike; best of the runs.
+    // The two readers take turns, so that a busy machine slows both alike.
     const int runs = 5;
-    result own, tiny;
+    timing own, tiny;
     for (int i = 0; i < runs; ++i) {
-        result r = time_own_reader(path);
-        if (r.seconds < own.seconds)
-            own = r;
+        stopwatch start;
+        std::uint64_t triangles = read_own(path);
+        own.keep_best(start, triangles);
 #ifdef KELVOR_BENCH_TINYOBJLOADER
-        r = time_tinyobjloader(path);
-        if (r.seconds < tiny.seconds)
-            tiny = r;
+        start = stopwatch{};
+        triangles = read_tinyobjloader(path);
+        tiny.keep_best(start, triangles);
 #endif
     }
-    report("own OBJ reader", own, megabytes);
+    report("own OBJ reader", own, megabytes, "triangles");
 #ifdef KELVOR_BENCH_TINYOBJLOADER
-    report("tinyobjloader", tiny, megabytes);
-    std::printf("%-22s %8.2f x\n", "speed-up", tiny.seconds / own.seconds);
+    report("tinyobjloader", tiny, megabytes, "triangles");
+    std::printf("%-22s wall %7.2f x           cpu %7.2f x\n", "own reader speed-up", tiny.wall / own.wall,
+                tiny.cpu / own.cpu);
 #else
     std::printf("tinyobjloader: not found at configure time\n");
 #endif
 
     // Reading plus welding, triangulation and normals, without GL.
-    {
-        double best = 1e30;
-        std::size_t triangles = 0;
-        for (int i = 0; i < runs; ++i) {
-            auto start = clock_type::now();
-            kelvor3::built_model model;
-            kelvor3::read_model(path, false, model);
-            best = std::min(best, seconds_since(start));
-            triangles = model.indices.size() / 3;
-        }
-        std::printf("%-22s %8.3f s  %8.1f MB/s  %10zu triangles\n", "read and build", best, megabytes / best, triangles);
+    timing build;
+    for (int i = 0; i < runs; ++i) {
+        kelvor3::built_model model;
+        stopwatch start;
+        kelvor3::read_model(path, false, model);
+        build.keep_best(start, model.indices.size() / 3);
     }
+    report("read and build", build, megabytes, "triangles");
 
     // The whole load into a scene, buffers uploaded on a headless context.
     try {
         wnd_system::headless_gl_context context;
-        double best = 1e30;
-        std::size_t objects = 0;
+        timing load;
         for (int i = 0; i < runs; ++i) {
             kelvor3::scene scene((folder + "/").c_str());
-            auto start = clock_type::now();
+            stopwatch start;
             scene.load_file(path, false);
-            best = std::min(best, seconds_since(start));
-            objects = scene.objects.size();
+            load.keep_best(start, scene.objects.size());
             scene.clear();
         }
-        std::printf("%-22s %8.3f s  %8.1f MB/s  %10zu objects\n", "time to loaded scene", best, megabytes / best, objects);
+        report("time to loaded scene", load, megabytes, "objects");
     } catch (const std::exception& e) {
         std::printf("time to loaded scene: no GL context (%s)\n", e.what());
     }
