@@ -1,0 +1,31 @@
+#pragma once
+
+// Choice of the model reader and writer module by the path's extension.
+//
+// Each module lives in apps/kelvor3/formats/<module>.hpp/.cpp and declares its three functions
+// there, in namespace kelvor3:
+//   obj_reader.hpp  obj_reader_open / obj_reader_next / obj_reader_close
+//   lwo_reader.hpp  lwo_reader_open / lwo_reader_next / lwo_reader_close
+//   fbx_reader.hpp  fbx_reader_open / fbx_reader_next / fbx_reader_close   (Assimp bridge)
+//   obj_writer.hpp  obj_writer_open / obj_writer_write / obj_writer_close
+//   dae_writer.hpp  dae_writer_open / dae_writer_write / dae_writer_close
+//   fbx_writer.hpp  fbx_writer_open / fbx_writer_write / fbx_writer_close  (Assimp bridge)
+// A module whose header is not in the tree yet is replaced by one that yields no records
+// (reader) or writes nothing (writer); adding the module's files is all it takes to plug it in.
+
+#include <string_view>
+
+#include "kelvor3/formats/exchange_mesh.hpp"
+
+namespace kelvor3 {
+
+// Reader for a model path: ".obj" the OBJ reader, ".lwo" the LWO reader, anything else the
+// Assimp bridge (which detects the format from the file). Suffixes match case-insensitively
+// on the whole path. All three function pointers are always set.
+mesh_reader pick_mesh_reader(std::string_view path);
+
+// Writer for an output path: ".obj" the OBJ writer, ".dae" the COLLADA writer, anything else
+// the Assimp bridge (which picks its exporter from the extension). Always fully set.
+mesh_writer pick_mesh_writer(std::string_view path);
+
+} // namespace kelvor3

@@ -1,0 +1,30 @@
+#pragma once
+
+// Wavefront OBJ reader module: positions, texture coordinates, normals, faces, groups and
+// smoothing groups; material libraries are not read. One record per (group, material) part
+// that has faces, each attribute cut down to the elements that part uses.
+
+#include <cstddef>
+
+#include "kelvor3/formats/exchange_mesh.hpp"
+#include "kelvor3/formats/obj_model.hpp"
+
+namespace kelvor3 {
+
+// Maps the file at path and parses it into the module state (an earlier state is freed first).
+// A missing, empty or unreadable file leaves a state that yields no records.
+void obj_reader_open(const char* path);
+
+// The next part's record, or null when none is left or the module holds no state. The record
+// and its arrays stay valid until the next obj_reader_next or obj_reader_close; the name stays
+// valid until obj_reader_close. Every record keeps the exchange index rule.
+const exchange_mesh* obj_reader_next();
+
+// Frees the module state; obj_reader_next returns null afterwards. Closing twice is harmless.
+void obj_reader_close();
+
+// Parses size bytes of OBJ text (need not be NUL-terminated; text may be null when size is 0)
+// into a model whose parts all have faces, in the order the text introduces them.
+obj_model parse_obj(const char* text, std::size_t size);
+
+} // namespace kelvor3

@@ -1,0 +1,493 @@
+// Object build: welding by index identity, normals per position and smoothing group,
+// quad split and ear clipping, world transform, bounds, bounding sphere, generator input.
+
+#include "kelvor3/scene/scene.hpp"
+#include "kelvor3/scene/part_build.hpp"
+
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+#include <algorithm>
+#include <limits>
+
+namespace kelvor3 {
+
+namespace {
+
+using vmath::t_vec3;
+using vmath::cross;
+using vmath::dot;
+
+inline t_vec3 sub(const t_vec3& a, const t_vec3& b) { return a - b; }
+inline t_vec3 add(const t_vec3& a, const t_vec3& b) { return a + b; }
+inline t_vec3 mul(const t_vec3& a, float s) { return a * s; }
+
+// Scales v to unit length. A zero, denormal-tiny or non-finite vector gives (0, 0, 0),
+// so a degenerate polygon adds nothing to its neighbours' normals instead of NaN.
+t_vec3 unit_or_zero(const t_vec3& v)
+{
+    float len = std::sqrt(dot(v, v));
+    float inv = 1.0f / len;
+    if (!(len > 0.0f) || !std::isfinite(inv) || !std::isfinite(len))
+        return {0, 0, 0};
+    return mul(v, inv);
+}
+
+// The unit normal of polygon corners [first, first + count): fan sum of cross products.
+t_vec3 polygon_normal(const part_geometry& g, std::size_t first, std::uint32_t count)
+{
+    t_vec3 n{0, 0, 0};
+    if (count < 3)
+        return n;
+    const t_vec3& p0 = g.positions[g.position_indices[first]];
+    for (std::uint32_t k = 2; k < count; ++k) {
+        t_vec3 a = sub(g.positions[g.position_indices[first + k - 1]], p0);
+        t_vec3 b = sub(g.positions[g.position_indices[first + k]], p0);
+        n = add(n, cross(a, b));
+    }
+    return unit_or_zero(n);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------
+// weld_map
+
+std::uint32_t weld_map::insert(std::uint32_t a, std::uint32_t b, std::uint32_t c)
+{
+    if ((keys_.size() + 1) * 2 > table_.size())
+        grow();
+    std::size_t seed = 0;
+    seed ^= a + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+    seed ^= b + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+    seed ^= c + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+    std::size_t mask = table_.size() - 1;
+    std::size_t i = mix(seed) & mask;
+    for (;;) {
+        std::uint32_t n = table_[i];
+        if (n == empty) {
+            auto number = std::uint32_t(keys_.size());
+            keys_.push_back({a, b, c});
+            table_[i] = number;
+            return number;
+        }
+        const key& k = keys_[n];
+        if (k[0] == a && k[1] == b && k[2] == c)
+            return n;
+        i = (i + 1) & mask;
+    }
+}
+
+std::size_t weld_map::mix(std::size_t h)
+{
+    // Spread the combined hash over the table's low bits (open addressing needs it).
+    h ^= h >> 33;
+    h *= 0xff51afd7ed558ccdull;
+    h ^= h >> 33;
+    return h;
+}
+
+void weld_map::grow()
+{
+    std::size_t size = table_.empty() ? 64 : table_.size() * 2;
+    table_.assign(size, empty);
+    std::size_t mask = size - 1;
+    for (std::uint32_t n = 0; n < keys_.size(); ++n) {
+        const key& k = keys_[n];
+        std::size_t seed = 0;
+        seed ^= k[0] + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+        seed ^= k[1] + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+        seed ^= k[2] + 0x9e3779b9 + (seed << 6) + (seed >> 2);
+        std::size_t i = mix(seed) & mask;
+        while (table_[i] != empty)
+            i = (i + 1) & mask;
+        table_[i] = n;
+    }
+}
+
+void weld_map::reserve(std::size_t count)
+{
+    keys_.reserve(count);
+    std::size_t size = 64;
+    while (size < count * 2)
+        size *= 2;
+    if (size > table_.size()) {
+        table_.clear();
+        // grow() doubles; start from half so that it lands on size.
+        table_.resize(size / 2, empty);
+        grow();
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Quad rule
+
+void split_quad(const t_vec3 p[4], const std::uint32_t c[4], std::vector<std::uint32_t>& out)
+{
+    auto emit = [&](int a, int b, int d) {
+        out.push_back(c[a]);
+        out.push_back(c[b]);
+        out.push_back(c[d]);
+    };
+    t_vec3 e1 = sub(p[1], p[0]), e2 = sub(p[2], p[0]), e3 = sub(p[3], p[0]);
+    t_vec3 na = cross(e1, e2), nb = cross(e2, e3);
+    if (dot(na, nb) <= 0) {
+        emit(0, 1, 3), emit(1, 2, 3);
+        return;
+    }
+    t_vec3 d13 = sub(p[3], p[1]);
+    t_vec3 ma = cross(e1, d13), mb = cross(sub(p[2], p[1]), d13);
+    if (dot(ma, mb) <= 0) {
+        emit(0, 1, 2), emit(0, 2, 3);
+        return;
+    }
+    if (dot(e2, e2) > dot(d13, d13))
+        emit(0, 1, 3), emit(1, 2, 3);
+    else
+        emit(0, 1, 2), emit(0, 2, 3);
+}
+
+// ---------------------------------------------------------------------------------------
+// Ear clipping
+
+namespace {
+
+// The ring's links are Link-sized: 16 bits for polygons of up to 65535 corners, 32 bits
+// beyond, so that large polygons never wrap their links.
+template <class Link>
+struct ear_ring {
+    struct entry {
+        Link next, prev;
+        std::uint32_t vertex;
+        float score;
+    };
+    std::vector<entry> e;
+    Link count = 0, start = 0;
+    t_vec3 normal{0, 0, 0};
+    // Entries whose score is not FLT_MAX; when none is left, the walk would pick start.
+    std::size_t scored = 0;
+
+    const std::vector<t_vec3>* positions = nullptr;
+
+    const t_vec3& pos(Link i) const { return (*positions)[e[i].vertex]; }
+
+    float compute_score(Link x) const
+    {
+        Link p = e[x].prev, q = e[x].next;
+        const t_vec3 &X = pos(x), &P = pos(p), &Q = pos(q);
+        if (!(dot(normal, cross(sub(Q, X), sub(P, X))) > 0))
+            return FLT_MAX;
+        t_vec3 qp = sub(Q, P);
+        if (count > 3) {
+            for (Link r = e[q].next; r != p; r = e[r].next) {
+                const t_vec3& R = pos(r);
+                if (dot(normal, cross(qp, sub(R, P))) <= 0 && dot(normal, cross(sub(R, X), sub(Q, X))) <= 0 &&
+                    dot(normal, cross(sub(P, X), sub(R, X))) <= 0)
+                    return FLT_MAX;
+            }
+        }
+        return dot(qp, qp);
+    }
+
+    void rescore(Link x)
+    {
+        if (e[x].score != FLT_MAX)
+            --scored;
+        e[x].score = compute_score(x);
+        if (e[x].score != FLT_MAX)
+            ++scored;
+    }
+
+    void run(const std::uint32_t* corners, std::size_t n, std::vector<std::uint32_t>& out)
+    {
+        e.resize(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            e[i].next = Link(i + 1 == n ? 0 : i + 1);
+            e[i].prev = Link(i == 0 ? n - 1 : i - 1);
+            e[i].vertex = corners[i];
+            e[i].score = FLT_MAX;
+        }
+        count = Link(n);
+        start = 0;
+        const t_vec3& x0 = pos(0);
+        for (std::size_t i = 2; i < n; ++i)
+            normal = add(normal, cross(sub(pos(Link(i - 1)), x0), sub(pos(Link(i)), x0)));
+        scored = 0;
+        for (std::size_t i = 0; i < n; ++i)
+            rescore(Link(i));
+
+        while (count > 3) {
+            Link chosen = start;
+            if (scored > 0) {
+                float best = e[start].score;
+                for (Link i = e[start].next; i != start; i = e[i].next) {
+                    if (e[i].score < best) {
+                        best = e[i].score;
+                        chosen = i;
+                    }
+                }
+            }
+            --count;
+            Link p = e[chosen].prev, q = e[chosen].next;
+            out.push_back(e[p].vertex);
+            out.push_back(e[chosen].vertex);
+            out.push_back(e[q].vertex);
+            e[p].next = q;
+            e[q].prev = p;
+            if (e[chosen].score != FLT_MAX)
+                --scored;
+            e[chosen].score = FLT_MAX;
+            if (chosen == start)
+                start = q;
+            rescore(p);
+            rescore(q);
+        }
+        out.push_back(e[e[start].prev].vertex);
+        out.push_back(e[start].vertex);
+        out.push_back(e[e[start].next].vertex);
+    }
+};
+
+}  // namespace
+
+void ear_clip(const std::vector<t_vec3>& positions, const std::uint32_t* corners, std::size_t n,
+              std::vector<std::uint32_t>& out)
+{
+    if (n < 3)
+        return;
+    if (n <= 0xffff) {
+        ear_ring<std::uint16_t> ring;
+        ring.positions = &positions;
+        ring.run(corners, n, out);
+    } else {
+        ear_ring<std::uint32_t> ring;
+        ring.positions = &positions;
+        ring.run(corners, n, out);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Ritter sphere
+
+vmath::bsphere ritter_sphere(const std::vector<scene_file::vertex>& v)
+{
+    vmath::bsphere s{};
+    s.center = {0, 0, 0};
+    s.radius = 0;
+    if (v.empty())
+        return s;
+    std::size_t lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
+    for (std::size_t i = 1; i < v.size(); ++i) {
+        const t_vec3& p = v[i].position;
+        const float c[3] = {p.x, p.y, p.z};
+        for (int a = 0; a < 3; ++a) {
+            const t_vec3& l = v[lo[a]].position;
+            const t_vec3& h = v[hi[a]].position;
+            const float lc[3] = {l.x, l.y, l.z}, hc[3] = {h.x, h.y, h.z};
+            if (c[a] < lc[a])
+                lo[a] = i;
+            if (c[a] > hc[a])
+                hi[a] = i;
+        }
+    }
+    float d[3];
+    for (int a = 0; a < 3; ++a) {
+        t_vec3 e = sub(v[hi[a]].position, v[lo[a]].position);
+        d[a] = dot(e, e);
+    }
+    int axis = 2;
+    if (d[0] > d[1] && d[0] > d[2])
+        axis = 0;
+    else if (d[1] > d[0] && d[1] > d[2])
+        axis = 1;
+    const t_vec3& a = v[lo[axis]].position;
+    const t_vec3& b = v[hi[axis]].position;
+    t_vec3 c = mul(add(a, b), 0.5f);
+    float r = std::sqrt(dot(sub(a, c), sub(a, c)));
+    for (const auto& vx : v) {
+        t_vec3 pc = sub(vx.position, c);
+        float d2 = dot(pc, pc);
+        if (d2 > r * r) {
+            float dist = std::sqrt(d2);
+            float r2 = (r + dist) * 0.5f;
+            c = add(c, mul(pc, (r2 - r) / dist));
+            r = r2;
+        }
+    }
+    s.center = c;
+    s.radius = r;
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------
+// Generator input
+
+float pack_normal(const t_vec3& given)
+{
+    t_vec3 n = unit_or_zero(given);
+    float y = std::floor(n.y * 0.5f * 4095.0f + 2047.5f + 0.5f);
+    float x = n.x * 0.5f * 4095.0f + 2047.5f;
+    float w = y * 4096.0f + x;
+    return std::copysign(w, n.z);
+}
+
+// ---------------------------------------------------------------------------------------
+// build_part
+
+void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint32_t>& indices, scene_part& part,
+                std::uint32_t base_vertex, std::uint32_t first_index)
+{
+    part_geometry& g = *part.geometry;
+    vertices.clear();
+    indices.clear();
+
+    const std::size_t corners = g.position_indices.size();
+    g.corner_vertices.assign(corners, 0);
+    const bool has_normals = !g.normals.empty() && g.normal_indices.size() == corners;
+    const bool has_uvs = !g.uvs.empty() && g.uv_indices.size() == corners;
+
+    // Weld. Keys are (position, normal-or-slot, uv); an absent uv is 0 in every key, which
+    // numbers the vertices exactly as a two-component key would.
+    weld_map vertex_map;
+    vertex_map.reserve(corners);
+    std::vector<t_vec3> slot_normals;
+    std::vector<std::uint32_t> corner_slot;
+    if (!has_normals) {
+        weld_map slot_map;
+        slot_map.reserve(corners);
+        corner_slot.resize(corners);
+        std::size_t cursor = 0;
+        for (const exchange_polygon& poly : g.polygons) {
+            std::uint32_t count = poly.vertex_count;
+            if (count > corners - cursor)
+                count = std::uint32_t(corners - cursor);
+            t_vec3 n = polygon_normal(g, cursor, count);
+            for (std::uint32_t k = 0; k < count; ++k) {
+                std::uint32_t slot = slot_map.insert(g.position_indices[cursor + k],
+                                                     std::uint32_t(poly.smoothing_group), 0);
+                if (slot == slot_normals.size())
+                    slot_normals.push_back(n);
+                else
+                    slot_normals[slot] = add(slot_normals[slot], n);
+                corner_slot[cursor + k] = slot;
+            }
+            cursor += count;
+        }
+        // Corners no polygon covers still weld; they take a slot of their own group 0 key.
+        for (std::size_t k = cursor; k < corners; ++k) {
+            std::uint32_t slot = slot_map.insert(g.position_indices[k], 0, 0);
+            if (slot == slot_normals.size())
+                slot_normals.push_back({0, 0, 0});
+            corner_slot[k] = slot;
+        }
+        for (t_vec3& n : slot_normals)
+            n = unit_or_zero(n);
+    }
+
+    for (std::size_t k = 0; k < corners; ++k) {
+        std::uint32_t p = g.position_indices[k];
+        std::uint32_t n = has_normals ? g.normal_indices[k] : corner_slot[k];
+        std::uint32_t t = has_uvs ? g.uv_indices[k] : 0;
+        std::uint32_t number = vertex_map.insert(p, n, t);
+        if (number == vertices.size()) {
+            scene_file::vertex v;
+            v.position = g.positions[p];
+            v.normal = has_normals ? g.normals[n] : slot_normals[n];
+            v.uv[0] = has_uvs ? g.uvs[t][0] : 0.0f;
+            v.uv[1] = has_uvs ? g.uvs[t][1] : 0.0f;
+            vertices.push_back(v);
+        }
+        g.corner_vertices[k] = number;
+    }
+
+    // Triangulate in object space.
+    std::vector<t_vec3> object_positions(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i)
+        object_positions[i] = vertices[i].position;
+    indices.reserve(corners * 3 / 2 + 3);
+    std::size_t cursor = 0;
+    for (const exchange_polygon& poly : g.polygons) {
+        std::size_t count = poly.vertex_count;
+        if (count > corners - cursor)
+            count = corners - cursor;
+        const std::uint32_t* c = g.corner_vertices.data() + cursor;
+        if (count == 3) {
+            indices.insert(indices.end(), c, c + 3);
+        } else if (count == 4) {
+            const t_vec3 p[4] = {object_positions[c[0]], object_positions[c[1]], object_positions[c[2]],
+                                 object_positions[c[3]]};
+            split_quad(p, c, indices);
+        } else if (count >= 5) {
+            ear_clip(object_positions, c, count, indices);
+        }
+        cursor += count;
+    }
+
+    // World transform.
+    const vmath::transform& tr = g.transform;
+    for (scene_file::vertex& v : vertices) {
+        v.position = add(vmath::quat_transform(tr.rotation, v.position), tr.translation);
+        v.normal = vmath::quat_transform(tr.rotation, v.normal);
+    }
+
+    for (std::uint32_t& i : indices)
+        i += base_vertex;
+
+    part.max_index = std::uint32_t(vertices.size()) - 1;
+    part.index_count = std::uint32_t(indices.size());
+    part.base_vertex = base_vertex;
+    part.index_offset = 4 * first_index;
+
+    if (vertices.empty()) {
+        std::memset(part.bounds, 0, sizeof part.bounds);
+    } else {
+        const t_vec3& p0 = vertices[0].position;
+        float b[6] = {p0.x, p0.y, p0.z, p0.x, p0.y, p0.z};
+        for (const scene_file::vertex& v : vertices) {
+            const float c[3] = {v.position.x, v.position.y, v.position.z};
+            for (int a = 0; a < 3; ++a) {
+                b[a] = std::min(b[a], c[a]);
+                b[a + 3] = std::max(b[a + 3], c[a]);
+            }
+        }
+        std::memcpy(part.bounds, b, sizeof b);
+    }
+
+    part.sphere = ritter_sphere(vertices);
+
+    part.has_uvs = has_uvs;
+    if (part.has_uvs && !vertices.empty()) {
+        float u0 = vertices[0].uv[0], v0 = vertices[0].uv[1];
+        float ub[4] = {u0, v0, u0, v0};
+        for (const scene_file::vertex& v : vertices) {
+            ub[0] = std::min(ub[0], v.uv[0]);
+            ub[1] = std::min(ub[1], v.uv[1]);
+            ub[2] = std::max(ub[2], v.uv[0]);
+            ub[3] = std::max(ub[3], v.uv[1]);
+        }
+        std::memcpy(part.uv_bounds, ub, sizeof ub);
+    } else {
+        const float unit[4] = {0, 0, 1, 1};
+        std::memcpy(part.uv_bounds, unit, sizeof unit);
+    }
+    part.settings = default_bake_settings(part.has_uvs);
+    part.needs_bake = true;
+
+    part.vertex_count = std::uint32_t(vertices.size());
+    part.generator_input.reset();
+    part.generator_input = std::make_unique<vmath::t_vec4[]>(vertices.size());
+    for (std::size_t i = 0; i < vertices.size(); ++i) {
+        const scene_file::vertex& v = vertices[i];
+        part.generator_input[i] = {v.position.x, v.position.y, v.position.z, pack_normal(v.normal)};
+    }
+}
+
+bake_settings default_bake_settings(bool has_uvs)
+{
+    return {has_uvs ? std::int32_t(bake_mode::texture) : std::int32_t(bake_mode::vertex), 4, 4, 2, 16, 2, 100,
+            1.0f, 1.0f};
+}
+
+bake_settings empty_selection_settings() { return {0, 0, 0, 0, 0, 0, -1, 0.0f, 0.0f}; }
+
+}  // namespace kelvor3

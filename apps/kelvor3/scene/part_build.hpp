@@ -1,0 +1,50 @@
+#pragma once
+
+// Pieces of the object build, exposed for the build's tests.
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "kelvor3/scene/scene.hpp"
+
+namespace kelvor3 {
+
+// Numbers keys of three u32 in the order they are first seen: insert returns a key's
+// existing number, or the count of distinct keys so far when it is new. The numbers
+// depend only on the order of insertion.
+class weld_map {
+public:
+    using key = std::array<std::uint32_t, 3>;
+
+    std::uint32_t insert(std::uint32_t a, std::uint32_t b, std::uint32_t c);
+    // Sizes the table for count keys without growing on the way.
+    void reserve(std::size_t count);
+    std::size_t size() const { return keys_.size(); }
+    const key& operator[](std::uint32_t number) const { return keys_[number]; }
+
+private:
+    static constexpr std::uint32_t empty = 0xffffffffu;
+    static std::size_t mix(std::size_t h);
+    void grow();
+
+    std::vector<key> keys_;          // distinct keys in number order
+    std::vector<std::uint32_t> table_;  // open-addressed numbers, empty = 0xffffffff
+};
+
+// Splits the quad with corner positions p and vertex numbers c into two triangles,
+// appended to out: along 1-3 when 0-2 is invalid (concave at 1 or 3), along 0-2 when
+// 1-3 is invalid, else along the shorter diagonal (0-2 on a tie).
+void split_quad(const vmath::t_vec3 p[4], const std::uint32_t c[4], std::vector<std::uint32_t>& out);
+
+// Ear clipping of the polygon whose n corners are the vertex numbers corners[0..n-1]
+// (positions indexed by vertex number): clips the convex, unblocked corner with the
+// shortest new diagonal first, and appends n - 2 triangles to out. Any n >= 3.
+void ear_clip(const std::vector<vmath::t_vec3>& positions, const std::uint32_t* corners, std::size_t n,
+              std::vector<std::uint32_t>& out);
+
+// Ritter's bounding sphere of the vertices' positions; (0, 0, 0) radius 0 for none.
+vmath::bsphere ritter_sphere(const std::vector<scene_file::vertex>& vertices);
+
+}  // namespace kelvor3

@@ -1,0 +1,155 @@
+// Reading a model into built objects, and uploading them into one buffer set.
+
+#include "kelvor3/scene/scene.hpp"
+
+#include <stdexcept>
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/current_function.hpp>
+#include <boost/throw_exception.hpp>
+
+#include "gl/gl_api.hpp"
+#include "logging/log.hpp"
+#include "kelvor3/formats/exchange_check.hpp"
+#include "kelvor3/formats/format_modules.hpp"
+
+namespace kelvor3 {
+
+namespace {
+
+// +90 degrees about X: takes +Y to +Z.
+constexpr vmath::t_quat y_up_turn{0.7071068f, 0.0f, 0.0f, 0.7071068f};
+
+struct reader_guard {
+    void (*close)();
+    ~reader_guard() { close(); }
+};
+
+}  // namespace
+
+bool add_record(built_model& model, const exchange_mesh& r, bool y_up)
+{
+    if (find_exchange_mesh_fault(r))
+        return false;
+
+    scene_part part;
+    part_geometry& g = *part.geometry;
+    const std::uint32_t corners = r.corner_count;
+    g.positions.assign(r.positions, r.positions + r.position_count);
+    g.position_indices.assign(r.position_indices, r.position_indices + corners);
+    if (r.normal_count != 0) {
+        g.normals.assign(r.normals, r.normals + r.normal_count);
+        g.normal_indices.assign(r.normal_indices, r.normal_indices + corners);
+    }
+    if (r.uv_count != 0) {
+        g.uvs.resize(r.uv_count);
+        for (std::uint32_t i = 0; i < r.uv_count; ++i)
+            g.uvs[i] = {r.uvs[i][0], r.uvs[i][1]};
+        g.uv_indices.assign(r.uv_indices, r.uv_indices + corners);
+    }
+    g.polygons.assign(r.polygons, r.polygons + r.polygon_count);
+    g.transform = y_up ? vmath::rotate_transform(y_up_turn, r.transform) : r.transform;
+
+    std::vector<scene_file::vertex> vertices;
+    std::vector<std::uint32_t> indices;
+    build_part(vertices, indices, part, std::uint32_t(model.vertices.size()), std::uint32_t(model.indices.size()));
+    part.name = r.name;
+
+    model.indices.insert(model.indices.end(), indices.begin(), indices.end());
+    model.vertices.insert(model.vertices.end(), vertices.begin(), vertices.end());
+    model.parts.push_back(std::move(part));
+    return true;
+}
+
+void read_model(const std::string& path, bool y_up, built_model& model)
+{
+    const mesh_reader reader = pick_mesh_reader(path);
+    // Only the own readers deliver Y-up files; the import bridge converts its scenes itself.
+    const bool turn = y_up && (boost::algorithm::iends_with(path, ".obj") || boost::algorithm::iends_with(path, ".lwo"));
+
+    reader.open(path.c_str());
+    reader_guard guard{reader.close};
+    while (const exchange_mesh* record = reader.next()) {
+        if (!add_record(model, *record, turn)) {
+            const char* fault = find_exchange_mesh_fault(*record);
+            if (logging::mask & logging::level::warn)
+                logging::warn() << "Skipped object \"" << (record->name ? record->name : "") << "\" of " << path
+                                << ": " << (fault ? fault : "") << logging::endl;
+        }
+    }
+}
+
+scene_file::scene_file(const std::string& path, bool y_up, std::vector<scene_object>& objects)
+{
+    built_model model;
+    read_model(path, y_up, model);
+    if (logging::mask & logging::level::info)
+        logging::info() << model.vertices.size() << " vertices, " << model.indices.size() / 3 << " triangles, "
+                        << model.parts.size() << " objects" << logging::endl;
+    make_buffers(model.vertices, model.indices, model.parts, objects);
+}
+
+namespace {
+
+void upload(gl::buffer& buffer, GLenum target, const void* data, std::size_t bytes)
+{
+    gl::glGenBuffers(1, &buffer.name);
+    gl::glBindBuffer(target, buffer.name);
+    gl::glBufferData(target, GLsizeiptr(bytes), data, GL_STATIC_DRAW);
+    gl::glBindBuffer(target, 0);
+}
+
+void make_vertex_array(gl::vertex_array& vao, const gl::buffer& vertices, const gl::buffer& indices)
+{
+    gl::glGenVertexArrays(1, &vao.name);
+    gl::glBindVertexArray(vao.name);
+    gl::glBindBuffer(GL_ARRAY_BUFFER, vertices.name);
+    constexpr GLsizei stride = sizeof(scene_file::vertex);
+    gl::glEnableVertexAttribArray(0);
+    gl::glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(0));
+    gl::glEnableVertexAttribArray(1);
+    gl::glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(12));
+    gl::glEnableVertexAttribArray(2);
+    gl::glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, stride, reinterpret_cast<const void*>(24));
+    gl::glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.name);
+    gl::glBindVertexArray(0);
+    gl::glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+}  // namespace
+
+#define KELVOR_THROW_IF_OUT_OF_MEMORY()                                                              \
+    do {                                                                                             \
+        if (gl::glGetError() == GL_OUT_OF_MEMORY)                                                    \
+            BOOST_THROW_EXCEPTION(std::runtime_error(std::string("GL_OUT_OF_MEMORY in ") +           \
+                                                     BOOST_CURRENT_FUNCTION));                       \
+    } while (0)
+
+scene_file::scene_file(const std::vector<vertex>& vertices, const std::vector<std::uint32_t>& indices,
+                       scene_object& object)
+{
+    upload(vertex_buffer, GL_ARRAY_BUFFER, vertices.data(), vertices.size() * sizeof(vertex));
+    KELVOR_THROW_IF_OUT_OF_MEMORY();
+    upload(index_buffer, GL_ELEMENT_ARRAY_BUFFER, indices.data(), indices.size() * sizeof(std::uint32_t));
+    KELVOR_THROW_IF_OUT_OF_MEMORY();
+    make_vertex_array(vertex_array, vertex_buffer, index_buffer);
+    object.first = vertex_array.name;
+}
+
+void scene_file::make_buffers(const std::vector<vertex>& vertices, const std::vector<std::uint32_t>& indices,
+                              std::vector<scene_part>& parts, std::vector<scene_object>& objects)
+{
+    if (parts.empty())
+        return;
+    upload(vertex_buffer, GL_ARRAY_BUFFER, vertices.data(), vertices.size() * sizeof(vertex));
+    KELVOR_THROW_IF_OUT_OF_MEMORY();
+    upload(index_buffer, GL_ELEMENT_ARRAY_BUFFER, indices.data(), indices.size() * sizeof(std::uint32_t));
+    KELVOR_THROW_IF_OUT_OF_MEMORY();
+    make_vertex_array(vertex_array, vertex_buffer, index_buffer);
+
+    objects.reserve(objects.size() + parts.size());
+    for (scene_part& part : parts)
+        objects.emplace_back(vertex_array.name, std::move(part));
+}
+
+}  // namespace kelvor3

@@ -1,0 +1,76 @@
+#pragma once
+// Move-only owners of GL object names.
+//
+// Each owner holds one name (0 = none) and deletes it when destroyed or replaced. The user
+// creates the name straight into the owner:
+//     gl::texture t;
+//     gl::glGenTextures(1, &t.name);
+// Owners must be destroyed while the context that made their names is current.
+
+#include "gl/gl_api.hpp"
+
+#include <utility>
+
+namespace gl {
+
+// The delete commands of all object kinds share one signature.
+using delete_names_proc = void (APIENTRYP)(GLsizei n, const GLuint* names);
+
+template <delete_names_proc& delete_names>
+class object_owner {
+public:
+    // The owned name; write into it with glGen*(1, &owner.name) while it is 0.
+    unsigned name = 0;
+
+    object_owner() = default;
+    // Takes ownership of `owned` (0 = none).
+    explicit object_owner(unsigned owned) noexcept : name(owned) {}
+    ~object_owner() { destroy(); }
+
+    object_owner(const object_owner&) = delete;
+    object_owner& operator=(const object_owner&) = delete;
+
+    object_owner(object_owner&& other) noexcept : name(std::exchange(other.name, 0u)) {}
+
+    // Deletes the held name, then takes the other's; the other holds 0 afterwards.
+    // Assigning an owner to itself keeps its name.
+    object_owner& operator=(object_owner&& other) noexcept
+    {
+        if (this != &other) {
+            destroy();
+            name = std::exchange(other.name, 0u);
+        }
+        return *this;
+    }
+
+    unsigned get() const noexcept { return name; }
+    explicit operator bool() const noexcept { return name != 0; }
+
+    // Deletes the held name and takes `owned` instead (0 = none).
+    void reset(unsigned owned = 0) noexcept
+    {
+        if (owned != name) {
+            destroy();
+            name = owned;
+        }
+    }
+
+    // Gives up the name without deleting it; the owner holds 0 afterwards.
+    unsigned release() noexcept { return std::exchange(name, 0u); }
+
+private:
+    void destroy() noexcept
+    {
+        if (name != 0 && delete_names)
+            delete_names(1, &name);
+        name = 0;
+    }
+};
+
+using texture = object_owner<glDeleteTextures>;
+using framebuffer = object_owner<glDeleteFramebuffers>;
+using vertex_array = object_owner<glDeleteVertexArrays>;
+using buffer = object_owner<glDeleteBuffers>;
+using renderbuffer = object_owner<glDeleteRenderbuffers>;
+
+} // namespace gl

@@ -1,0 +1,86 @@
+#include "logging/log.hpp"
+
+#include <boost/filesystem.hpp>
+
+#include <ctime>
+#include <iomanip>
+
+#include "wnd_system/appdata.hpp"
+
+namespace logging {
+
+std::string file_path;
+std::ofstream stream;
+int mask = 0;
+
+namespace {
+
+std::exception_ptr failure;
+
+std::ostream& begin_line(const char* prefix) {
+  try {
+    timestamp();
+    stream << prefix;
+  } catch (...) {
+    endl(stream);
+    throw;
+  }
+  return stream;
+}
+
+}  // namespace
+
+int open(const std::string& folder) {
+  namespace fs = boost::filesystem;
+  boost::system::error_code ec;
+  // A fresh account may not even have the parent (~/.config) yet.
+  fs::create_directories(fs::path(folder), ec);
+
+  file_path = folder + "/log.txt";
+  const std::string prev_path = folder + "/log_prev.txt";
+  ec.clear();
+  fs::copy_file(fs::path(file_path), fs::path(prev_path), fs::copy_options::overwrite_existing, ec);
+
+  if (stream.is_open())
+    stream.setstate(std::ios::failbit);
+  else
+    stream.open(file_path, std::ios::out | std::ios::trunc);
+
+  stream << "This log file belongs to kelvor. In case of a crash please send it to support@kelvor.dev.\n\n";
+  return level::info | level::warn | level::error;
+}
+
+void init() {
+  try {
+    mask = open(wnd_system::get_appdata_folder("kelvor3"));
+  } catch (...) {
+    // Thrown here it would end the process before main could say why.
+    failure = std::current_exception();
+  }
+}
+
+std::exception_ptr init_failure() { return failure; }
+
+void timestamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  stream << std::put_time(&local, "%Y-%m-%d %H:%M:%S");
+}
+
+std::ostream& info() { return begin_line(" INFO: "); }
+std::ostream& warn() { return begin_line(" WARN: "); }
+std::ostream& error() { return begin_line(" !ERR: "); }
+
+std::ostream& endl(std::ostream& out) {
+  out.put('\n');
+  out.flush();
+  return out;
+}
+
+namespace {
+// Runs after file_path, stream and mask above are constructed (same translation unit, later).
+const bool log_opened = (init(), true);
+}  // namespace
+
+}  // namespace logging
