@@ -1,5 +1,7 @@
 #include "kelvor3/formats/format_modules.hpp"
 
+#include <type_traits>
+
 #include <boost/algorithm/string/predicate.hpp>
 
 // A module plugs in by adding its header (and source); until then its place is taken by a
@@ -20,8 +22,8 @@
 #include "kelvor3/formats/obj_writer.hpp"
 #define KELVOR_HAS_OBJ_WRITER 1
 #endif
-#if __has_include("kelvor3/formats/dae_writer.hpp")
-#include "kelvor3/formats/dae_writer.hpp"
+#if __has_include("kelvor3/formats/collada_writer.hpp")
+#include "kelvor3/formats/collada_writer.hpp"
 #define KELVOR_HAS_DAE_WRITER 1
 #endif
 #if __has_include("kelvor3/formats/fbx_writer.hpp")
@@ -39,8 +41,20 @@ void no_reader_close() {}
 
 void no_writer_open(const char*, int) {}
 void no_writer_write(const exchange_mesh*) {}
-void no_writer_close() {}
+bool no_writer_close() { return false; }
 [[maybe_unused]] constexpr mesh_writer no_writer{no_writer_open, no_writer_write, no_writer_close};
+
+// A writer's close as the interface wants it: one that reports nothing counts as written.
+template <auto close>
+bool reporting_close()
+{
+    if constexpr (std::is_void_v<decltype(close())>) {
+        close();
+        return true;
+    } else {
+        return close();
+    }
+}
 
 mesh_reader obj_reader_module()
 {
@@ -72,7 +86,7 @@ mesh_reader fbx_reader_module()
 mesh_writer obj_writer_module()
 {
 #ifdef KELVOR_HAS_OBJ_WRITER
-    return {obj_writer_open, obj_writer_write, obj_writer_close};
+    return {obj_writer_open, obj_writer_write, reporting_close<obj_writer_close>};
 #else
     return no_writer;
 #endif
@@ -81,7 +95,7 @@ mesh_writer obj_writer_module()
 mesh_writer dae_writer_module()
 {
 #ifdef KELVOR_HAS_DAE_WRITER
-    return {dae_writer_open, dae_writer_write, dae_writer_close};
+    return {dae_writer_open, dae_writer_write, reporting_close<dae_writer_close>};
 #else
     return no_writer;
 #endif
@@ -90,7 +104,7 @@ mesh_writer dae_writer_module()
 mesh_writer fbx_writer_module()
 {
 #ifdef KELVOR_HAS_FBX_WRITER
-    return {fbx_writer_open, fbx_writer_write, fbx_writer_close};
+    return {fbx_writer_open, fbx_writer_write, reporting_close<fbx_writer_close>};
 #else
     return no_writer;
 #endif
