@@ -14,7 +14,7 @@ base = [1, 1, 1]  # next index of v, vt, vn (OBJ indices start at 1)
 
 def emit(name, verts, uvs, faces):
     """faces: lists of (vertex index, uv index or None), 0-based within the object."""
-    out.append(f"o {name}\n")
+    out.append(f"g {name}\n")
     for x, y, z in verts:
         out.append(f"v {x:.6f} {y:.6f} {z:.6f}\n")
     for u, v in uvs:
@@ -112,10 +112,11 @@ def ring(cx, cz, major, minor, segs=32, sides=12):
 
 
 out.append("# kelvor sample scene: Y up, metres\n")
+# The ring comes first: a face without texture indices refers to the first "vt" once any was read.
+emit("Ring", *ring(0.9, 1.3, 0.7, 0.2))
 emit("Ground", *ground())
 emit("Crate", *crate(-1.2, 0.4, 1.2))
 emit("Pillar", *pillar(1.3, -1.0, 0.4, 2.4))
-emit("Ring", *ring(0.9, 1.3, 0.7, 0.2))
 
 with open("sample_scene.obj", "w") as f:
     f.writelines(out)

@@ -9,7 +9,7 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build -j "$(nproc)" --target kelvorbatch
 mkdir -p sample_out
 ./build/kelvorbatch -i samples/sample_scene.obj -o sample_out/sample_scene.obj \
-  -q 12 -width 1024 -height 1024 -msaa 4 </dev/null
+  -q 12 -width 1024 -height 1024 </dev/null
 echo
 echo "Results in $(pwd)/sample_out:"
 ls -l sample_out

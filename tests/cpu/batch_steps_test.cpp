@@ -75,7 +75,9 @@ TEST(batch_steps, edge_flood_passes_follow_the_radius) {
   };
   for (const pass_case& c : cases) {
     EXPECT_EQ(kelvor3::edge_flood_passes(c.eflood, c.width, c.height), c.passes) << c.eflood;
-    if (c.eflood >= 0 && c.eflood < 100) EXPECT_EQ(kelvor3::edge_flood_radius(c.eflood), c.radius) << c.eflood;
+    if (c.eflood >= 0 && c.eflood < 100) {
+      EXPECT_EQ(kelvor3::edge_flood_radius(c.eflood), c.radius) << c.eflood;
+    }
   }
   EXPECT_EQ(kelvor3::edge_flood_radius(INT_MAX), 2147483649u);
 }

@@ -44,7 +44,7 @@ struct batch_env {
 // 2 * half, centred at the origin, with UVs spanning [0, 1] unless without_uvs.
 std::string square_obj(const std::string& name, float half, bool facing_up = true, bool without_uvs = false) {
   std::ostringstream s;
-  s << "o " << name << "\n";
+  s << "g " << name << "\n";
   s << "v " << -half << " 0 " << half << "\nv " << half << " 0 " << half << "\n";
   s << "v " << half << " 0 " << -half << "\nv " << -half << " 0 " << -half << "\n";
   if (without_uvs) {
@@ -69,7 +69,7 @@ std::string box_obj(const std::string& name, float size) {
       {{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}},
   };
   std::ostringstream s;
-  s << "o " << name << "\n";
+  s << "g " << name << "\n";
   for (int f = 0; f < 6; ++f) {
     const float u0 = (f % 3) / 3.0f + 0.02f, v0 = (f / 3) / 2.0f + 0.02f, w = 1 / 3.0f - 0.04f, hh = 0.5f - 0.04f;
     const float uv[4][2] = {{u0, v0}, {u0 + w, v0}, {u0 + w, v0 + hh}, {u0, v0 + hh}};
