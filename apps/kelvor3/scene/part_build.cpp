@@ -373,7 +373,8 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
             }
             cursor += count;
         }
-        // Corners no polygon covers still weld; they take a slot of their own group 0 key.
+        // Corners beyond the polygons' total (never the case for a checked record) still
+        // weld, under smoothing group 0 and without a normal of their own.
         for (std::size_t k = cursor; k < corners; ++k) {
             std::uint32_t slot = slot_map.insert(g.position_indices[k], 0, 0);
             if (slot == slot_normals.size())
