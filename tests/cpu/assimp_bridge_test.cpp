@@ -20,6 +20,10 @@
 #include "kelvor3/formats/fbx_writer.hpp"
 #include "support/temp_dir.hpp"
 
+// Assimp 5.2's FBX parser leaks what it has built when an import fails (a cut or empty file);
+// those leaks are inside Assimp and are not reported. Leaks of this code are still reported.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so\n"; }
+
 namespace {
 
 using vec3 = std::array<float, 3>;

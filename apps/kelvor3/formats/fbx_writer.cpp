@@ -260,13 +260,12 @@ void fbx_writer_close()
     // by -90 degrees about X.
     else if (format != "3ds")
         scene.mRootNode->mTransformation = aiMatrix4x4(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
-    if (state->materials.empty())
-        default_material(*state);
-
-    scene.mNumMaterials = unsigned(state->materials.size());
-    scene.mMaterials = new aiMaterial*[scene.mNumMaterials];
-    for (unsigned i = 0; i < scene.mNumMaterials; ++i)
-        scene.mMaterials[i] = state->materials[i].release();
+    if (!state->materials.empty()) {
+        scene.mNumMaterials = unsigned(state->materials.size());
+        scene.mMaterials = new aiMaterial*[scene.mNumMaterials];
+        for (unsigned i = 0; i < scene.mNumMaterials; ++i)
+            scene.mMaterials[i] = state->materials[i].release();
+    }
     if (!state->meshes.empty()) {
         scene.mNumMeshes = unsigned(state->meshes.size());
         scene.mMeshes = new aiMesh*[scene.mNumMeshes];
