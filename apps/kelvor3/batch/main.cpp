@@ -1,1 +1,40 @@
-int main() { return 0; }
+// kelvorbatch: bakes ambient occlusion for the models named on the command line.
+
+#include <boost/exception/diagnostic_information.hpp>
+
+#include <exception>
+#include <iostream>
+#include <string>
+
+#include "kelvor3/batch/batch_options.hpp"
+#include "kelvor3/batch/run_batch.hpp"
+#include "logging/log.hpp"
+#include "wnd_system/appdata.hpp"
+
+int main(int argc, char** argv) {
+  try {
+    // The log could not find the per-user folder before main: report that as the run's failure.
+    if (std::exception_ptr failure = logging::init_failure()) std::rethrow_exception(failure);
+
+    if (logging::mask & logging::level::info) {
+      logging::info() << "kelvorbatch 3.0.54 x32" << logging::endl;
+      logging::info() << "OS: " << wnd_system::get_os_version() << logging::endl;
+      for (int i = 0; i < argc; ++i) logging::info() << "arg: " << argv[i] << logging::endl;
+    }
+
+    const std::string folder = wnd_system::get_appdata_folder("kelvor3");
+    const kelvor3::batch_options o = kelvor3::collect_options(folder, argc, argv);
+
+    if (o.inputs.empty()) {
+      kelvor3::print_usage(std::cout, std::cin);
+      return 0;
+    }
+    kelvor3::run_batch(folder, o.inputs, o.output, o.only, o.skip, o.overbright, o.gamma, o.y_up, o.hemisphere,
+                       o.quality, o.width, o.height, o.msaa, o.vert, o.unwrap, o.eflood, o.config);
+    return 0;
+  } catch (...) {
+    std::cout << boost::current_exception_diagnostic_information();
+    std::cout.flush();
+    return 1;
+  }
+}

@@ -8,7 +8,7 @@
 //   lwo_reader.hpp  lwo_reader_open / lwo_reader_next / lwo_reader_close
 //   fbx_reader.hpp  fbx_reader_open / fbx_reader_next / fbx_reader_close   (Assimp bridge)
 //   obj_writer.hpp  obj_writer_open / obj_writer_write / obj_writer_close
-//   dae_writer.hpp  dae_writer_open / dae_writer_write / dae_writer_close
+//   collada_writer.hpp  dae_writer_open / dae_writer_write / dae_writer_close
 //   fbx_writer.hpp  fbx_writer_open / fbx_writer_write / fbx_writer_close  (Assimp bridge)
 // A module whose header is not in the tree yet is replaced by one that yields no records
 // (reader) or writes nothing (writer); adding the module's files is all it takes to plug it in.

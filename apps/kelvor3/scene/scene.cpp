@@ -37,7 +37,7 @@ void scene::clear()
     update_selection();
 }
 
-void scene::load_file(const std::string& path, bool y_up)
+void scene::load_file(const std::string& path, bool y_up, const mesh_reader* reader)
 {
     // The settings path moves to the new model only once its objects are in: a load that
     // throws leaves the scene tied to the settings file it had, so the next save cannot
@@ -45,7 +45,7 @@ void scene::load_file(const std::string& path, bool y_up)
     std::string new_settings_path = settings_path_for(settings_folder, path);
     const std::size_t first_new = objects.size();
     files.reserve(files.size() + 1);
-    files.emplace_back(path, y_up, objects);
+    files.emplace_back(path, y_up, objects, reader);
     settings_path = std::move(new_settings_path);
 
     for (std::size_t i = first_new; i < objects.size(); ++i) {

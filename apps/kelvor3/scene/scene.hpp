@@ -127,10 +127,12 @@ struct scene_file {
     // No buffers (all names 0).
     scene_file() = default;
 
-    // Reads the model at path through the reader its extension picks, builds every object
-    // and appends them to objects, with this set's vertex array as their first member.
-    // A file without objects leaves all names 0. Needs a current GL context.
-    scene_file(const std::string& path, bool y_up, std::vector<scene_object>& objects);
+    // Reads the model at path through the reader its extension picks (or through reader
+    // when given), builds every object and appends them to objects, with this set's vertex
+    // array as their first member. A file without objects leaves all names 0 and needs no
+    // GL; otherwise the GL context must be current.
+    scene_file(const std::string& path, bool y_up, std::vector<scene_object>& objects,
+               const mesh_reader* reader = nullptr);
 
     // Buffers for one object whose vertices and indices are given; object.first becomes
     // the new vertex array. Throws on GL_OUT_OF_MEMORY.
@@ -160,10 +162,11 @@ struct built_model {
 // the exchange record's index rule; returns false (and appends nothing) when it does not.
 bool add_record(built_model& model, const exchange_mesh& record, bool y_up);
 
-// Reads the model at path through the reader its extension picks and builds every
-// object; no GL needed. Records breaking the index rule are skipped with a warning.
-// The Y-up turn applies only to the OBJ and LWO2 readers, and only when y_up.
-void read_model(const std::string& path, bool y_up, built_model& model);
+// Reads the model at path through the reader its extension picks (or through reader when
+// given) and builds every object; no GL needed. Records breaking the index rule are
+// skipped with a warning. The Y-up turn applies only to ".obj" and ".lwo" paths, and only
+// when y_up. The reader is closed on every way out.
+void read_model(const std::string& path, bool y_up, built_model& model, const mesh_reader* reader = nullptr);
 
 // Builds one object from part.geometry (must be present): empties and fills vertices
 // (the object's welded vertices in world space) and indices (its triangles, offset by
@@ -207,7 +210,8 @@ struct scene {
     // Appends the objects of the model at path (Y-up files turned to Z-up when y_up),
     // restores their settings from the model's settings file and extends the selection.
     // Reader, build and GL_OUT_OF_MEMORY exceptions propagate; the scene is then unchanged.
-    void load_file(const std::string& path, bool y_up);
+    // reader, when given, replaces the reader the extension picks.
+    void load_file(const std::string& path, bool y_up, const mesh_reader* reader = nullptr);
 
     // Draws every object with whatever program and framebuffer the caller has bound;
     // leaves vertex array 0 bound.

@@ -61,9 +61,9 @@ bool add_record(built_model& model, const exchange_mesh& r, bool y_up)
     return true;
 }
 
-void read_model(const std::string& path, bool y_up, built_model& model)
+void read_model(const std::string& path, bool y_up, built_model& model, const mesh_reader* chosen)
 {
-    const mesh_reader reader = pick_mesh_reader(path);
+    const mesh_reader reader = chosen ? *chosen : pick_mesh_reader(path);
     // Only the own readers deliver Y-up files; the import bridge converts its scenes itself.
     const bool turn = y_up && (boost::algorithm::iends_with(path, ".obj") || boost::algorithm::iends_with(path, ".lwo"));
 
@@ -79,10 +79,11 @@ void read_model(const std::string& path, bool y_up, built_model& model)
     }
 }
 
-scene_file::scene_file(const std::string& path, bool y_up, std::vector<scene_object>& objects)
+scene_file::scene_file(const std::string& path, bool y_up, std::vector<scene_object>& objects,
+                       const mesh_reader* reader)
 {
     built_model model;
-    read_model(path, y_up, model);
+    read_model(path, y_up, model, reader);
     if (logging::mask & logging::level::info)
         logging::info() << model.vertices.size() << " vertices, " << model.indices.size() / 3 << " triangles, "
                         << model.parts.size() << " objects" << logging::endl;

@@ -1,0 +1,175 @@
+#include "kelvor3/batch/batch_options.hpp"
+
+#include <boost/property_tree/info_parser.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+#include <cstdlib>
+#include <cstring>
+
+namespace kelvor3 {
+
+const char usage_text[] =
+    "Kelvorbatch 3.0.54\n"
+    "Command-line arguments:\n"
+    "\n"
+    "-i          input filename. Can appear multiple times for merging objects from\n"
+    "            multiple files into one scene.\n"
+    "\n"
+    "-o          output filename. If missed only generated textures are saved.\n"
+    "\n"
+    "-only       define only-substring. Objects which names contain this substring\n"
+    "            will the only one to be included from AO generation. Can appear\n"
+    "            multiple times.\n"
+    "\n"
+    "-skip       define skip-substring. Objects which names contain this substring\n"
+    "            will be excluded from AO generation. Can appear multiple times.\n"
+    "\n"
+    "-overbright constant used to scale calculated AO.\n"
+    "\n"
+    "-gamma      set AO gamma-correction power. \n"
+    "            For example: \"-gamma 2.2\" sets power to (1/2.2).\n"
+    "\n"
+    "-hemiY      use only top hemisphere for AO calculation. Y axis is UP.\n"
+    "\n"
+    "-hemiZ      use only top hemisphere for AO calculation. Z axis is UP.\n"
+    "\n"
+    "-q          quality. Controls number of iterations.\n"
+    "\n"
+    "-width      width of generated AO texture.\n"
+    "\n"
+    "-height     height of generated AO texture.\n"
+    "\n"
+    "-msaa       anti-aliasing mode. 1, 2, 4 or 8.\n"
+    "\n"
+    "-unwrap     unwrap UV coordinates before AO texture baking.\n"
+    "\n"
+    "-vert       bake per-vertex AO.\n"
+    "\n"
+    "-eflood     maximum distance of edge flood post processing.\n"
+    "\n"
+    "-kvr        use saved object options preset from file.\n"
+    "\n"
+    "Example:\n"
+    "kelvorbatch.exe -i i1.obj -i i2.obj -o o.obj -q 30 -width 1024 -height 1024\n"
+    "or\n"
+    "kelvorbatch.exe -i i1.obj -i i2.obj -o o.obj -kvr mypreset.kvr\n"
+    "\n"
+    "Press Enter to exit";
+
+unsigned clamp_quality(int value) {
+  const unsigned q = static_cast<unsigned>(value);
+  return q < 1 ? 1 : q > 100 ? 100 : q;
+}
+
+boost::property_tree::ptree read_config(const std::string& path) {
+  boost::property_tree::ptree tree;
+  try {
+    boost::property_tree::read_info(path, tree);
+  } catch (...) {
+    tree.clear();
+  }
+  return tree;
+}
+
+bool config_y_up(const boost::property_tree::ptree& config) {
+  return config.get_optional<bool>("scene.y_up").value_or(true);
+}
+
+namespace {
+
+enum class option {
+  input, output, only, skip, overbright, gamma, hemi_y, hemi_z,
+  quality, width, height, msaa, unwrap, vert, eflood, preset,
+};
+
+struct option_name {
+  const char* name;
+  option which;
+  bool takes_value;
+};
+
+// Compared in this order; the first match decides.
+const option_name option_names[] = {
+    {"-i", option::input, true},           {"-o", option::output, true},
+    {"-only", option::only, true},         {"-skip", option::skip, true},
+    {"-overbright", option::overbright, true}, {"-gamma", option::gamma, true},
+    {"-hemiY", option::hemi_y, false},     {"-hemiZ", option::hemi_z, false},
+    {"-q", option::quality, true},         {"-width", option::width, true},
+    {"-height", option::height, true},     {"-msaa", option::msaa, true},
+    {"-unwrap", option::unwrap, false},    {"-vert", option::vert, false},
+    {"-eflood", option::eflood, true},     {"-kvr", option::preset, true},
+};
+
+void apply_option(batch_options& o, option which, char* value) {
+  switch (which) {
+    case option::input: o.inputs.push_back(value); break;
+    case option::output: o.output = value; break;
+    case option::only: o.only.push_back(utils::to_substring(value)); break;
+    case option::skip: o.skip.push_back(utils::to_substring(value)); break;
+    case option::overbright: o.overbright = static_cast<float>(std::atof(value)); break;
+    case option::gamma: o.gamma = static_cast<float>(std::atof(value)); break;
+    case option::hemi_y: o.hemisphere = true; o.y_up = true; break;
+    case option::hemi_z: o.hemisphere = true; o.y_up = false; break;
+    case option::quality: o.quality = clamp_quality(std::atoi(value)); break;
+    case option::width: o.width = static_cast<unsigned>(std::atoi(value)); break;
+    case option::height: o.height = static_cast<unsigned>(std::atoi(value)); break;
+    case option::msaa: o.msaa = std::atoi(value); break;
+    case option::unwrap: o.unwrap = true; break;
+    case option::vert: o.vert = true; break;
+    case option::eflood: o.eflood = std::atoi(value); break;
+    case option::preset: o.preset = value; break;
+  }
+}
+
+}  // namespace
+
+void parse_command_line(batch_options& options, int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const char* arg = argv[i];
+    for (const option_name& opt : option_names) {
+      if (std::strcmp(arg, opt.name) != 0) continue;
+      if (opt.takes_value && i + 1 >= argc) continue;  // no value follows: not a match
+      apply_option(options, opt.which, opt.takes_value ? argv[++i] : nullptr);
+      break;
+    }
+  }
+}
+
+void apply_preset(batch_options& options, const boost::property_tree::ptree& preset) {
+  if (auto v = preset.get_optional<float>("obj_info_provider.overbright")) options.overbright = *v;
+  // A level of 0 would leave no sample directions and a huge one would never finish, so the
+  // preset's level is held to the same 1..100 as "-q".
+  if (auto v = preset.get_optional<int>("obj_info_provider.icosa_segs")) options.quality = clamp_quality(*v);
+  if (auto v = preset.get_optional<int>("obj_info_provider.tex_size.Width")) options.width = static_cast<unsigned>(*v);
+  if (auto v = preset.get_optional<int>("obj_info_provider.tex_size.Height")) options.height = static_cast<unsigned>(*v);
+  if (auto v = preset.get_optional<bool>("obj_info_provider.hemisphere")) options.hemisphere = *v;
+  const auto type = preset.get_optional<std::string>("obj_info_provider.<xmlattr>.xsi:type");
+  options.vert = type && *type == "obj_vert_only_provider";
+}
+
+void read_preset(batch_options& options, const char* path) {
+  boost::property_tree::ptree preset;
+  try {
+    boost::property_tree::read_xml(path, preset);
+  } catch (...) {
+    preset.clear();
+  }
+  apply_preset(options, preset);
+}
+
+batch_options collect_options(const std::string& folder, int argc, char** argv) {
+  batch_options options;
+  options.config = read_config(folder + "/config.info");
+  options.y_up = config_y_up(options.config);
+  parse_command_line(options, argc, argv);
+  if (options.preset) read_preset(options, options.preset);
+  return options;
+}
+
+void print_usage(std::ostream& out, std::istream& in) {
+  out << usage_text;
+  out.flush();
+  in.get();
+}
+
+}  // namespace kelvor3

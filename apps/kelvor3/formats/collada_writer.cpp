@@ -1,0 +1,275 @@
+#include "kelvor3/formats/collada_writer.hpp"
+
+#include "kelvor3/formats/replace_file.hpp"
+#include "vmath/vmath.hpp"
+
+#include <ctime>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace kelvor3 {
+
+namespace {
+
+struct dae_node {
+    std::string name; // already escaped for XML
+    vmath::transform transform;
+};
+
+struct dae_writer_state {
+    std::string text;
+    std::string path;
+    int ao_format = 0;
+    std::vector<dae_node> nodes;
+};
+
+std::unique_ptr<dae_writer_state> g_state;
+
+// Appends the UTF-8 encoding of code point c.
+void append_utf8(std::string& out, unsigned c)
+{
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Length of the well-formed UTF-8 sequence at s[i], or 0 when the bytes there are not one.
+std::size_t utf8_sequence(const std::string& s, std::size_t i, unsigned& code)
+{
+    const unsigned char b = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    unsigned min;
+    if (b < 0x80) {
+        code = b;
+        return 1;
+    } else if ((b & 0xE0) == 0xC0) {
+        len = 2, code = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        len = 3, code = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        len = 4, code = b & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + len > s.size())
+        return 0;
+    for (std::size_t k = 1; k < len; ++k) {
+        const unsigned char c = static_cast<unsigned char>(s[i + k]);
+        if ((c & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (c & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE ||
+        code == 0xFFFF)
+        return 0;
+    return len;
+}
+
+// Object names go into attribute values (ids, names, URL fragments). The five characters XML
+// reserves become entity references; control characters XML cannot carry at all become '_';
+// bytes that are not UTF-8 are taken as Latin-1 so the document stays well-formed.
+std::string dae_escape_name(const std::string& name)
+{
+    std::string out;
+    out.reserve(name.size());
+    for (std::size_t i = 0; i < name.size();) {
+        unsigned code = 0;
+        std::size_t len = utf8_sequence(name, i, code);
+        if (len == 0) {
+            code = static_cast<unsigned char>(name[i]);
+            len = 1;
+        }
+        i += len;
+        switch (code) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        case '\t': out += "&#9;"; break;
+        case '\n': out += "&#10;"; break;
+        case '\r': out += "&#13;"; break;
+        default:
+            if (code < 0x20)
+                out += '_';
+            else
+                append_utf8(out, code);
+        }
+    }
+    return out;
+}
+
+using out_it = std::back_insert_iterator<std::string>;
+
+void write_source(std::string& t, const std::string& n, const char* suffix, unsigned elements,
+                  unsigned stride, const char* params, auto&& element_line)
+{
+    out_it o(t);
+    fmt::format_to(o, "<source id=\"{}{}\">\n", n, suffix);
+    fmt::format_to(o, "<float_array id=\"{}{}-array\" count=\"{}\">\n", n, suffix,
+                   static_cast<unsigned long long>(elements) * stride);
+    for (unsigned i = 0; i < elements; ++i) {
+        element_line(o, i);
+        t += '\n';
+    }
+    t += "</float_array>\n<technique_common>\n";
+    fmt::format_to(o, "<accessor source=\"#{}{}-array\" count=\"{}\" stride=\"{}\">\n", n, suffix,
+                   elements, stride);
+    for (const char* p = params; *p; ++p)
+        fmt::format_to(o, "<param name=\"{}\" type=\"float\"/>\n", *p);
+    t += "</accessor>\n</technique_common>\n</source>\n";
+}
+
+} // namespace
+
+void dae_writer_open(const char* path, int ao_format)
+{
+    g_state.reset();
+    auto s = std::make_unique<dae_writer_state>();
+    s->path = path ? path : "";
+    s->ao_format = ao_format;
+
+    char stamp[32] = {};
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    if (gmtime_r(&now, &utc))
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%dT%H:%M:%SZ", &utc);
+
+    std::string& t = s->text;
+    t += "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n";
+    t += "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n";
+    fmt::format_to(out_it(t),
+                   "<asset><contributor><author></author>"
+                   "<authoring_tool>Kelvor COLLADA exporter</authoring_tool>"
+                   "<comments></comments></contributor><created>{0}</created>"
+                   "<keywords></keywords><modified>{0}</modified><revision></revision>"
+                   "<subject></subject><title></title>"
+                   "<unit meter=\"1.000000\" name=\"meter\"></unit>"
+                   "<up_axis>Z_UP</up_axis></asset>\n",
+                   stamp);
+    t += "<library_geometries>\n";
+    g_state = std::move(s);
+}
+
+void dae_writer_write(const exchange_mesh* mesh)
+{
+    if (!g_state || !mesh)
+        return;
+    dae_writer_state& s = *g_state;
+    const exchange_mesh& m = *mesh;
+    std::string& t = s.text;
+    out_it o(t);
+    const std::string n = dae_escape_name(m.name ? m.name : "");
+
+    const bool has_ao = m.ao_count > 0 && m.ao && m.ao_indices;
+    const bool ao_as_uv = has_ao && s.ao_format == 1;
+    const bool ao_as_color = has_ao && s.ao_format == 0;
+    const bool has_normals = m.normal_count > 0 && m.normals && m.normal_indices;
+    const bool has_uvs = m.uv_count > 0 && m.uvs && m.uv_indices;
+    const bool write_uv0 = ao_as_uv || has_uvs;
+
+    fmt::format_to(o, "<geometry id=\"{0}-lib\" name=\"{0}Mesh\">\n<mesh>\n", n);
+
+    write_source(t, n, "-POSITION", m.position_count, 3, "XYZ", [&](out_it& w, unsigned i) {
+        const vmath::t_vec3& p = m.positions[i];
+        fmt::format_to(w, "{:g} {:g} {:g}", p.x, p.y, p.z);
+    });
+    if (has_normals)
+        write_source(t, n, "-NORMAL", m.normal_count, 3, "XYZ", [&](out_it& w, unsigned i) {
+            const vmath::t_vec3& p = m.normals[i];
+            fmt::format_to(w, "{:g} {:g} {:g}", p.x, p.y, p.z);
+        });
+    if (ao_as_uv)
+        write_source(t, n, "-UV0", m.ao_count, 2, "ST",
+                     [&](out_it& w, unsigned i) { fmt::format_to(w, "{:g} 0", m.ao[i]); });
+    else if (has_uvs)
+        write_source(t, n, "-UV0", m.uv_count, 2, "ST", [&](out_it& w, unsigned i) {
+            fmt::format_to(w, "{:g} {:g}", m.uvs[i][0], m.uvs[i][1]);
+        });
+    if (ao_as_color)
+        write_source(t, n, "-VERTEX_COLOR0", m.ao_count, 4, "RGBA", [&](out_it& w, unsigned i) {
+            fmt::format_to(w, "{0:g} {0:g} {0:g} 1", m.ao[i]);
+        });
+
+    fmt::format_to(o, "<vertices id=\"{0}-VERTEX\">\n<input semantic=\"POSITION\" source=\"#{0}-POSITION\"/>\n</vertices>\n", n);
+    fmt::format_to(o, "<polylist count=\"{}\">\n", m.polygon_count);
+    fmt::format_to(o, "<input semantic=\"VERTEX\" offset=\"0\" source=\"#{}-VERTEX\"/>\n", n);
+    unsigned offset = 1;
+    if (has_normals)
+        fmt::format_to(o, "<input semantic=\"NORMAL\" offset=\"{}\" source=\"#{}-NORMAL\"/>\n",
+                       offset++, n);
+    if (write_uv0)
+        fmt::format_to(o, "<input semantic=\"TEXCOORD\" offset=\"{}\" source=\"#{}-UV0\"/>\n",
+                       offset++, n);
+    if (ao_as_color)
+        fmt::format_to(o,
+                       "<input semantic=\"COLOR\" offset=\"{}\" source=\"#{}-VERTEX_COLOR0\"/>\n",
+                       offset++, n);
+
+    t += "<vcount>";
+    for (unsigned i = 0; i < m.polygon_count; ++i)
+        fmt::format_to(o, "{} ", m.polygons[i].vertex_count);
+    t += "</vcount>\n<p>";
+    const unsigned* uv0 = ao_as_uv ? m.ao_indices : m.uv_indices;
+    for (unsigned c = 0; c < m.corner_count; ++c) {
+        fmt::format_to(o, "{} ", m.position_indices[c]);
+        if (has_normals)
+            fmt::format_to(o, "{} ", m.normal_indices[c]);
+        if (write_uv0)
+            fmt::format_to(o, "{} ", uv0[c]);
+        if (ao_as_color)
+            fmt::format_to(o, "{} ", m.ao_indices[c]);
+    }
+    t += "</p>\n</polylist>\n</mesh>\n</geometry>\n";
+
+    s.nodes.push_back({n, m.transform});
+}
+
+bool dae_writer_close()
+{
+    if (!g_state)
+        return false;
+    std::unique_ptr<dae_writer_state> s = std::move(g_state);
+    std::string& t = s->text;
+    out_it o(t);
+
+    t += "</library_geometries>\n<library_visual_scenes>\n";
+    t += "<visual_scene id=\"Kelvor scene\" name=\"Kelvor scene\">\n";
+    for (const dae_node& node : s->nodes) {
+        fmt::format_to(o, "<node name=\"{0}\" id=\"{0}\" sid=\"{0}\">\n<matrix sid=\"matrix\">",
+                       node.name);
+        // COLLADA lists matrix values row by row; ours are stored column by column.
+        const vmath::t_mat4 m = vmath::to_mat4(node.transform);
+        for (int row = 0; row < 4; ++row)
+            for (int col = 0; col < 4; ++col)
+                fmt::format_to(o, "{:g} ", m.m[4 * col + row]);
+        fmt::format_to(o, "</matrix>\n<instance_geometry url=\"#{}-lib\"/>\n", node.name);
+        t += "<extra><technique profile=\"FCOLLADA\"><visibility>1</visibility></technique>"
+             "</extra></node>";
+    }
+    t += "<extra><technique profile=\"FCOLLADA\"><start_time>0.000000</start_time>"
+         "<end_time>1.000000</end_time></technique></extra>\n";
+    t += "</visual_scene>\n</library_visual_scenes>\n<scene>\n"
+         "<instance_visual_scene url=\"#Kelvor scene\"></instance_visual_scene>\n"
+         "</scene>\n</COLLADA>\n";
+
+    return replace_file(s->path, t);
+}
+
+} // namespace kelvor3

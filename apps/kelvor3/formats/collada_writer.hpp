@@ -1,0 +1,23 @@
+#pragma once
+
+#include "kelvor3/formats/exchange_mesh.hpp"
+
+namespace kelvor3 {
+
+// COLLADA 1.4.1 writer module (Z up, metres). The document is built in memory and reaches the
+// disk only in dae_writer_close.
+
+// Starts a new document for path (copied). ao_format is a vertex_ao_format value. A document
+// still open from an earlier call is dropped without being written.
+void dae_writer_open(const char* path, int ao_format);
+
+// Appends one object's geometry and its scene node. mesh must be non-null with valid index lists;
+// it is read only during the call. Does nothing when no document is open.
+void dae_writer_write(const exchange_mesh* mesh);
+
+// Finishes the document, writes the file and frees the state. Returns true when the file was
+// written completely; false when nothing was open or the file could not be written, in which case
+// a file already at the path is left as it was.
+bool dae_writer_close();
+
+} // namespace kelvor3

@@ -1,0 +1,292 @@
+#include "kelvor3/formats/obj_writer.hpp"
+
+#include "kelvor3/formats/replace_file.hpp"
+#include "vmath/vmath.hpp"
+
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include <fmt/format.h>
+
+namespace kelvor3 {
+
+namespace {
+
+struct obj_writer_state {
+    std::string path;
+    int ao_format = 0;
+    obj_model model;
+    std::vector<std::string> texture_names; // one per object with a texture, duplicates kept
+};
+
+std::unique_ptr<obj_writer_state> g_state;
+
+// Both files are DOS text: every line ends in CR LF.
+constexpr std::string_view eol = "\r\n";
+
+// The material an object's faces use: its AO texture, else the AO material of the format.
+std::string material_of(const exchange_mesh& m, int ao_format, obj_writer_state& s)
+{
+    if (m.texture && m.texture[0]) {
+        s.texture_names.emplace_back(m.texture);
+        return m.texture;
+    }
+    if (m.ao_count != 0) {
+        if (ao_format == u_texcoord)
+            return "vertex_ao_U";
+        if (ao_format == w_texcoord)
+            return "vertex_ao_W";
+    }
+    return {};
+}
+
+std::vector<std::uint32_t> offset_indices(const std::uint32_t* indices, std::uint32_t count, std::uint32_t base)
+{
+    std::vector<std::uint32_t> out(count);
+    for (std::uint32_t i = 0; i < count; ++i)
+        out[i] = indices[i] + base;
+    return out;
+}
+
+// A texcoord (0, 0, 0) for corners of a merged part that bring none of their own; readers give
+// such corners the same value.
+std::uint32_t add_blank_texcoord(obj_model& model)
+{
+    model.texcoords.push_back({0.0f, 0.0f, 0.0f});
+    return static_cast<std::uint32_t>(model.texcoords.size() - 1);
+}
+
+// Adds an object's index lists to its part. A part that already holds faces (an earlier object of
+// the same name and material) keeps them: the new faces follow. The face form is per part, so
+// when only one side has normals the part loses its normals (a reader drops them the same way),
+// and corners without texcoords of their own point at a blank one.
+void add_to_part(obj_model& model, const obj_part& part, std::vector<std::uint32_t>&& positions,
+                 std::vector<std::uint32_t>&& texcoords, std::vector<std::uint32_t>&& normals,
+                 const exchange_mesh& m)
+{
+    if (part.polygons.empty() && part.position_indices.empty()) {
+        part.position_indices = std::move(positions);
+        part.texcoord_indices = std::move(texcoords);
+        part.normal_indices = std::move(normals);
+        part.polygons.assign(m.polygons, m.polygons + m.polygon_count);
+        return;
+    }
+
+    const std::size_t old_corners = part.position_indices.size();
+    const std::size_t new_corners = positions.size();
+
+    if (!part.normal_indices.empty() && !normals.empty())
+        part.normal_indices.insert(part.normal_indices.end(), normals.begin(), normals.end());
+    else
+        part.normal_indices.clear();
+
+    if (!part.texcoord_indices.empty() || !texcoords.empty()) {
+        if (part.texcoord_indices.empty())
+            part.texcoord_indices.assign(old_corners, add_blank_texcoord(model));
+        if (texcoords.empty())
+            part.texcoord_indices.insert(part.texcoord_indices.end(), new_corners, add_blank_texcoord(model));
+        else
+            part.texcoord_indices.insert(part.texcoord_indices.end(), texcoords.begin(), texcoords.end());
+    }
+
+    part.position_indices.insert(part.position_indices.end(), positions.begin(), positions.end());
+    part.polygons.insert(part.polygons.end(), m.polygons, m.polygons + m.polygon_count);
+}
+
+} // namespace
+
+void obj_writer_open(const char* path, int ao_format)
+{
+    g_state.reset();
+    auto s = std::make_unique<obj_writer_state>();
+    s->path = path ? path : "";
+    s->ao_format = ao_format;
+    g_state = std::move(s);
+}
+
+void obj_writer_write(const exchange_mesh* mesh)
+{
+    if (!g_state || !mesh)
+        return;
+    obj_writer_state& s = *g_state;
+    obj_model& model = s.model;
+    const exchange_mesh& m = *mesh;
+    const vmath::transform& t = m.transform;
+
+    const std::string material = material_of(m, s.ao_format, s);
+    const obj_part& part = find_or_add_part(model, m.name ? m.name : "", material);
+
+    // Positions, in world space.
+    const auto position_base = static_cast<std::uint32_t>(model.positions.size());
+    model.positions.reserve(model.positions.size() + m.position_count);
+    for (std::uint32_t i = 0; i < m.position_count; ++i)
+        model.positions.push_back(vmath::quat_transform(t.rotation, m.positions[i]) + t.translation);
+    std::vector<std::uint32_t> positions = offset_indices(m.position_indices, m.corner_count, position_base);
+
+    // Normals: turned, not moved and not normalised again.
+    std::vector<std::uint32_t> normals;
+    if (m.normal_count != 0) {
+        const auto normal_base = static_cast<std::uint32_t>(model.normals.size());
+        model.normals.reserve(model.normals.size() + m.normal_count);
+        for (std::uint32_t i = 0; i < m.normal_count; ++i)
+            model.normals.push_back(vmath::quat_transform(t.rotation, m.normals[i]));
+        normals = offset_indices(m.normal_indices, m.corner_count, normal_base);
+    }
+
+    // Texture coordinates: the UVs, or the AO in the U or W slot.
+    std::vector<std::uint32_t> texcoords;
+    const auto texcoord_base = static_cast<std::uint32_t>(model.texcoords.size());
+    const bool has_uvs = m.uv_count != 0;
+    const bool has_ao = m.ao_count != 0;
+    if (has_uvs && (!has_ao || s.ao_format == vertex_color)) {
+        for (std::uint32_t i = 0; i < m.uv_count; ++i)
+            model.texcoords.push_back({m.uvs[i][0], m.uvs[i][1], 0.0f});
+        texcoords = offset_indices(m.uv_indices, m.corner_count, texcoord_base);
+    } else if (has_ao && s.ao_format == u_texcoord) {
+        for (std::uint32_t i = 0; i < m.ao_count; ++i)
+            model.texcoords.push_back({m.ao[i], 0.0f, 0.0f});
+        texcoords = offset_indices(m.ao_indices, m.corner_count, texcoord_base);
+    } else if (has_ao && s.ao_format == w_texcoord) {
+        for (std::uint32_t i = 0; i < m.ao_count; ++i)
+            model.texcoords.push_back({0.0f, 0.0f, m.ao[i]});
+        if (has_uvs) {
+            // A vertex shared by several corners keeps the last corner's UV.
+            for (std::uint32_t c = 0; c < m.corner_count; ++c) {
+                auto& tc = model.texcoords[texcoord_base + m.ao_indices[c]];
+                tc[0] = m.uvs[m.uv_indices[c]][0];
+                tc[1] = m.uvs[m.uv_indices[c]][1];
+            }
+        }
+        texcoords = offset_indices(m.ao_indices, m.corner_count, texcoord_base);
+    }
+
+    add_to_part(model, part, std::move(positions), std::move(texcoords), std::move(normals), m);
+}
+
+void write_obj_text(std::ostream& out, const obj_model& model, unsigned texcoord_numbers)
+{
+    fmt::memory_buffer buf;
+    auto o = std::back_inserter(buf);
+    auto flush = [&](bool force) {
+        if (force || buf.size() > (1u << 16)) {
+            out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
+            buf.clear();
+        }
+    };
+
+    fmt::format_to(o, "# tarvane obj exporter");
+    if (!model.material_library.empty())
+        fmt::format_to(o, "{}mtllib {}", eol, model.material_library);
+    for (const vmath::t_vec3& p : model.positions) {
+        fmt::format_to(o, "{}v {:g} {:g} {:g}", eol, p.x, p.y, p.z);
+        flush(false);
+    }
+    for (const auto& tc : model.texcoords) {
+        if (texcoord_numbers == 3)
+            fmt::format_to(o, "{}vt {:g} {:g} {:g}", eol, tc[0], tc[1], tc[2]);
+        else
+            fmt::format_to(o, "{}vt {:g} {:g}", eol, tc[0], tc[1]);
+        flush(false);
+    }
+    for (const vmath::t_vec3& n : model.normals) {
+        fmt::format_to(o, "{}vn {:g} {:g} {:g}", eol, n.x, n.y, n.z);
+        flush(false);
+    }
+
+    // Each group once, in the order the table first meets it, with all its parts under it.
+    std::vector<std::vector<const obj_part*>> groups;
+    std::unordered_map<std::string_view, std::size_t> group_slot;
+    for (const obj_part& part : model.parts) {
+        auto [it, added] = group_slot.try_emplace(part.group, groups.size());
+        if (added)
+            groups.emplace_back();
+        groups[it->second].push_back(&part);
+    }
+
+    for (const auto& group : groups) {
+        fmt::format_to(o, "{}g {}", eol, group.front()->group);
+        for (const obj_part* part : group) {
+            if (!part->material.empty())
+                fmt::format_to(o, "{}usemtl {}", eol, part->material);
+            const bool tex = !part->texcoord_indices.empty();
+            const bool nrm = !part->normal_indices.empty();
+            std::int32_t smoothing = -1;
+            std::size_t corner = 0;
+            for (const exchange_polygon& poly : part->polygons) {
+                if (poly.smoothing_group != smoothing) {
+                    smoothing = poly.smoothing_group;
+                    if (smoothing == 0)
+                        fmt::format_to(o, "{}s off", eol);
+                    else
+                        fmt::format_to(o, "{}s {}", eol, smoothing);
+                }
+                fmt::format_to(o, "{}f", eol);
+                for (std::uint32_t k = 0; k < poly.vertex_count; ++k, ++corner) {
+                    const std::uint32_t p = part->position_indices[corner] + 1;
+                    if (tex && nrm)
+                        fmt::format_to(o, " {}/{}/{}", p, part->texcoord_indices[corner] + 1,
+                                       part->normal_indices[corner] + 1);
+                    else if (tex)
+                        fmt::format_to(o, " {}/{}", p, part->texcoord_indices[corner] + 1);
+                    else if (nrm)
+                        fmt::format_to(o, " {}//{}", p, part->normal_indices[corner] + 1);
+                    else
+                        fmt::format_to(o, " {}", p);
+                }
+                flush(false);
+            }
+        }
+    }
+    fmt::format_to(o, "{}", eol);
+    flush(true);
+}
+
+std::string path_file_name(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string replace_extension(const std::string& path, const std::string& extension)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || dot < name_start)
+        return path + "." + extension;
+    return path.substr(0, dot + 1) + extension;
+}
+
+bool obj_writer_close()
+{
+    if (!g_state)
+        return false;
+    std::unique_ptr<obj_writer_state> s = std::move(g_state);
+    if (s->path.empty())
+        return false;
+
+    const std::string library_path = replace_extension(s->path, "mtl");
+    s->model.material_library = path_file_name(library_path);
+
+    std::string library;
+    if (s->ao_format == u_texcoord)
+        fmt::format_to(std::back_inserter(library), "newmtl vertex_ao_U{0}Kd 1 1 1{0}", eol);
+    else if (s->ao_format == w_texcoord)
+        fmt::format_to(std::back_inserter(library), "newmtl vertex_ao_W{0}Kd 1 1 1{0}", eol);
+    for (const std::string& name : s->texture_names)
+        fmt::format_to(std::back_inserter(library), "newmtl {1}{0}Kd 1 1 1{0}map_Kd {1}{0}", eol, name);
+
+    std::ostringstream text;
+    write_obj_text(text, s->model, s->ao_format == w_texcoord ? 3 : 2);
+
+    // The library first, so a written model never names a library that is not there.
+    if (!replace_file(library_path, library))
+        return false;
+    return replace_file(s->path, text.view());
+}
+
+} // namespace kelvor3

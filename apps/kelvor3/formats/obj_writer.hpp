@@ -1,0 +1,42 @@
+#pragma once
+
+// Wavefront OBJ writer module with its ".mtl" material library. Objects are gathered in world
+// space into an obj_model; nothing reaches the disk before obj_writer_close.
+
+#include <ostream>
+#include <string>
+
+#include "kelvor3/formats/exchange_mesh.hpp"
+#include "kelvor3/formats/obj_model.hpp"
+
+namespace kelvor3 {
+
+// Starts a new model for path (copied). ao_format is a vertex_ao_format value. A model still
+// open from an earlier call is dropped without writing anything. No file is opened.
+void obj_writer_open(const char* path, int ao_format);
+
+// Adds one object to the model, moved to world space by its transform. mesh must be non-null
+// with a valid name and index lists; it is read only during the call. Without an open model
+// nothing happens. An object whose name and material match an earlier one joins its part: the
+// faces of both are kept.
+void obj_writer_write(const exchange_mesh* mesh);
+
+// Writes the material library and then the OBJ file, and frees the state. Each file is written
+// beside its target and renamed over it, so a failure never leaves a partial file over an
+// existing one. Returns true when both files were written; false when no model was open or a
+// file could not be written.
+bool obj_writer_close();
+
+// Writes model as OBJ text (lines end in CR LF, the first line is the exporter's header with no
+// line end of its own). texcoord_numbers is 2 or 3: the numbers per "vt" line.
+void write_obj_text(std::ostream& out, const obj_model& model, unsigned texcoord_numbers);
+
+// path with everything after the last '.' of its file name replaced by extension, or with '.'
+// and extension appended when the file name has no '.'. A '.' in a folder name is not an
+// extension.
+std::string replace_extension(const std::string& path, const std::string& extension);
+
+// The part of path after its last '/' or '\\'; the whole path when it has neither.
+std::string path_file_name(const std::string& path);
+
+} // namespace kelvor3

@@ -1,0 +1,92 @@
+#include "kelvor3/ostrel/depth_pass.hpp"
+
+#include <stdexcept>
+#include <string>
+
+#include <boost/throw_exception.hpp>
+
+#include "kelvor3/ostrel/shader_set.hpp"
+#include "kelvor3/scene/scene.hpp"
+
+#ifndef GL_DEPTH_CLAMP_NEAR_AMD
+#define GL_DEPTH_CLAMP_NEAR_AMD 0x901E
+#endif
+
+namespace ostrel
+{
+depth_pass::depth_pass(unsigned side) : size(side)
+{
+    gl::glGenFramebuffers(1, &framebuffer.name);
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.name);
+    gl::glGenTextures(1, &texture.name);
+    gl::glBindTexture(GL_TEXTURE_2D, texture.name);
+    gl::glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, static_cast<GLsizei>(size),
+                     static_cast<GLsizei>(size), 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    gl::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    gl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture.name, 0);
+    gl::glReadBuffer(GL_NONE);
+    gl::glDrawBuffer(GL_NONE);
+    const GLenum status = gl::glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        BOOST_THROW_EXCEPTION(std::runtime_error(std::string("depth frame buffer creation failed, status: ") +
+                                                 gl::framebuffer_status_name(status)));
+}
+
+namespace
+{
+// Moves the compared depth 0.005 towards the light (after the shaders' * 0.5 + 0.5).
+const vmath::t_mat4 depth_bias{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -0.01f, 1}};
+
+// The rotation q that turns direction onto +Z, and the unbiased matrix of the orthographic box
+// around the rotated sphere: x and y span the sphere, depth 0 at its side towards the light.
+vmath::t_mat4 light_matrix(const vmath::bsphere& sphere, const vmath::t_vec3& direction, vmath::t_quat& q)
+{
+    q = vmath::shortest_arc(direction, vmath::t_vec3{0.0f, 0.0f, 1.0f});
+    const vmath::t_vec3 c = vmath::quat_transform(q, sphere.center);
+    float r = sphere.radius;
+    if (!(r > 0.0f))
+        r = 0.00001f;
+    const vmath::t_mat4 projection = vmath::ortho(c.x - r, c.x + r, c.y - r, c.y + r, -(c.z + r), -(c.z - r));
+    const vmath::t_mat3 m3 = vmath::to_mat3(q);
+    const vmath::t_mat4 rotation{{m3[0], m3[1], m3[2], 0.0f, m3[3], m3[4], m3[5], 0.0f, m3[6], m3[7], m3[8],
+                                  0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
+    return projection * rotation;
+}
+} // namespace
+
+shadow_view make_shadow_view(const vmath::bsphere& sphere, const vmath::t_vec3& direction)
+{
+    shadow_view view;
+    view.matrix = depth_bias * light_matrix(sphere, direction, view.rotation);
+    return view;
+}
+
+void depth_pass::render(shadow_view& out, const vmath::bsphere& sphere, const vmath::t_vec3& direction,
+                        const shader_set& shaders, const kelvor3::scene& scene) const
+{
+    vmath::t_quat q;
+    const vmath::t_mat4 m = light_matrix(sphere, direction, q);
+
+    gl::glViewport(0, 0, static_cast<GLsizei>(size), static_cast<GLsizei>(size));
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.name);
+    const float one = 1.0f;
+    gl::glClearBufferfv(GL_DEPTH, 0, &one);
+    // Occluders between the light and the sphere are clamped to depth 0 rather than clipped.
+    const GLenum clamp = gl::has_AMD_depth_clamp_separate ? GL_DEPTH_CLAMP_NEAR_AMD : GL_DEPTH_CLAMP;
+    gl::glEnable(clamp);
+    gl::glUseProgram(shaders.depth);
+    gl::glUniformMatrix4fv(shaders.depth_mvp, 1, GL_FALSE, m.data());
+    scene.draw();
+    gl::glDisable(clamp);
+    gl::glBindTexture(GL_TEXTURE_2D, texture.name);
+
+    out.matrix = depth_bias * m;
+    out.rotation = q;
+}
+} // namespace ostrel

@@ -1,0 +1,46 @@
+#pragma once
+// The depth of the whole scene seen from one sample direction, in a square depth texture with
+// hardware depth comparison.
+
+#include "gl/objects.hpp"
+#include "vmath/vmath.hpp"
+
+namespace kelvor3
+{
+struct scene;
+}
+
+namespace ostrel
+{
+struct shader_set;
+
+// What the accumulation passes need of one render: the world-to-depth-map matrix with the depth
+// bias applied (uniform "mvp") and the rotation that turns the direction onto +Z (uniform "mv").
+struct shadow_view
+{
+    vmath::t_mat4 matrix;
+    vmath::t_quat rotation;
+};
+
+struct depth_pass
+{
+    gl::framebuffer framebuffer;
+    gl::texture texture; // GL_DEPTH_COMPONENT24, linear filter, compare mode GL_LEQUAL
+    unsigned size = 0;
+
+    // Creates a size x size depth texture and its framebuffer; leaves framebuffer 0 bound.
+    // Throws std::runtime_error "depth frame buffer creation failed, status: ..." when the
+    // framebuffer is incomplete.
+    explicit depth_pass(unsigned size);
+
+    // Draws every object of the scene seen from direction (a unit vector towards the light), with
+    // an orthographic box that just encloses sphere (the baked object's bounding sphere), and
+    // returns the view in out. Needs depth testing (GL_LESS) and depth writes on; leaves the
+    // depth texture bound to GL_TEXTURE_2D of the active unit and the depth framebuffer bound.
+    void render(shadow_view& out, const vmath::bsphere& sphere, const vmath::t_vec3& direction,
+                const shader_set& shaders, const kelvor3::scene& scene) const;
+};
+
+// The view of direction for sphere, as render computes it (no GL).
+shadow_view make_shadow_view(const vmath::bsphere& sphere, const vmath::t_vec3& direction);
+} // namespace ostrel

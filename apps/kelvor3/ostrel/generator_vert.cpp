@@ -1,0 +1,95 @@
+#include "kelvor3/ostrel/generator_vert.hpp"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <boost/throw_exception.hpp>
+
+#include "kelvor3/ostrel/sample_directions.hpp"
+#include "kelvor3/ostrel/shader_set.hpp"
+#include "kelvor3/ostrel/texture_targets.hpp"
+
+namespace ostrel
+{
+generator_vert::generator_vert(const vmath::t_vec4* vertices, unsigned vertex_count, const vmath::bsphere& s,
+                               unsigned segments, bool hemi)
+    : directions(std::make_unique<vmath::t_vec3[]>(direction_count(segments))),
+      done(0),
+      count(direction_count(segments)),
+      grid(vertex_grid_size(vertex_count)),
+      depth(std::max(512u, 2 * grid.width)),
+      sphere(s),
+      hemisphere(hemi)
+{
+    geodesic_directions(segments, directions.get());
+
+    {
+        std::vector<vmath::t_vec4> texels(size_t(grid.width) * grid.height, vmath::t_vec4{0, 0, 0, 0});
+        if (vertex_count)
+            std::memcpy(texels.data(), vertices, sizeof(vmath::t_vec4) * vertex_count);
+        vertex_map = make_texture(grid.width, grid.height, GL_RGBA32F, GL_RGBA, GL_FLOAT);
+        gl::glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        gl::glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(grid.width),
+                            static_cast<GLsizei>(grid.height), GL_RGBA, GL_FLOAT, texels.data());
+    }
+
+    gl::glGenFramebuffers(1, &framebuffer.name);
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.name);
+    accumulation = make_texture(grid.width, grid.height, GL_R32F, GL_RED, GL_FLOAT);
+    gl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, accumulation.name, 0);
+    const GLenum status = gl::glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        BOOST_THROW_EXCEPTION(std::runtime_error(std::string("AO accumulation buffer creation failed, status: ") +
+                                                 gl::framebuffer_status_name(status)));
+}
+
+generator_vert::~generator_vert()
+{
+    // Release order: accumulation, framebuffer, vertex map, depth pass, directions.
+    accumulation.reset();
+    framebuffer.reset();
+    vertex_map.reset();
+}
+
+bool generator_vert::step(const shader_set& shaders, const kelvor3::scene& scene)
+{
+    if (done >= count)
+        return false;
+    const vmath::t_vec3 d = directions[done];
+    ++done;
+    if (hemisphere && d.z < 0.0f)
+        return done != count;
+
+    shadow_view view;
+    depth.render(view, sphere, d, shaders, scene);
+
+    gl::glViewport(0, 0, static_cast<GLsizei>(grid.width), static_cast<GLsizei>(grid.height));
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.name);
+    // The first direction writes every texel without blending: that initialises the grid.
+    if (done > 1)
+    {
+        gl::glBlendFunc(GL_ONE, GL_ONE);
+        gl::glEnable(GL_BLEND);
+    }
+    gl::glDisable(GL_CULL_FACE);
+    gl::glActiveTexture(GL_TEXTURE1);
+    gl::glBindTexture(GL_TEXTURE_2D, vertex_map.name);
+    gl::glActiveTexture(GL_TEXTURE0);
+    gl::glUseProgram(shaders.accumulate_vert);
+    gl::glUniformMatrix4fv(shaders.accumulate_vert_mvp, 1, GL_FALSE, view.matrix.data());
+    gl::glUniform4fv(shaders.accumulate_vert_mv, 1, &view.rotation.x);
+    gl::glBindVertexArray(shaders.quad_vertex_array);
+    gl::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl::glBindVertexArray(0);
+    gl::glEnable(GL_CULL_FACE);
+    gl::glDisable(GL_BLEND);
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return done != count;
+}
+
+gl::texture generator_vert::take_result() { return std::move(accumulation); }
+} // namespace ostrel

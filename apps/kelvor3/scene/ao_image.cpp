@@ -1,0 +1,98 @@
+#include "kelvor3/scene/ao_image.hpp"
+
+#include <cstdio>
+#include <vector>
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <stb_image_write.h>
+
+#include "kelvor3/scene/ao_readback.hpp"
+
+namespace kelvor3
+{
+namespace
+{
+void append_bytes(void* context, void* data, int size)
+{
+    auto& out = *static_cast<std::vector<unsigned char>*>(context);
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    out.insert(out.end(), bytes, bytes + size);
+}
+
+bool dimensions_ok(unsigned width, unsigned height)
+{
+    // stb_image_write takes ints and computes row sizes in int.
+    return width > 0 && height > 0 && width <= 65536 && height <= 65536;
+}
+
+// Writes the encoded block beside path and renames it over path once it is complete.
+bool write_file(const std::string& path, const std::vector<unsigned char>& encoded)
+{
+    boost::system::error_code ec;
+    const boost::filesystem::path target(path);
+    boost::filesystem::path temp = boost::filesystem::unique_path(target.string() + ".%%%%%%%%.tmp", ec);
+    if (ec)
+        return false;
+    std::FILE* f = std::fopen(temp.string().c_str(), "wb");
+    if (!f)
+        return false;
+    bool ok = std::fwrite(encoded.data(), 1, encoded.size(), f) == encoded.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok)
+    {
+        boost::filesystem::rename(temp, target, ec);
+        ok = !ec;
+    }
+    if (!ok)
+        boost::filesystem::remove(temp, ec);
+    return ok;
+}
+} // namespace
+
+ao_image_format ao_image_format_for(const std::string& path)
+{
+    if (boost::algorithm::iends_with(path, ".hdr"))
+        return ao_image_format::hdr;
+    if (boost::algorithm::iends_with(path, ".png"))
+        return ao_image_format::png;
+    return ao_image_format::tga;
+}
+
+bool write_ao_image(const std::string& path, ao_image_format format, unsigned width, unsigned height,
+                    const unsigned char* grey)
+{
+    if (!grey || !dimensions_ok(width, height) || format == ao_image_format::hdr)
+        return false;
+    std::vector<unsigned char> encoded;
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    const int ok = format == ao_image_format::png
+                       ? stbi_write_png_to_func(append_bytes, &encoded, w, h, 1, grey, w)
+                       : stbi_write_tga_to_func(append_bytes, &encoded, w, h, 1, grey);
+    return ok != 0 && !encoded.empty() && write_file(path, encoded);
+}
+
+bool write_ao_image_hdr(const std::string& path, unsigned width, unsigned height, const float* grey)
+{
+    if (!grey || !dimensions_ok(width, height))
+        return false;
+    std::vector<unsigned char> encoded;
+    const int ok = stbi_write_hdr_to_func(append_bytes, &encoded, static_cast<int>(width),
+                                          static_cast<int>(height), 1, grey);
+    return ok != 0 && !encoded.empty() && write_file(path, encoded);
+}
+
+bool save_ao_texture(const scene_part& part, const std::string& path)
+{
+    unsigned width = 0, height = 0;
+    const ao_image_format format = ao_image_format_for(path);
+    if (format == ao_image_format::hdr)
+    {
+        const auto floats = read_ao_texture_floats(part, width, height);
+        return write_ao_image_hdr(path, width, height, floats.get());
+    }
+    const auto bytes = read_ao_texture_bytes(part, width, height);
+    return write_ao_image(path, format, width, height, bytes.get());
+}
+} // namespace kelvor3

@@ -1,0 +1,89 @@
+#include "kelvor3/scene/export_prep.hpp"
+
+#include "kelvor3/scene/part_build.hpp"
+
+#include <boost/algorithm/string/classification.hpp>
+#include <algorithm>
+
+namespace kelvor3 {
+
+std::string safe_file_name(const std::string& name)
+{
+    std::string out = name;
+    std::replace_if(out.begin(), out.end(), boost::algorithm::is_any_of("\\/:*?\"<>|"), '-');
+    return out;
+}
+
+void scene_part::to_exchange_mesh(exchange_mesh& out, bool y_up) const
+{
+    // Every field is set, so nothing of what the record held before survives: the AO texture
+    // name and the AO values are the caller's to add after this call.
+    out = exchange_mesh{};
+    out.name = name.c_str();
+    out.texture = "";
+    out.transform = {{0, 0, 0, 1}, {0, 0, 0}};
+    if (!geometry)
+        return;
+    const part_geometry& g = *geometry;
+
+    if (!g.positions.empty()) {
+        out.positions = g.positions.data();
+        out.position_count = static_cast<std::uint32_t>(g.positions.size());
+    }
+    out.position_indices = g.position_indices.empty() ? nullptr : g.position_indices.data();
+    if (!g.normals.empty()) {
+        out.normals = g.normals.data();
+        out.normal_count = static_cast<std::uint32_t>(g.normals.size());
+        out.normal_indices = g.normal_indices.data();
+    }
+    if (!g.uvs.empty()) {
+        static_assert(sizeof(uv_pair) == 2 * sizeof(float));
+        out.uvs = reinterpret_cast<const float(*)[2]>(g.uvs.data());
+        out.uv_count = static_cast<std::uint32_t>(g.uvs.size());
+        out.uv_indices = g.uv_indices.data();
+    }
+    // Per-vertex AO comes in the order of the welded vertices, so each corner's vertex is its
+    // AO index.
+    if (vertex_ao_texture && !g.corner_vertices.empty()) {
+        out.ao_count = vertex_count;
+        out.ao_indices = g.corner_vertices.data();
+    }
+    out.corner_count = static_cast<std::uint32_t>(g.corner_vertices.size());
+    if (!g.polygons.empty()) {
+        out.polygons = g.polygons.data();
+        out.polygon_count = static_cast<std::uint32_t>(g.polygons.size());
+    }
+    out.transform = y_up ? vmath::rotate_transform(y_down_turn, g.transform) : g.transform;
+}
+
+void weld_without_uvs(const part_geometry& g, std::vector<vmath::t_vec3>& positions,
+                      std::vector<std::uint32_t>& corner_vertices)
+{
+    const std::size_t corners = g.position_indices.size();
+    corner_vertices.assign(corners, 0);
+    weld_map vertices;
+    vertices.reserve(corners);
+
+    if (!g.normals.empty()) {
+        for (std::size_t k = 0; k < corners; ++k)
+            corner_vertices[k] = vertices.insert(g.position_indices[k], g.normal_indices[k], 0);
+    } else {
+        // Normal slots: one per (position, smoothing group), numbered in corner order.
+        weld_map slots;
+        slots.reserve(corners);
+        std::size_t k = 0;
+        for (const exchange_polygon& polygon : g.polygons) {
+            for (std::uint32_t i = 0; i < polygon.vertex_count && k < corners; ++i, ++k) {
+                const std::uint32_t slot =
+                    slots.insert(g.position_indices[k], static_cast<std::uint32_t>(polygon.smoothing_group), 0);
+                corner_vertices[k] = vertices.insert(g.position_indices[k], slot, 0);
+            }
+        }
+    }
+
+    positions.resize(vertices.size());
+    for (std::uint32_t v = 0; v < vertices.size(); ++v)
+        positions[v] = g.positions[vertices[v][0]];
+}
+
+} // namespace kelvor3

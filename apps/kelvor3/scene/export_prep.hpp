@@ -1,0 +1,28 @@
+#pragma once
+
+// Going back from the scene to an object's source geometry: the record handed to the model
+// writers (scene_part::to_exchange_mesh, declared in scene.hpp), the new UVs of an unwrapped
+// object (scene::unwrap_uvs, in object_unwrap.cpp) and the file names of AO textures.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "kelvor3/scene/scene.hpp"
+
+namespace kelvor3 {
+
+// The name of an object's AO texture file: name with each of \ / : * ? " < > | replaced by '-'.
+// Every other byte (blanks and dots included) stays; the empty name gives the empty string.
+std::string safe_file_name(const std::string& name);
+
+// The turn that undoes the Y-up turn of loading: -90 degrees about X.
+inline constexpr vmath::t_quat y_down_turn{-0.7071068f, 0.0f, 0.0f, 0.7071068f};
+
+// Welds the geometry's corners as the object build does, without regard to texture coordinates:
+// by (position, normal) when it has normals, else by (position, smoothing-group normal slot).
+// positions gets one object-space position per vertex, corner_vertices one vertex per corner.
+void weld_without_uvs(const part_geometry& geometry, std::vector<vmath::t_vec3>& positions,
+                      std::vector<std::uint32_t>& corner_vertices);
+
+} // namespace kelvor3

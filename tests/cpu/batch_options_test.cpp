@@ -1,0 +1,247 @@
+// Designated initialisers name only the settings a case changes.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kelvor3/batch/batch_options.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using kelvor3::batch_options;
+using test_support::temp_dir;
+
+// An argv the parser can take: program path first, then the given arguments; owns its strings.
+struct arg_list {
+  std::vector<std::string> text;
+  std::vector<char*> argv;
+  explicit arg_list(std::vector<std::string> args) : text(std::move(args)) {
+    text.insert(text.begin(), "kelvorbatch");
+    for (std::string& s : text) argv.push_back(s.data());
+    argv.push_back(nullptr);
+  }
+  int argc() const { return static_cast<int>(text.size()); }
+};
+
+std::vector<std::string> strings(const std::vector<const char*>& v) { return {v.begin(), v.end()}; }
+std::vector<std::string> strings(const std::vector<utils::substring>& v) {
+  std::vector<std::string> out;
+  for (const utils::substring& s : v) out.push_back(s.str());
+  return out;
+}
+std::optional<std::string> text_of(const char* s) { return s ? std::optional<std::string>(s) : std::nullopt; }
+
+// What the settings should be; the member start values are the settings' start values.
+struct expected {
+  std::vector<std::string> inputs;
+  std::optional<std::string> output;
+  std::vector<std::string> only, skip;
+  float overbright = 1.0f, gamma = 1.0f;
+  bool y_up = true, hemisphere = false;
+  unsigned quality = 15, width = 512, height = 512;
+  int msaa = 1;
+  bool vert = false, unwrap = false;
+  int eflood = -1;
+  std::optional<std::string> preset;
+};
+
+void expect_settings(const batch_options& o, const expected& e, const std::string& label) {
+  SCOPED_TRACE(label);
+  EXPECT_EQ(strings(o.inputs), e.inputs);
+  EXPECT_EQ(text_of(o.output), e.output);
+  EXPECT_EQ(strings(o.only), e.only);
+  EXPECT_EQ(strings(o.skip), e.skip);
+  EXPECT_FLOAT_EQ(o.overbright, e.overbright);
+  EXPECT_FLOAT_EQ(o.gamma, e.gamma);
+  EXPECT_EQ(o.y_up, e.y_up);
+  EXPECT_EQ(o.hemisphere, e.hemisphere);
+  EXPECT_EQ(o.quality, e.quality);
+  EXPECT_EQ(o.width, e.width);
+  EXPECT_EQ(o.height, e.height);
+  EXPECT_EQ(o.msaa, e.msaa);
+  EXPECT_EQ(o.vert, e.vert);
+  EXPECT_EQ(o.unwrap, e.unwrap);
+  EXPECT_EQ(o.eflood, e.eflood);
+  EXPECT_EQ(text_of(o.preset), e.preset);
+}
+
+std::string joined(const std::vector<std::string>& args) {
+  std::string s;
+  for (const std::string& a : args) s += (s.empty() ? "" : " ") + a;
+  return "[" + s + "]";
+}
+
+struct command_case {
+  std::vector<std::string> args;
+  expected want;
+};
+
+TEST(batch_command_line, cases) {
+  const command_case cases[] = {
+      {{}, {}},
+      {{"-q", "0"}, {.quality = 1}},
+      {{"-q", "1"}, {.quality = 1}},
+      {{"-q", "100"}, {.quality = 100}},
+      {{"-q", "250"}, {.quality = 100}},
+      {{"-q", "-3"}, {.quality = 100}},
+      {{"-q", "abc"}, {.quality = 1}},
+      {{"-q", "30x"}, {.quality = 30}},
+      {{"-q", "40", "-q", "20"}, {.quality = 20}},
+      {{"-o"}, {}},
+      {{"-o", "a.obj", "-o"}, {.output = "a.obj"}},
+      {{"-i", "a.obj", "-o", "x.obj", "-o", "y.obj"}, {.inputs = {"a.obj"}, .output = "y.obj"}},
+      {{"-i", "a.obj", "-i", "b.lwo"}, {.inputs = {"a.obj", "b.lwo"}}},
+      {{"-i", "-q", "5"}, {.inputs = {"-q"}}},  // a value may start with '-'; the stray 5 is ignored
+      {{"-i"}, {}},
+      {{"-hemiY", "-hemiZ"}, {.y_up = false, .hemisphere = true}},
+      {{"-hemiZ", "-hemiY"}, {.y_up = true, .hemisphere = true}},
+      {{"-Q", "5", "-width=5", "--q", "7", "-I", "x"}, {}},
+      {{"-only", "lod0", "-skip", "shadow", "-only", "body"},
+       {.only = {"lod0", "body"}, .skip = {"shadow"}}},
+      {{"-only", ""}, {.only = {""}}},
+      {{"-overbright", "1.5", "-gamma", "2.2abc"}, {.overbright = 1.5f, .gamma = 2.2f}},
+      {{"-overbright", "abc"}, {.overbright = 0.0f}},
+      {{"-width", "1024", "-height", "-5"}, {.width = 1024, .height = static_cast<unsigned>(-5)}},
+      {{"-msaa", "8", "-eflood", "-7"}, {.msaa = 8, .eflood = -7}},
+      {{"-unwrap", "-vert", "-vert"}, {.vert = true, .unwrap = true}},
+      {{"-kvr", "a.kvr", "-kvr", "b.kvr"}, {.preset = "b.kvr"}},
+      {{"-eflood"}, {}},
+  };
+  for (const command_case& c : cases) {
+    arg_list args(c.args);
+    batch_options o;
+    kelvor3::parse_command_line(o, args.argc(), args.argv.data());
+    expect_settings(o, c.want, joined(c.args));
+  }
+}
+
+TEST(batch_command_line, filters_are_views_into_argv) {
+  arg_list args({"-only", "abc"});
+  batch_options o;
+  kelvor3::parse_command_line(o, args.argc(), args.argv.data());
+  ASSERT_EQ(o.only.size(), 1u);
+  EXPECT_EQ(o.only[0].begin, args.argv[2]);
+  EXPECT_EQ(o.only[0].size, 3u);
+}
+
+struct preset_case {
+  const char* label;
+  std::vector<std::string> args;
+  std::optional<std::string> file;  // none: the preset file does not exist
+  expected want;
+};
+
+std::string preset_xml(const std::string& attributes, const std::string& body) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+         "<obj_info_provider xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\"" +
+         attributes + ">\n" + body + "</obj_info_provider>\n";
+}
+
+TEST(batch_preset, cases) {
+  const std::string vert_type = " xsi:type=\"obj_vert_only_provider\"";
+  const std::string full = "<overbright>1.25</overbright><icosa_segs>40</icosa_segs>"
+                           "<tex_size><Width>256</Width><Height>128</Height></tex_size>"
+                           "<hemisphere>true</hemisphere>";
+  const preset_case cases[] = {
+      {"icosa_segs overrides -q", {"-q", "10"}, preset_xml("", "<icosa_segs>40</icosa_segs>"), {.quality = 40}},
+      {"all keys", {"-overbright", "3", "-width", "64"}, preset_xml("", full),
+       {.overbright = 1.25f, .hemisphere = true, .quality = 40, .width = 256, .height = 128}},
+      {"no overbright keeps the command line", {"-overbright", "2.5"}, preset_xml("", "<icosa_segs>9</icosa_segs>"),
+       {.overbright = 2.5f, .quality = 9}},
+      {"-vert and no xsi:type", {"-vert"}, preset_xml("", ""), {}},
+      {"vertex provider", {}, preset_xml(vert_type, ""), {.vert = true}},
+      {"other provider type", {"-vert"}, preset_xml(" xsi:type=\"obj_tex_provider\"", ""), {}},
+      {"type matches exactly", {}, preset_xml(" xsi:type=\"Obj_vert_only_provider\"", ""), {}},
+      {"missing file", {"-vert", "-q", "7", "-overbright", "2"}, std::nullopt,
+       {.overbright = 2.0f, .quality = 7}},
+      {"malformed file", {"-vert", "-q", "7"}, std::string("<obj_info_provider><icosa_segs>40</icosa"),
+       {.quality = 7}},
+      {"empty file", {"-vert"}, std::string(), {}},
+      {"other root element", {"-q", "7"}, std::string("<other><icosa_segs>40</icosa_segs></other>"),
+       {.quality = 7}},
+      {"icosa_segs 0 held at 1", {}, preset_xml("", "<icosa_segs>0</icosa_segs>"), {.quality = 1}},
+      {"icosa_segs huge held at 100", {}, preset_xml("", "<icosa_segs>2000000000</icosa_segs>"), {.quality = 100}},
+      {"icosa_segs negative held at 100", {}, preset_xml("", "<icosa_segs>-1</icosa_segs>"), {.quality = 100}},
+      {"icosa_segs not a number", {"-q", "7"}, preset_xml("", "<icosa_segs>many</icosa_segs>"), {.quality = 7}},
+      {"unconvertible values keep theirs", {"-overbright", "2", "-hemiY"},
+       preset_xml("", "<overbright>x</overbright><hemisphere>yes</hemisphere><tex_size><Width>big</Width></tex_size>"),
+       {.overbright = 2.0f, .y_up = true, .hemisphere = true}},
+      {"hemisphere 0 leaves y_up", {"-hemiZ"}, preset_xml("", "<hemisphere>0</hemisphere>"),
+       {.y_up = false, .hemisphere = false}},
+      {"settings the preset does not name", {"-gamma", "2", "-msaa", "4", "-unwrap", "-eflood", "3", "-o", "o.obj"},
+       preset_xml(vert_type, full),
+       {.output = "o.obj", .overbright = 1.25f, .gamma = 2.0f, .hemisphere = true, .quality = 40, .width = 256,
+        .height = 128, .msaa = 4, .vert = true, .unwrap = true, .eflood = 3}},
+  };
+  for (const preset_case& c : cases) {
+    temp_dir dir;
+    const std::string path = dir.file("p.kvr");
+    if (c.file) {
+      ASSERT_TRUE(test_support::write_file(path, *c.file));
+    }
+    std::vector<std::string> args = c.args;
+    args.push_back("-kvr");
+    args.push_back(path);
+    arg_list argv(args);
+    const batch_options o = kelvor3::collect_options(dir.path(), argv.argc(), argv.argv.data());
+    expected want = c.want;
+    want.preset = path;
+    expect_settings(o, want, c.label);
+  }
+}
+
+struct config_case {
+  const char* label;
+  std::optional<std::string> file;  // none: config.info does not exist
+  std::vector<std::string> args;
+  bool y_up;
+  bool empty_tree;
+};
+
+TEST(batch_config, y_up_cases) {
+  const config_case cases[] = {
+      {"missing file", std::nullopt, {}, true, true},
+      {"malformed file", std::string("scene {\n y_up 0\n"), {}, true, true},
+      {"y_up off", std::string("scene\n{\n    y_up 0\n}\nsaving\n{\n    img_format 1\n}\n"), {}, false, false},
+      {"y_up true", std::string("scene { y_up true }\n"), {}, true, false},
+      {"y_up unreadable", std::string("scene { y_up maybe }\n"), {}, true, false},
+      {"no scene group", std::string("view { fov 60 }\n"), {}, true, false},
+      {"-hemiY overrides the file", std::string("scene { y_up 0 }\n"), {"-hemiY"}, true, false},
+      {"-hemiZ overrides the file", std::string("scene { y_up 1 }\n"), {"-hemiZ"}, false, false},
+  };
+  for (const config_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    temp_dir dir;
+    if (c.file) {
+      ASSERT_TRUE(test_support::write_file(dir.file("config.info"), *c.file));
+    }
+    arg_list argv(c.args);
+    const batch_options o = kelvor3::collect_options(dir.path(), argv.argc(), argv.argv.data());
+    EXPECT_EQ(o.y_up, c.y_up);
+    EXPECT_EQ(o.config.empty(), c.empty_tree);
+  }
+}
+
+TEST(batch_config, tree_is_passed_on) {
+  temp_dir dir;
+  ASSERT_TRUE(test_support::write_file(dir.file("config.info"), "saving\n{\n    img_format 2\n    v_ao_format 1\n}\n"));
+  const batch_options o = kelvor3::collect_options(dir.path(), 1, nullptr);
+  EXPECT_EQ(o.config.get<int>("saving.img_format"), 2);
+  EXPECT_EQ(o.config.get<int>("saving.v_ao_format"), 1);
+}
+
+TEST(batch_usage, writes_text_and_reads_one_character) {
+  std::ostringstream out;
+  std::istringstream in("xy");
+  kelvor3::print_usage(out, in);
+  EXPECT_EQ(out.str(), kelvor3::usage_text);
+  EXPECT_EQ(in.get(), 'y');
+  EXPECT_EQ(out.str().back(), 't');  // "Press Enter to exit", no line feed after it
+}
+
+}  // namespace

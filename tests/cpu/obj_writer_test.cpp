@@ -1,0 +1,274 @@
+#include "kelvor3/formats/obj_writer.hpp"
+
+#include "kelvor3/formats/obj_reader.hpp"
+#include "support/temp_dir.hpp"
+#include "support/writer_fixtures.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/filesystem.hpp>
+
+#include <map>
+#include <string>
+#include <vector>
+
+using namespace kelvor3;
+using test_support::cube;
+using test_support::mesh_data;
+using test_support::triangle;
+
+namespace {
+
+bool write_model(const std::string& path, const std::vector<mesh_data>& meshes, int format)
+{
+    obj_writer_open(path.c_str(), format);
+    for (const mesh_data& d : meshes) {
+        const exchange_mesh m = d.record();
+        obj_writer_write(&m);
+    }
+    return obj_writer_close();
+}
+
+vmath::t_vec3 to_world(const vmath::transform& t, const vmath::t_vec3& p)
+{
+    return vmath::quat_transform(t.rotation, p) + t.translation;
+}
+
+void expect_near(const vmath::t_vec3& got, const vmath::t_vec3& want)
+{
+    EXPECT_NEAR(got.x, want.x, 1e-5);
+    EXPECT_NEAR(got.y, want.y, 1e-5);
+    EXPECT_NEAR(got.z, want.z, 1e-5);
+}
+
+// One object as the reader gives it back, copied out of the reader's record.
+struct read_object {
+    std::vector<vmath::t_vec3> positions, normals;     // per corner
+    std::vector<std::array<float, 2>> uvs;             // per corner
+    std::vector<exchange_polygon> polygons;
+};
+
+std::map<std::string, read_object> read_back(const std::string& path)
+{
+    std::map<std::string, read_object> out;
+    obj_reader_open(path.c_str());
+    while (const exchange_mesh* m = obj_reader_next()) {
+        read_object& o = out[m->name];
+        for (std::uint32_t c = 0; c < m->corner_count; ++c) {
+            o.positions.push_back(m->positions[m->position_indices[c]]);
+            if (m->normal_count)
+                o.normals.push_back(m->normals[m->normal_indices[c]]);
+            if (m->uv_count)
+                o.uvs.push_back({m->uvs[m->uv_indices[c]][0], m->uvs[m->uv_indices[c]][1]});
+        }
+        o.polygons.assign(m->polygons, m->polygons + m->polygon_count);
+    }
+    obj_reader_close();
+    return out;
+}
+
+// The (u, v, w) of every corner of a group's part, from the file's own text.
+std::vector<std::array<float, 3>> texcoords_of(const std::string& path, const std::string& group)
+{
+    const std::string text = test_support::read_file(path);
+    const obj_model model = parse_obj(text.data(), text.size());
+    std::vector<std::array<float, 3>> out;
+    for (const obj_part& part : model.parts)
+        if (part.group == group)
+            for (std::uint32_t t : part.texcoord_indices)
+                out.push_back(model.texcoords[t]);
+    return out;
+}
+
+} // namespace
+
+// What the reader gets back is the objects in world space, and the AO where the format puts it.
+TEST(obj_writer, round_trip_gives_world_space_geometry_and_ao)
+{
+    test_support::temp_dir dir;
+    const std::string path = dir.file("scene.obj");
+
+    std::vector<mesh_data> meshes = {cube("left"), cube("right"), triangle("third")};
+    meshes[0].transform = {{0, 0, 0.7071068f, 0.7071068f}, {1, 0, 0}};
+    meshes[1].transform = {{0.1825742f, 0.3651484f, 0.5477226f, 0.7302967f}, {-2, 0.5f, 3}};
+    meshes[1].polygons[2].smoothing_group = 0;
+    meshes[1].polygons[3].smoothing_group = 7;
+    meshes[2].transform.translation = {0, 0, -4};
+    meshes[2].polygons[0].smoothing_group = 3;
+
+    for (int format : {vertex_color, u_texcoord, w_texcoord}) {
+        SCOPED_TRACE(format);
+        ASSERT_TRUE(write_model(path, meshes, format));
+        const auto objects = read_back(path);
+        ASSERT_EQ(objects.size(), meshes.size());
+        for (const mesh_data& d : meshes) {
+            SCOPED_TRACE(d.name);
+            ASSERT_EQ(objects.count(d.name), 1u);
+            const read_object& o = objects.at(d.name);
+            ASSERT_EQ(o.positions.size(), d.position_indices.size());
+            ASSERT_EQ(o.normals.size(), d.position_indices.size());
+            ASSERT_EQ(o.polygons.size(), d.polygons.size());
+            for (std::size_t p = 0; p < d.polygons.size(); ++p) {
+                EXPECT_EQ(o.polygons[p].vertex_count, d.polygons[p].vertex_count);
+                EXPECT_EQ(o.polygons[p].smoothing_group, d.polygons[p].smoothing_group);
+            }
+            const auto tcs = texcoords_of(path, d.name);
+            ASSERT_EQ(tcs.size(), d.position_indices.size());
+            for (std::size_t c = 0; c < d.position_indices.size(); ++c) {
+                expect_near(o.positions[c], to_world(d.transform, d.positions[d.position_indices[c]]));
+                expect_near(o.normals[c], vmath::quat_transform(d.transform.rotation, d.normals[d.normal_indices[c]]));
+                // In the W format a texcoord is per AO value, so corners sharing one keep the
+                // last such corner's UV.
+                std::size_t uv_corner = c;
+                if (format == w_texcoord)
+                    for (std::size_t k = 0; k < d.ao_indices.size(); ++k)
+                        if (d.ao_indices[k] == d.ao_indices[c])
+                            uv_corner = k;
+                const auto& uv = d.uvs[d.uv_indices[uv_corner]];
+                const float ao = d.ao[d.ao_indices[c]];
+                const std::array<float, 3> want = format == vertex_color ? std::array<float, 3>{uv[0], uv[1], 0}
+                                                  : format == u_texcoord ? std::array<float, 3>{ao, 0, 0}
+                                                                         : std::array<float, 3>{uv[0], uv[1], ao};
+                for (int k = 0; k < 3; ++k)
+                    EXPECT_NEAR(tcs[c][k], want[k], 1e-6) << "corner " << c << " slot " << k;
+            }
+        }
+    }
+}
+
+TEST(obj_writer, file_text_and_material_library)
+{
+    test_support::temp_dir dir;
+    // A folder with a dot and a model name without extension: the library goes beside it.
+    boost::filesystem::create_directory(dir.file("my.models"));
+    const std::string path = dir.file("my.models/scene");
+
+    mesh_data a;
+    a.name = "A";
+    a.positions = {{0.1f, 2.5e6f, 1.0f / 3}, {1e-5f, 0, 0}, {0, 1, 0}, {1, 1, 0}};
+    a.position_indices = {0, 1, 2, 0, 2, 3, 1, 2, 3, 0, 1, 3};
+    a.polygons = {{3, 1}, {3, 1}, {3, 0}, {3, 2}};
+    a.ao = {0.5f, 0.25f, 1, 0};
+    a.ao_indices = a.position_indices;
+    mesh_data b = triangle("B");
+    b.ao.clear();
+    b.ao_indices.clear();
+    b.texture = "a.png";
+    mesh_data c = b;
+    c.name = "C";
+    c.uvs.clear();
+    c.uv_indices.clear();
+
+    ASSERT_TRUE(write_model(path, {a, b, c}, u_texcoord));
+    EXPECT_EQ(test_support::read_file(path),
+              "# tarvane obj exporter\r\nmtllib scene.mtl\r\n"
+              "v 0.1 2.5e+06 0.333333\r\nv 1e-05 0 0\r\nv 0 1 0\r\nv 1 1 0\r\n"
+              "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nv 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\n"
+              "vt 0.5 0\r\nvt 0.25 0\r\nvt 1 0\r\nvt 0 0\r\nvt 0 0\r\nvt 1 0\r\nvt 0 1\r\n"
+              "vn 0 0 1\r\nvn 0 0 1\r\nvn 0 0 1\r\nvn 0 0 1\r\nvn 0 0 1\r\nvn 0 0 1\r\n"
+              "g A\r\nusemtl vertex_ao_U\r\ns 1\r\nf 1/1 2/2 3/3\r\nf 1/1 3/3 4/4\r\ns off\r\nf 2/2 3/3 4/4\r\n"
+              "s 2\r\nf 1/1 2/2 4/4\r\n"
+              "g B\r\nusemtl a.png\r\nf 5/5/1 6/6/2 7/7/3\r\n"
+              "g C\r\nusemtl a.png\r\nf 8//4 9//5 10//6\r\n");
+    EXPECT_EQ(test_support::read_file(dir.file("my.models/scene.mtl")),
+              "newmtl vertex_ao_U\r\nKd 1 1 1\r\n"
+              "newmtl a.png\r\nKd 1 1 1\r\nmap_Kd a.png\r\n"
+              "newmtl a.png\r\nKd 1 1 1\r\nmap_Kd a.png\r\n");
+
+    // Nothing written: header, library line, one line end; the library holds the format's material.
+    const std::string empty = dir.file("empty.obj");
+    for (int format : {vertex_color, u_texcoord, w_texcoord}) {
+        ASSERT_TRUE(write_model(empty, {}, format));
+        EXPECT_EQ(test_support::read_file(empty), "# tarvane obj exporter\r\nmtllib empty.mtl\r\n");
+        EXPECT_EQ(test_support::read_file(dir.file("empty.mtl")),
+                  format == vertex_color ? ""
+                  : format == u_texcoord ? "newmtl vertex_ao_U\r\nKd 1 1 1\r\n"
+                                         : "newmtl vertex_ao_W\r\nKd 1 1 1\r\n");
+    }
+}
+
+// Two objects with the same name and material share one part; the faces of both stay.
+TEST(obj_writer, objects_of_one_name_keep_all_faces)
+{
+    test_support::temp_dir dir;
+    const std::string path = dir.file("dup.obj");
+
+    mesh_data first = cube("dup");
+    mesh_data full = triangle("dup");
+    full.transform.translation = {5, 0, 0};
+    mesh_data bare = full;
+    bare.normals.clear();
+    bare.normal_indices.clear();
+    bare.uvs.clear();
+    bare.uv_indices.clear();
+
+    struct dup_case {
+        const char* what;
+        mesh_data second;
+        bool normals_kept;
+    };
+    for (const dup_case& c : {dup_case{"same attributes", full, true}, dup_case{"second lacks normals and UVs", bare, false}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(write_model(path, {first, c.second}, vertex_color));
+        const auto objects = read_back(path);
+        ASSERT_EQ(objects.size(), 1u);
+        const read_object& o = objects.at("dup");
+        ASSERT_EQ(o.polygons.size(), 7u);
+        ASSERT_EQ(o.positions.size(), 27u);
+        EXPECT_EQ(o.normals.size(), c.normals_kept ? 27u : 0u);
+        ASSERT_EQ(o.uvs.size(), 27u);
+        std::size_t corner = 0;
+        for (const mesh_data* d : std::vector<const mesh_data*>{&first, &c.second})
+            for (std::size_t k = 0; k < d->position_indices.size(); ++k, ++corner) {
+                expect_near(o.positions[corner], to_world(d->transform, d->positions[d->position_indices[k]]));
+                const std::array<float, 2> uv =
+                    d->uvs.empty() ? std::array<float, 2>{0, 0} : d->uvs[d->uv_indices[k]];
+                EXPECT_EQ(o.uvs[corner], uv) << corner;
+            }
+    }
+}
+
+TEST(obj_writer, library_name_replaces_only_the_file_extension)
+{
+    struct name_case {
+        const char* path;
+        const char* library;
+        const char* file_name;
+    };
+    for (const name_case& c : {
+             name_case{"model.obj", "model.mtl", "model.mtl"},
+             name_case{"out\\scene.obj", "out\\scene.mtl", "scene.mtl"},
+             name_case{"/a.b/c.d/scene.OBJ", "/a.b/c.d/scene.mtl", "scene.mtl"},
+             name_case{"/a.b/model", "/a.b/model.mtl", "model.mtl"},
+             name_case{"C:\\x.y\\model", "C:\\x.y\\model.mtl", "model.mtl"},
+             name_case{"m.obj.bak", "m.obj.mtl", "m.obj.mtl"},
+             name_case{"trailing.", "trailing.mtl", "trailing.mtl"},
+         }) {
+        const std::string library = replace_extension(c.path, "mtl");
+        EXPECT_EQ(library, c.library) << c.path;
+        EXPECT_EQ(path_file_name(library), c.file_name) << c.path;
+    }
+}
+
+TEST(obj_writer, close_reports_failure_and_keeps_existing_files)
+{
+    test_support::temp_dir dir;
+    EXPECT_FALSE(obj_writer_close()) << "nothing open";
+
+    EXPECT_FALSE(write_model(dir.file("missing/out.obj"), {triangle()}, vertex_color));
+    EXPECT_FALSE(test_support::exists(dir.file("missing")));
+
+    // The OBJ text outgrows what the process may write: the old model stays whole.
+    const std::string path = dir.file("model.obj");
+    ASSERT_TRUE(test_support::write_file(path, "good"));
+    std::vector<mesh_data> big;
+    for (int i = 0; i < 40; ++i)
+        big.push_back(cube("cube" + std::to_string(i)));
+    EXPECT_TRUE(test_support::run_with_file_size_limit(4096, [&] { return !write_model(path, big, vertex_color); }));
+    EXPECT_EQ(test_support::read_file(path), "good");
+    std::vector<std::string> left;
+    for (const auto& entry : boost::filesystem::directory_iterator(dir.path()))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"model.mtl", "model.obj"}));
+}

@@ -1,0 +1,433 @@
+// Object build: welding, quad split, ear clipping, normals, bounds, sphere, generator input.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "kelvor3/scene/part_build.hpp"
+#include "kelvor3/scene/scene.hpp"
+
+using kelvor3::scene_part;
+using vmath::t_vec3;
+
+namespace {
+
+struct built {
+    scene_part part;
+    std::vector<kelvor3::scene_file::vertex> vertices;
+    std::vector<std::uint32_t> indices;
+};
+
+// An object of the given positions whose polygons index them directly; one smoothing group
+// per polygon (0 when groups is empty). Identity placement.
+built build(std::vector<t_vec3> positions, const std::vector<std::vector<std::uint32_t>>& polygons,
+            std::vector<std::int32_t> groups = {}, std::uint32_t base_vertex = 0, std::uint32_t first_index = 0)
+{
+    built b;
+    kelvor3::part_geometry& g = *b.part.geometry;
+    g.positions = std::move(positions);
+    for (std::size_t i = 0; i < polygons.size(); ++i) {
+        g.polygons.push_back({std::uint32_t(polygons[i].size()), groups.empty() ? 0 : groups[i]});
+        g.position_indices.insert(g.position_indices.end(), polygons[i].begin(), polygons[i].end());
+    }
+    g.transform = {{0, 0, 0, 1}, {0, 0, 0}};
+    kelvor3::build_part(b.vertices, b.indices, b.part, base_vertex, first_index);
+    return b;
+}
+
+bool finite(const t_vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void expect_near(const t_vec3& a, const t_vec3& b, float eps = 1e-5f)
+{
+    EXPECT_NEAR(a.x, b.x, eps);
+    EXPECT_NEAR(a.y, b.y, eps);
+    EXPECT_NEAR(a.z, b.z, eps);
+}
+
+// Signed area of triangle (a, b, c) in the xy plane.
+double area2(const t_vec3& a, const t_vec3& b, const t_vec3& c)
+{
+    return 0.5 * ((double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x));
+}
+
+}  // namespace
+
+TEST(part_build, quad_split_rule)
+{
+    using tri = std::vector<std::uint32_t>;
+    const tri along_02{0, 1, 2, 0, 2, 3}, along_13{0, 1, 3, 1, 2, 3};
+    struct quad_case {
+        const char* what;
+        t_vec3 p[4];
+        tri expected;
+    } cases[] = {
+        {"unit square, equal diagonals", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, along_02},
+        {"concave at corner 1", {{0, 0, 0}, {1.2f, 1.5f, 0}, {2, 2, 0}, {0, 2, 0}}, along_13},
+        {"concave at corner 3", {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {1.5f, 1.2f, 0}}, along_13},
+        {"concave at corner 0", {{1.3f, 1.2f, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}}, along_02},
+        {"concave at corner 2", {{0, 0, 0}, {2, 0, 0}, {0.8f, 0.7f, 0}, {0, 2, 0}}, along_02},
+        {"convex, 1-3 shorter", {{0, 0, 0}, {2, -0.5f, 0}, {4, 0, 0}, {2, 0.5f, 0}}, along_13},
+        {"convex, 0-2 shorter", {{0, 0, 0}, {2, -4, 0}, {1, 0, 0}, {-1, 4, 0}}, along_02},
+    };
+    for (const quad_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        built b = build({c.p[0], c.p[1], c.p[2], c.p[3]}, {{0, 1, 2, 3}});
+        EXPECT_EQ(b.indices, c.expected);
+    }
+}
+
+TEST(part_build, ear_clipping_picks_shortest_unblocked_diagonal)
+{
+    // Convex pentagon with integer corners: the diagonals that clipping corners 2 and 4
+    // create are the shortest and equal, so corner 2 (first from corner 0) goes first.
+    built pent = build({{0, 0, 0}, {2, 0, 0}, {3, 2, 0}, {1, 3, 0}, {-1, 2, 0}}, {{0, 1, 2, 3, 4}});
+    ASSERT_EQ(pent.indices.size(), 9u);
+    EXPECT_EQ((std::vector<std::uint32_t>(pent.indices.begin(), pent.indices.begin() + 3)),
+              (std::vector<std::uint32_t>{1, 2, 3}));
+
+    // All corners collinear: no corner scores, so the clipper takes the start each time,
+    // a fan around the last corner.
+    built line = build({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {4, 0, 0}}, {{0, 1, 2, 3, 4}});
+    EXPECT_EQ(line.indices, (std::vector<std::uint32_t>{4, 0, 1, 4, 1, 2, 4, 2, 3}));
+    for (const auto& v : line.vertices)
+        EXPECT_TRUE(finite(v.normal));
+}
+
+TEST(part_build, ear_clipping_of_concave_polygons_stays_inside)
+{
+    // A notch (corner 3) reaches into the short ear at corner 0; a star and a comb add many
+    // reflex corners. An ear that holds another corner would break the checks below.
+    std::vector<std::vector<t_vec3>> polygons;
+    polygons.push_back({{0, 0, 0}, {2, 0, 0}, {20, 0, 0}, {0.5f, 0.5f, 0}, {20, 1, 0}, {20, 20, 0}, {0, 20, 0}, {0, 2, 0}});
+    std::vector<t_vec3> star;
+    for (int i = 0; i < 24; ++i) {
+        float a = float(i) * 6.2831853f / 24, r = (i % 2) ? 1.0f : 3.0f + float(i % 5);
+        star.push_back({r * std::cos(a), r * std::sin(a), 0});
+    }
+    polygons.push_back(star);
+    std::vector<t_vec3> comb{{0, 0, 0}};
+    for (int i = 0; i < 10; ++i) {
+        comb.push_back({float(2 * i + 1), 0, 0});
+        comb.push_back({float(2 * i + 1), 5, 0});
+        comb.push_back({float(2 * i + 2), 5, 0});
+        comb.push_back({float(2 * i + 2), 0.5f, 0});
+    }
+    comb.push_back({21, 0, 0});
+    comb.push_back({21, 6, 0});
+    comb.push_back({0, 6, 0});
+    polygons.push_back(comb);
+
+    for (std::size_t k = 0; k < polygons.size(); ++k) {
+        SCOPED_TRACE(k);
+        const std::vector<t_vec3>& p = polygons[k];
+        std::vector<std::uint32_t> corners(p.size());
+        for (std::uint32_t i = 0; i < p.size(); ++i)
+            corners[i] = i;
+        double polygon_area = 0;
+        for (std::size_t i = 0; i < p.size(); ++i)
+            polygon_area += area2({0, 0, 0}, p[i], p[(i + 1) % p.size()]);
+        ASSERT_GT(polygon_area, 0);
+
+        built b = build(p, {corners});
+        ASSERT_EQ(b.indices.size(), 3 * (p.size() - 2));
+        // A valid triangulation of a simple polygon: every triangle keeps the polygon's
+        // winding and the areas add up to the polygon's.
+        double sum = 0;
+        for (std::size_t t = 0; t < b.indices.size(); t += 3) {
+            double a = area2(p[b.indices[t]], p[b.indices[t + 1]], p[b.indices[t + 2]]);
+            EXPECT_GT(a, 0) << "triangle " << t / 3;
+            sum += a;
+        }
+        EXPECT_NEAR(sum, polygon_area, 1e-4 * polygon_area);
+    }
+}
+
+TEST(part_build, polygons_beyond_sixteen_bit_links_do_not_wrap)
+{
+    const std::uint32_t n = 70000;
+    std::vector<t_vec3> p(n);
+    std::vector<std::uint32_t> corners(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        p[i] = {float(i), 0, 0};
+        corners[i] = i;
+    }
+    built b = build(p, {corners});
+    ASSERT_EQ(b.indices.size(), 3u * (n - 2));
+    for (std::uint32_t t = 0; t < n - 2; ++t) {
+        ASSERT_EQ(b.indices[3 * t], n - 1) << t;
+        ASSERT_EQ(b.indices[3 * t + 1], t) << t;
+        ASSERT_EQ(b.indices[3 * t + 2], t + 1) << t;
+    }
+}
+
+TEST(part_build, smoothing_groups_and_welding)
+{
+    const std::vector<t_vec3> p{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
+    const t_vec3 na{0, 0, 1};
+    const float s = 1 / std::sqrt(3.0f);
+    const t_vec3 nb{-s, -s, s};
+    const t_vec3 shared = vmath::normalize(na + nb);
+
+    built same = build(p, {{0, 1, 2}, {1, 3, 2}}, {1, 1});
+    ASSERT_EQ(same.vertices.size(), 4u);
+    EXPECT_EQ(same.part.geometry->corner_vertices, (std::vector<std::uint32_t>{0, 1, 2, 1, 3, 2}));
+    expect_near(same.vertices[0].normal, na);
+    expect_near(same.vertices[1].normal, shared);
+    expect_near(same.vertices[2].normal, shared);
+    expect_near(same.vertices[3].normal, nb);
+
+    built split = build(p, {{0, 1, 2}, {1, 3, 2}}, {1, 2});
+    ASSERT_EQ(split.vertices.size(), 6u);
+    expect_near(split.vertices[1].normal, na);
+    expect_near(split.vertices[4].normal, nb);
+
+    // Equal coordinates under different indices are never merged.
+    built twins = build({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}, {{0, 1, 2}, {3, 5, 4}});
+    EXPECT_EQ(twins.vertices.size(), 6u);
+
+    // A polygon of one or two corners makes no triangle, but its corners get vertices.
+    built small = build({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0}, {1, 2}});
+    EXPECT_EQ(small.vertices.size(), 3u);
+    EXPECT_TRUE(small.indices.empty());
+    for (const auto& v : small.vertices)
+        EXPECT_TRUE(finite(v.normal));
+}
+
+TEST(part_build, texture_seam_keeps_one_normal)
+{
+    built b;
+    kelvor3::part_geometry& g = *b.part.geometry;
+    g.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}};
+    g.position_indices = {0, 1, 2, 1, 3, 2};
+    g.uvs = {{0, 0}, {1, 0}, {0, 1}, {0.5f, 0}, {1, 1}, {0.5f, 1}};
+    g.uv_indices = {0, 1, 2, 3, 4, 5};  // corners 1 and 2 split across a seam
+    g.polygons = {{3, 1}, {3, 1}};
+    g.transform = {{0, 0, 0, 1}, {0, 0, 0}};
+    kelvor3::build_part(b.vertices, b.indices, b.part, 0, 0);
+    ASSERT_EQ(b.vertices.size(), 6u);
+    expect_near(b.vertices[1].normal, b.vertices[3].normal);
+    expect_near(b.vertices[2].normal, b.vertices[5].normal);
+    EXPECT_GT(vmath::length(b.vertices[1].normal), 0.99f);
+    EXPECT_TRUE(b.part.has_uvs);
+    EXPECT_EQ(b.part.settings.mode, kelvor3::bake_mode::texture);
+    EXPECT_EQ(b.part.uv_bounds[0], 0);
+    EXPECT_EQ(b.part.uv_bounds[1], 0);
+    EXPECT_EQ(b.part.uv_bounds[2], 1);
+    EXPECT_EQ(b.part.uv_bounds[3], 1);
+}
+
+TEST(part_build, degenerate_polygons_leave_neighbours_finite)
+{
+    // A zero-area triangle (all corners at one point, or collinear) shares positions with
+    // a sound one in the same group: the shared normals stay the sound triangle's.
+    const std::vector<t_vec3> p{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 0, 0}};
+    for (auto degenerate : {std::vector<std::uint32_t>{0, 0, 0}, std::vector<std::uint32_t>{0, 1, 3}}) {
+        built b = build(p, {{0, 1, 2}, degenerate}, {1, 1});
+        for (const auto& v : b.vertices)
+            EXPECT_TRUE(finite(v.normal));
+        expect_near(b.vertices[0].normal, {0, 0, 1});
+        expect_near(b.vertices[1].normal, {0, 0, 1});
+        for (std::uint32_t i = 0; i < b.part.vertex_count; ++i)
+            EXPECT_TRUE(std::isfinite(b.part.generator_input[i].w));
+    }
+    // Two opposite faces in one group cancel: the shared vertices get no NaN either.
+    built b = build({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 1}}, {1, 1});
+    for (const auto& v : b.vertices)
+        EXPECT_TRUE(finite(v.normal));
+}
+
+TEST(part_build, given_normals_weld_by_index_and_pack_normalised)
+{
+    built b;
+    kelvor3::part_geometry& g = *b.part.geometry;
+    g.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    g.position_indices = {0, 1, 2, 0, 2, 1};
+    g.normals = {{0, 0, 2}, {0, 0, -0.5f}};
+    g.normal_indices = {0, 0, 0, 1, 1, 1};
+    g.polygons = {{3, 0}, {3, 0}};
+    g.transform = {{0, 0, 0, 1}, {0, 0, 0}};
+    kelvor3::build_part(b.vertices, b.indices, b.part, 0, 0);
+    ASSERT_EQ(b.vertices.size(), 6u);
+    // The GPU vertex keeps the normal as given; the generator input packs the unit normal.
+    expect_near(b.vertices[0].normal, {0, 0, 2});
+    EXPECT_EQ(b.part.generator_input[0].w, kelvor3::pack_normal({0, 0, 1}));
+    EXPECT_EQ(b.part.generator_input[3].w, kelvor3::pack_normal({0, 0, -1}));
+}
+
+TEST(part_build, normal_packing)
+{
+    struct pack_case {
+        t_vec3 n;
+        float w;
+    } cases[] = {
+        {{0, 0, 1}, 8390656.0f},          // Y 2048, X 2047.5: the half rounds away above 2^23
+        {{0, 0, -1}, -8390656.0f},
+        {{1, 0, 0}, 8392703.0f},          // X 4095
+        {{-1, 0, 0}, 8388608.0f},         // X 0
+        {{0, -1, 0}, 2047.5f},            // Y 0 keeps the fraction of X
+        {{0, 1, 0}, 16775168.0f},         // Y 4095
+        {{1, 0, -0.0f}, -8392703.0f},     // the sign bit of -0 counts
+        {{0, 0, 3}, 8390656.0f},          // normalised first
+        {{0, 0, 0}, 8390656.0f},          // a zero normal packs as (0, 0, +0)
+    };
+    for (const pack_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.n.x << ", " << c.n.y << ", " << c.n.z);
+        float w = kelvor3::pack_normal(c.n);
+        EXPECT_EQ(w, c.w);
+        EXPECT_EQ(std::signbit(w), std::signbit(c.w));
+    }
+}
+
+TEST(part_build, ritter_sphere)
+{
+    auto sphere_of = [](std::vector<t_vec3> p) {
+        std::vector<kelvor3::scene_file::vertex> v(p.size());
+        for (std::size_t i = 0; i < p.size(); ++i)
+            v[i].position = p[i];
+        return kelvor3::ritter_sphere(v);
+    };
+    vmath::bsphere none = sphere_of({});
+    EXPECT_EQ(none.radius, 0);
+    expect_near(none.center, {0, 0, 0});
+
+    // The x pair spans farthest; the third point lies inside.
+    vmath::bsphere inside = sphere_of({{-1, 0, 0}, {1, 0, 0}, {0, 0.5f, 0}});
+    expect_near(inside.center, {0, 0, 0});
+    EXPECT_FLOAT_EQ(inside.radius, 1);
+
+    // The y pair spans farthest; (1, 0, 0) lies outside and grows the sphere.
+    vmath::bsphere grown = sphere_of({{-1, 0, 0}, {1, 0, 0}, {0, 2, 0}});
+    expect_near(grown.center, {-0.2151303f, 0.8100868f, 0});
+    EXPECT_NEAR(grown.radius, 1.4604048f, 1e-5f);
+
+    // Equal x and y spans fall through to the z pair (here a single point), then grow.
+    vmath::bsphere tie = sphere_of({{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}});
+    expect_near(tie.center, {0, 0, 0});
+    EXPECT_FLOAT_EQ(tie.radius, 1);
+}
+
+TEST(part_build, draw_range_bounds_and_defaults)
+{
+    vmath::transform shift{{0, 0, 0, 1}, {10, 0, 0}};
+    built b;
+    kelvor3::part_geometry& g = *b.part.geometry;
+    g.positions = {{0, 0, 0}, {1, 0, 0}, {0, 2, 0}};
+    g.position_indices = {0, 1, 2};
+    g.polygons = {{3, 0}};
+    g.transform = shift;
+    kelvor3::build_part(b.vertices, b.indices, b.part, 100, 30);
+    EXPECT_EQ(b.indices, (std::vector<std::uint32_t>{100, 101, 102}));
+    EXPECT_EQ(b.part.max_index, 2u);
+    EXPECT_EQ(b.part.index_count, 3u);
+    EXPECT_EQ(b.part.base_vertex, 100u);
+    EXPECT_EQ(b.part.index_offset, 120u);
+    const float bounds[6] = {10, 0, 0, 11, 2, 0};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(b.part.bounds[i], bounds[i]) << i;
+    EXPECT_FALSE(b.part.has_uvs);
+    EXPECT_EQ(b.part.settings.mode, kelvor3::bake_mode::vertex);
+    EXPECT_EQ(b.part.settings.w, 4);
+    EXPECT_EQ(b.part.settings.aa, 2);
+    EXPECT_EQ(b.part.settings.q, 16);
+    EXPECT_EQ(b.part.settings.o, 100);
+    EXPECT_TRUE(b.part.needs_bake);
+    const float unit[4] = {0, 0, 1, 1};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(b.part.uv_bounds[i], unit[i]);
+    ASSERT_EQ(b.part.vertex_count, 3u);
+    EXPECT_EQ(b.part.generator_input[1].x, 11);
+    EXPECT_EQ(b.vertices[2].uv[0], 0);
+
+    // A record without corners: no vertices, an empty draw range and zero bounds.
+    built empty = build({}, {});
+    EXPECT_EQ(empty.part.max_index, 4294967295u);
+    EXPECT_EQ(empty.part.index_count, 0u);
+    EXPECT_EQ(empty.part.vertex_count, 0u);
+    EXPECT_EQ(empty.part.sphere.radius, 0);
+    for (float f : empty.part.bounds)
+        EXPECT_EQ(f, 0);
+}
+
+TEST(part_build, rotation_applies_to_positions_and_normals)
+{
+    const vmath::t_quat y_up{0.7071068f, 0, 0, 0.7071068f};
+    built b;
+    kelvor3::part_geometry& g = *b.part.geometry;
+    g.positions = {{0, 0, 0}, {1, 0, 0}, {0, 0, -1}};
+    g.position_indices = {0, 1, 2};
+    g.polygons = {{3, 0}};
+    g.transform = {y_up, {0, 0, 0}};
+    kelvor3::build_part(b.vertices, b.indices, b.part, 0, 0);
+    // Object-space normal (0, 1, 0) turns to world (0, 0, 1); position (0, 0, -1) to (0, 1, 0).
+    expect_near(b.vertices[0].normal, {0, 0, 1});
+    expect_near(b.vertices[2].position, {0, 1, 0});
+}
+
+namespace {
+
+// A reader module that hands out a fixed list of records.
+std::vector<kelvor3::exchange_mesh> fake_records;
+std::size_t fake_next_record = 0;
+void fake_open(const char*) { fake_next_record = 0; }
+const kelvor3::exchange_mesh* fake_next()
+{
+    return fake_next_record < fake_records.size() ? &fake_records[fake_next_record++] : nullptr;
+}
+void fake_close() { fake_records.clear(); }
+
+}  // namespace
+
+TEST(part_build, records_breaking_the_index_rule_are_skipped)
+{
+    static const t_vec3 positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    static const std::uint32_t good_indices[3] = {0, 1, 2};
+    static const std::uint32_t bad_indices[3] = {0, 1, 7};
+    static const kelvor3::exchange_polygon triangle[1] = {{3, 0}};
+    static const float uvs[1][2] = {{0.5f, 0.5f}};
+    static const std::uint32_t uv_indices[3] = {0, 0, 0};
+
+    kelvor3::exchange_mesh good{};
+    good.name = "good";
+    good.texture = "";
+    good.positions = positions;
+    good.position_count = 3;
+    good.position_indices = good_indices;
+    good.corner_count = 3;
+    good.polygons = triangle;
+    good.polygon_count = 1;
+    good.transform = {{0, 0, 0, 1}, {5, 0, 0}};
+
+    kelvor3::exchange_mesh out_of_range = good;
+    out_of_range.name = "out of range";
+    out_of_range.position_indices = bad_indices;
+    kelvor3::exchange_mesh short_polygons = good;
+    short_polygons.name = "corner count";
+    short_polygons.corner_count = 2;
+    kelvor3::exchange_mesh missing_uv_indices = good;
+    missing_uv_indices.name = "uv indices";
+    missing_uv_indices.uvs = uvs;
+    missing_uv_indices.uv_count = 1;
+    kelvor3::exchange_mesh with_uvs = missing_uv_indices;
+    with_uvs.name = "with uvs";
+    with_uvs.uv_indices = uv_indices;
+
+    fake_records = {out_of_range, good, short_polygons, missing_uv_indices, with_uvs};
+    const kelvor3::mesh_reader reader{fake_open, fake_next, fake_close};
+    kelvor3::built_model model;
+    kelvor3::read_model("model.obj", false, model, &reader);
+    ASSERT_EQ(model.parts.size(), 2u);
+    EXPECT_TRUE(fake_records.empty());  // closed
+    EXPECT_EQ(model.parts[0].name, "good");
+    EXPECT_EQ(model.parts[1].name, "with uvs");
+    EXPECT_TRUE(model.parts[1].has_uvs);
+    EXPECT_EQ(model.parts[1].base_vertex, 3u);
+    EXPECT_EQ(model.parts[1].index_offset, 12u);
+    EXPECT_EQ(model.vertices.size(), 6u);
+    EXPECT_EQ(model.indices, (std::vector<std::uint32_t>{0, 1, 2, 3, 4, 5}));
+    EXPECT_EQ(model.vertices[1].position.x, 6);
+    // The source geometry keeps the record's object-space data.
+    EXPECT_EQ(model.parts[0].geometry->positions[1].x, 1);
+    EXPECT_EQ(model.parts[0].geometry->transform.translation.x, 5);
+}

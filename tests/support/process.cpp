@@ -1,0 +1,67 @@
+#include "support/process.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "support/temp_dir.hpp"
+
+namespace test_support {
+
+process_result run_process(const std::vector<std::string>& args, const std::vector<env_change>& env,
+                           const std::string& stdin_path, int timeout_seconds) {
+  process_result result;
+  if (args.empty()) return result;
+  temp_dir capture;
+  const std::string out_path = capture.file("stdout"), err_path = capture.file("stderr");
+
+  std::vector<char*> argv;
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+
+  const pid_t pid = fork();
+  if (pid < 0) return result;
+  if (pid == 0) {
+    for (const env_change& change : env) {
+      if (change.second)
+        setenv(change.first.c_str(), change.second->c_str(), 1);
+      else
+        unsetenv(change.first.c_str());
+    }
+    const int in = ::open(stdin_path.c_str(), O_RDONLY);
+    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0 || err < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+
+  int status = 0;
+  const timespec pause{0, 10 * 1000 * 1000};
+  for (long waited_ms = 0;; waited_ms += 10) {
+    const pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) break;
+    if (done < 0) return result;
+    if (waited_ms >= timeout_seconds * 1000L) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      result.out = read_file(out_path);
+      result.err = read_file(err_path);
+      return result;
+    }
+    nanosleep(&pause, nullptr);
+  }
+  result.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.out = read_file(out_path);
+  result.err = read_file(err_path);
+  return result;
+}
+
+}  // namespace test_support
