@@ -320,6 +320,12 @@ TEST(obj_reader, carriage_returns_tabs_and_stray_keywords)
     ASSERT_EQ(objects.size(), 1u);
     EXPECT_EQ(objects[0].positions.size(), 3u);
     EXPECT_EQ(corner_x(objects[0]), (std::vector<float>{1, 2, 3}));
+
+    // A lone CR ends a line as well.
+    objects = read_text("v 1 0 0\rv 2 0 0\rv 3 0 0\rg a\rf 1 2 3");
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].name, "a");
+    EXPECT_EQ(corner_x(objects[0]), (std::vector<float>{1, 2, 3}));
 }
 
 TEST(obj_reader, number_forms)

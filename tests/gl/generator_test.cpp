@@ -7,8 +7,11 @@
 #include "kelvor3/ostrel/generator_vert.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "logging/log.hpp"
 #include "support/gl_fixture.hpp"
+#include "shader/program_cache.hpp"
 #include "support/ray_caster.hpp"
+#include "support/temp_dir.hpp"
 
 namespace
 {
@@ -59,6 +62,33 @@ class generator : public gl_test
         return texels;
     }
 };
+
+TEST_F(generator, shader_set_builds_through_the_cache_and_again_from_its_file)
+{
+    test_support::temp_dir dir;
+    const std::string path = dir.file(shader::cache_file_name);
+    for (int run = 0; run < 2; ++run)
+    {
+        SCOPED_TRACE(run == 0 ? "compiled" : "from the cache file");
+        shader::program_cache cache(path);
+        ostrel::shader_set set(cache);
+        const unsigned programs[] = {set.depth,        set.accumulate_tex, set.accumulate_vert, set.overlap_mask,
+                                     set.overlap_normalize, set.edge_flood, set.resolve_average, set.resolve_max};
+        for (unsigned p : programs)
+            EXPECT_TRUE(gl::glIsProgram(p));
+        EXPECT_NE(set.quad_vertex_array, 0u);
+        for (int location : {set.depth_mvp, set.accumulate_tex_mvp, set.accumulate_tex_mv, set.accumulate_vert_mvp,
+                             set.accumulate_vert_mv, set.resolve_average_samples, set.resolve_max_samples})
+            EXPECT_GE(location, 0);
+        if (shader::binaries_supported())
+        {
+            EXPECT_EQ(cache.size(), 8u) << "one entry per program";
+        }
+        GLint unit = -1;
+        gl::glGetUniformiv(set.accumulate_vert, gl::glGetUniformLocation(set.accumulate_vert, "vertex_map"), &unit);
+        EXPECT_EQ(unit, 1);
+    }
+}
 
 TEST_F(generator, open_plane_sums_its_visible_directions)
 {
@@ -123,9 +153,18 @@ TEST_F(generator, sample_count_is_lowered_to_what_the_driver_offers)
     ASSERT_GE(max_samples, 1);
     kelvor3::scene scene("");
     test_support::add_objects(scene, {small_plane(true)});
-    // More samples than any driver offers: the bake still runs, at the largest supported count.
+    // More samples than any driver offers: the bake still runs, at the largest supported count,
+    // and the log says so.
     ostrel::generator_tex g(128, 128, 1024, scene.objects[0].second.sphere, 1, false);
     EXPECT_EQ(g.samples, unsigned(max_samples));
+    if (logging::mask & logging::level::warn)
+    {
+        const std::string log = test_support::read_file(logging::file_path);
+        EXPECT_NE(log.find("WARN: anti-aliasing of 1024 samples is not supported, using " +
+                           std::to_string(max_samples)),
+                  std::string::npos)
+            << log;
+    }
     const auto& shaders = test_support::bake_shaders();
     while (g.step(shaders, scene, scene.objects[0]))
     {
@@ -135,6 +174,15 @@ TEST_F(generator, sample_count_is_lowered_to_what_the_driver_offers)
     const auto texels = test_support::read_texels(result.name, w, h);
     EXPECT_NEAR(texels[64 * 128 + 64], open_face_sum, open_face_tolerance);
     EXPECT_EQ(texels[0], -1.0f);
+}
+
+TEST_F(generator, invalid_levels_are_refused)
+{
+    const vmath::bsphere sphere{{0, 0, 0}, 1};
+    const vmath::t_vec4 vertex{0, 0, 0, 8390656.0f};
+    EXPECT_THROW(ostrel::generator_tex(128, 128, 1, sphere, 0, false), std::runtime_error);
+    EXPECT_THROW(ostrel::generator_tex(128, 128, 1, sphere, 20725, false), std::runtime_error);
+    EXPECT_THROW(ostrel::generator_vert(&vertex, 1, sphere, 0, false), std::runtime_error);
 }
 
 TEST_F(generator, single_sample_result_moves_out_once)

@@ -8,7 +8,8 @@
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/ostrel/texture_targets.hpp"
 #include "kelvor3/scene/scene.hpp"
-#include "shader/program.hpp"
+#include "shader/program_cache.hpp"
+#include "support/temp_dir.hpp"
 
 namespace test_support
 {
@@ -153,8 +154,11 @@ float reference_ao(const std::vector<ray_triangle>& triangles, const vmath::t_ve
 const ostrel::shader_set& bake_shaders()
 {
     // Never destroyed: the headless context lives until the process ends.
-    static const ostrel::shader_set* shaders = new ostrel::shader_set(ostrel::shader_set::program_builder(
-        [](const shader::stage& vs, const shader::stage& fs) { return shader::make_program(vs, fs); }));
+    static const ostrel::shader_set* shaders = [] {
+        temp_dir dir;
+        shader::program_cache cache(dir.file(shader::cache_file_name));
+        return new ostrel::shader_set(cache);
+    }();
     return *shaders;
 }
 

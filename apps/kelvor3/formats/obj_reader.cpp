@@ -135,6 +135,33 @@ std::uint32_t read_index(const char* p, const char* end, std::size_t count)
     return read_int(p, end, n) ? resolve_index(n, count) : unreadable_index;
 }
 
+// The next line of text, cut as utils::next_line cuts it (up to the first CR or LF; the rest
+// starts one byte after it), found with memchr because it runs once per line of large files.
+// may_hold_cr false: the text has no CR at all, so only LF needs looking for.
+utils::substring cut_line(utils::substring& text, bool may_hold_cr)
+{
+    const char* begin = text.begin;
+    const char* end = text.end();
+    const char* stop = static_cast<const char*>(std::memchr(begin, '\n', text.size));
+    if (!stop)
+        stop = end;
+    if (may_hold_cr)
+        if (const char* cr = static_cast<const char*>(std::memchr(begin, '\r', stop - begin)))
+            stop = cr;
+    utils::substring line{begin, static_cast<unsigned>(stop - begin)};
+    text = stop < end ? utils::substring{stop + 1, static_cast<unsigned>(end - stop - 1)}
+                      : utils::substring{end, 0};
+    return line;
+}
+
+const char* find_slash(const char* p, const char* end)
+{
+    for (; p < end; ++p)
+        if (*p == '/')
+            return p;
+    return nullptr;
+}
+
 // ---- Parsing ----------------------------------------------------------------------------------
 
 struct obj_parser
@@ -143,9 +170,6 @@ struct obj_parser
     const obj_part* part = nullptr;
     std::int32_t smoothing_group = -1;
     bool missing_normals = false;
-    std::vector<std::uint32_t> face_positions;
-    std::vector<std::uint32_t> face_texcoords;
-    std::vector<std::uint32_t> face_normals;
 
     void parse(utils::substring text);
     void parse_line(utils::substring line);
@@ -169,39 +193,44 @@ void obj_parser::read_face(utils::substring rest)
     const std::size_t texcoord_count = model.texcoords.size();
     const std::size_t normal_count = model.normals.size();
 
+    // Corners go straight onto the part's lists; a face that turns out too short is cut off again.
+    auto& positions = part->position_indices;
+    auto& texcoords = part->texcoord_indices;
+    auto& normals = part->normal_indices;
+    const std::size_t first_position = positions.size();
+    const std::size_t first_texcoord = texcoords.size();
+    const std::size_t first_normal = normals.size();
+
     while (rest.size != 0) {
         utils::substring word = utils::next_token(rest);
         if (word.size == 0)
             break;
         const char* end = word.end();
-        const char* slash1 = static_cast<const char*>(std::memchr(word.begin, '/', word.size));
+        const char* slash1 = find_slash(word.begin, end);
         const char* position_end = slash1 ? slash1 : end;
-        face_positions.push_back(read_index(word.begin, position_end, position_count));
+        positions.push_back(read_index(word.begin, position_end, position_count));
 
         const char* texture_begin = slash1 ? slash1 + 1 : end;
-        const char* slash2 = slash1 ? static_cast<const char*>(std::memchr(texture_begin, '/', end - texture_begin))
-                                    : nullptr;
+        const char* slash2 = slash1 ? find_slash(texture_begin, end) : nullptr;
         const char* texture_end = slash2 ? slash2 : end;
-        face_texcoords.push_back(texture_begin == texture_end ? 0 : read_index(texture_begin, texture_end, texcoord_count));
+        texcoords.push_back(texture_begin == texture_end ? 0 : read_index(texture_begin, texture_end, texcoord_count));
 
         if (!missing_normals) {
             if (!slash2 || slash2 + 1 == end)
                 missing_normals = true;
             else
-                face_normals.push_back(read_index(slash2 + 1, end, normal_count));
+                normals.push_back(read_index(slash2 + 1, end, normal_count));
         }
     }
 
-    const std::size_t corners = face_positions.size();
+    const std::size_t corners = positions.size() - first_position;
     if (corners >= 3 && corners <= UINT32_MAX) {
         part->polygons.push_back({static_cast<std::uint32_t>(corners), smoothing_group});
-        part->position_indices.insert(part->position_indices.end(), face_positions.begin(), face_positions.end());
-        part->texcoord_indices.insert(part->texcoord_indices.end(), face_texcoords.begin(), face_texcoords.end());
-        part->normal_indices.insert(part->normal_indices.end(), face_normals.begin(), face_normals.end());
+    } else {
+        positions.resize(first_position);
+        texcoords.resize(first_texcoord);
+        normals.resize(first_normal);
     }
-    face_positions.clear();
-    face_texcoords.clear();
-    face_normals.clear();
 }
 
 // Leaves the current part's optional lists either one entry per corner or empty.
@@ -270,8 +299,9 @@ void obj_parser::parse(utils::substring text)
     part = &find_or_add_part(model, "default", {});
     smoothing_group = -1;
     missing_normals = false;
+    const bool may_hold_cr = text.size != 0 && std::memchr(text.begin, '\r', text.size) != nullptr;
     while (text.size != 0)
-        parse_line(utils::next_line(text));
+        parse_line(cut_line(text, may_hold_cr));
     finish_part();
     part = nullptr;
 

@@ -3,10 +3,7 @@
 #include "gl/gl_api.hpp"
 #include "kelvor3/ostrel/glsl_sources.hpp"
 #include "shader/program.hpp"
-#if __has_include("shader/program_cache.hpp")
 #include "shader/program_cache.hpp"
-#define KELVOR_HAS_PROGRAM_CACHE 1
-#endif
 
 namespace ostrel
 {
@@ -17,9 +14,9 @@ shader::stage stage(unsigned type, std::string_view text)
     return shader::stage{type, utils::substring{text.data(), static_cast<unsigned>(text.size())}};
 }
 
-unsigned build(const shader_set::program_builder& builder, std::string_view vs, std::string_view fs)
+unsigned build(shader::program_cache& cache, std::string_view vs, std::string_view fs)
 {
-    return builder(stage(GL_VERTEX_SHADER, vs), stage(GL_FRAGMENT_SHADER, fs)).release();
+    return cache.get(stage(GL_VERTEX_SHADER, vs), stage(GL_FRAGMENT_SHADER, fs)).release();
 }
 
 void set_sampler(unsigned program, const char* name, int unit)
@@ -29,32 +26,24 @@ void set_sampler(unsigned program, const char* name, int unit)
 }
 } // namespace
 
-#ifdef KELVOR_HAS_PROGRAM_CACHE
 shader_set::shader_set(shader::program_cache& cache)
-    : shader_set(program_builder(
-          [&cache](const shader::stage& vs, const shader::stage& fs) { return cache.get(vs, fs); }))
-{
-}
-#endif
-
-shader_set::shader_set(const program_builder& builder)
 {
     try
     {
-        depth = build(builder, glsl::depth_vs, glsl::depth_fs);
+        depth = build(cache, glsl::depth_vs, glsl::depth_fs);
         depth_mvp = gl::glGetUniformLocation(depth, "mvp");
-        accumulate_tex = build(builder, glsl::accumulate_tex_vs, glsl::accumulate_tex_fs);
+        accumulate_tex = build(cache, glsl::accumulate_tex_vs, glsl::accumulate_tex_fs);
         accumulate_tex_mvp = gl::glGetUniformLocation(accumulate_tex, "mvp");
         accumulate_tex_mv = gl::glGetUniformLocation(accumulate_tex, "mv");
-        accumulate_vert = build(builder, glsl::quad_vs, glsl::accumulate_vert_fs);
+        accumulate_vert = build(cache, glsl::quad_vs, glsl::accumulate_vert_fs);
         accumulate_vert_mvp = gl::glGetUniformLocation(accumulate_vert, "mvp");
         accumulate_vert_mv = gl::glGetUniformLocation(accumulate_vert, "mv");
-        overlap_mask = build(builder, glsl::overlap_mask_vs, glsl::overlap_mask_fs);
-        overlap_normalize = build(builder, glsl::quad_vs, glsl::overlap_normalize_fs);
-        edge_flood = build(builder, glsl::quad_vs, glsl::edge_flood_fs);
-        resolve_average = build(builder, glsl::quad_texel_vs, glsl::resolve_average_fs);
+        overlap_mask = build(cache, glsl::overlap_mask_vs, glsl::overlap_mask_fs);
+        overlap_normalize = build(cache, glsl::quad_vs, glsl::overlap_normalize_fs);
+        edge_flood = build(cache, glsl::quad_vs, glsl::edge_flood_fs);
+        resolve_average = build(cache, glsl::quad_texel_vs, glsl::resolve_average_fs);
         resolve_average_samples = gl::glGetUniformLocation(resolve_average, "aa_samples");
-        resolve_max = build(builder, glsl::quad_texel_vs, glsl::resolve_max_fs);
+        resolve_max = build(cache, glsl::quad_texel_vs, glsl::resolve_max_fs);
         resolve_max_samples = gl::glGetUniformLocation(resolve_max, "aa_samples");
         gl::glGenVertexArrays(1, &quad_vertex_array);
     }

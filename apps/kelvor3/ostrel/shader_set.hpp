@@ -1,14 +1,10 @@
 #pragma once
 // The generator's GL programs and the uniform locations its passes set on every step.
 
-#include <functional>
-
 namespace shader
 {
-class program;
 class program_cache;
-struct stage;
-} // namespace shader
+}
 
 namespace ostrel
 {
@@ -37,10 +33,6 @@ struct shader_set
     // Builds the eight programs through the cache and sets their sampler units. A compile or link
     // failure throws what the cache throws, after the programs built so far are deleted.
     explicit shader_set(shader::program_cache& cache);
-
-    // Builds each program with build(vertex stage, fragment stage) instead of the cache.
-    using program_builder = std::function<shader::program(const shader::stage&, const shader::stage&)>;
-    explicit shader_set(const program_builder& build);
     ~shader_set();
 
     shader_set(const shader_set&) = delete;

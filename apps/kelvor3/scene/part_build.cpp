@@ -349,12 +349,12 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
     // Weld. Keys are (position, normal-or-slot, uv); an absent uv is 0 in every key, which
     // numbers the vertices exactly as a two-component key would.
     weld_map vertex_map;
-    vertex_map.reserve(corners);
+
     std::vector<t_vec3> slot_normals;
     std::vector<std::uint32_t> corner_slot;
     if (!has_normals) {
         weld_map slot_map;
-        slot_map.reserve(corners);
+
         corner_slot.resize(corners);
         std::size_t cursor = 0;
         for (const exchange_polygon& poly : g.polygons) {
@@ -373,7 +373,8 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
             }
             cursor += count;
         }
-        // Corners no polygon covers still weld; they take a slot of their own group 0 key.
+        // Corners beyond the polygons' total (never the case for a checked record) still
+        // weld, under smoothing group 0 and without a normal of their own.
         for (std::size_t k = cursor; k < corners; ++k) {
             std::uint32_t slot = slot_map.insert(g.position_indices[k], 0, 0);
             if (slot == slot_normals.size())
@@ -475,7 +476,7 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
 
     part.vertex_count = std::uint32_t(vertices.size());
     part.generator_input.reset();
-    part.generator_input = std::make_unique<vmath::t_vec4[]>(vertices.size());
+    part.generator_input = std::make_unique_for_overwrite<vmath::t_vec4[]>(vertices.size());
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const scene_file::vertex& v = vertices[i];
         part.generator_input[i] = {v.position.x, v.position.y, v.position.z, pack_normal(v.normal)};

@@ -55,8 +55,15 @@ bool add_record(built_model& model, const exchange_mesh& r, bool y_up)
     build_part(vertices, indices, part, std::uint32_t(model.vertices.size()), std::uint32_t(model.indices.size()));
     part.name = r.name;
 
-    model.indices.insert(model.indices.end(), indices.begin(), indices.end());
-    model.vertices.insert(model.vertices.end(), vertices.begin(), vertices.end());
+    // The first object's lists become the model's as they are.
+    if (model.indices.empty())
+        model.indices.swap(indices);
+    else
+        model.indices.insert(model.indices.end(), indices.begin(), indices.end());
+    if (model.vertices.empty())
+        model.vertices.swap(vertices);
+    else
+        model.vertices.insert(model.vertices.end(), vertices.begin(), vertices.end());
     model.parts.push_back(std::move(part));
     return true;
 }
