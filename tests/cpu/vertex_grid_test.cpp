@@ -2,7 +2,10 @@
 
 #include <cstdint>
 
+#include <cmath>
+
 #include "kelvor3/ostrel/vertex_grid.hpp"
+#include "kelvor3/scene/scene.hpp"
 
 namespace
 {
@@ -36,6 +39,47 @@ TEST(vertex_grid, grid_is_square_or_twice_as_wide_and_never_oversized)
         if (area > 256)
         {
             EXPECT_LT(area / 2, n) << n << " vertices fit the grid before " << g.width << " x " << g.height;
+        }
+    }
+}
+// The per-vertex program's unpacking of the normal the object build packs into w.
+vmath::t_vec3 unpack_normal(float w)
+{
+    const float a = std::fabs(w);
+    const float x = std::fmod(a, 4096.0f) / 4095.0f * 2 - 1;
+    const float y = std::floor(a / 4096.0f) / 4095.0f * 2 - 1;
+    return {x, y, std::sqrt(std::max(0.0f, 1 - x * x - y * y)) * (std::signbit(w) ? -1.0f : 1.0f)};
+}
+
+TEST(vertex_grid, packed_normals_unpack_as_the_per_vertex_bake_reads_them)
+{
+    const struct
+    {
+        vmath::t_vec3 normal;
+        float packed;
+    } cases[] = {
+        {{0, 0, 1}, 8390656.0f},
+        {{0, 0, -1}, -8390656.0f},
+        {{1, 0, 0}, 2048.0f * 4096 + 4095},
+        {{0, -1, 0}, 2047.5f},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kelvor3::pack_normal(c.normal), c.packed);
+    // Any unit normal comes back within the codes' resolution.
+    for (int i = 0; i < 200; ++i)
+    {
+        const float theta = 0.0157f * float(i), phi = 0.31f * float(i);
+        const vmath::t_vec3 n{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
+        for (const vmath::t_vec3& m : {n, vmath::t_vec3{n.x, n.y, -n.z}})
+        {
+            const vmath::t_vec3 u = unpack_normal(kelvor3::pack_normal(m));
+            EXPECT_NEAR(u.x, m.x, 1e-3f);
+            EXPECT_NEAR(u.y, m.y, 1e-3f);
+            EXPECT_NEAR(u.z, m.z, 0.05f) << "normal " << m.x << ", " << m.y << ", " << m.z;
+            if (std::fabs(m.z) > 0.05f)
+            {
+                EXPECT_EQ(u.z < 0, m.z < 0);
+            }
         }
     }
 }

@@ -140,3 +140,198 @@ TEST_F(gl_test, export_record_hooks_up_per_vertex_ao)
     EXPECT_EQ(m.ao_count, 0u);
     EXPECT_EQ(m.ao_indices, nullptr);
 }
+
+namespace {
+
+// Three objects without texture coordinates: a cube of six quads, a pentagon and a triangle.
+const char* three_objects =
+    "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+    "v 3 0 0\nv 4 0 0\nv 4.5 1 0\nv 3.5 2 0\nv 2.5 1 0\n"
+    "v 0 3 0\nv 1 3 0\nv 0 4 0\n"
+    "g cube\nf 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n"
+    "g pentagon\nf 9 10 11 12 13\n"
+    "g triangle\nf 14 15 16\n";
+
+bool names_a_buffer_set(const scene& s, unsigned array)
+{
+    for (const scene_file& f : s.files)
+        if (f.vertex_array.name == array)
+            return true;
+    return false;
+}
+
+// Every object names a buffer set of the scene and every buffer set is named by some object.
+void expect_buffer_sets_match(const scene& s)
+{
+    for (const scene_object& o : s.objects)
+        EXPECT_TRUE(names_a_buffer_set(s, o.first)) << o.second.name;
+    for (const scene_file& f : s.files) {
+        bool used = false;
+        for (const scene_object& o : s.objects)
+            used = used || o.first == f.vertex_array.name;
+        EXPECT_TRUE(used) << "buffer set " << f.vertex_array.name << " is left over";
+    }
+}
+
+void expect_unwrapped(const scene_part& part)
+{
+    EXPECT_TRUE(part.has_uvs);
+    EXPECT_TRUE(part.needs_bake);
+    EXPECT_EQ(part.base_vertex, 0u);
+    EXPECT_EQ(part.index_offset, 0u);
+    const part_geometry& g = *part.geometry;
+    ASSERT_FALSE(g.uvs.empty());
+    ASSERT_EQ(g.uv_indices.size(), g.position_indices.size());
+    for (std::uint32_t t : g.uv_indices)
+        ASSERT_LT(t, g.uvs.size());
+    for (const uv_pair& uv : g.uvs) {
+        EXPECT_GE(uv[0], 0.0f);
+        EXPECT_LE(uv[0], 1.0f);
+        EXPECT_GE(uv[1], 0.0f);
+        EXPECT_LE(uv[1], 1.0f);
+    }
+}
+
+} // namespace
+
+TEST_F(gl_test, unwrapping_the_only_object_moves_it_to_its_own_buffer_set)
+{
+    loaded_scene ls(three_objects);
+    scene& s = ls.s;
+    // Keep only the cube so that it is the model's only object.
+    s.objects.erase(s.objects.begin() + 1, s.objects.end());
+    ASSERT_EQ(s.files.size(), 1u);
+    const unsigned old_array = s.objects[0].first;
+
+    scene_part& cube = s.objects[0].second;
+    EXPECT_FALSE(cube.has_uvs);
+    cube.settings.q = 40;
+    cube.needs_bake = false;
+    // A per-vertex result of the old vertices.
+    gl::glGenTextures(1, &cube.vertex_ao_texture.name);
+    const auto corners = cube.geometry->position_indices.size();
+
+    s.unwrap_uvs(0);
+
+    ASSERT_EQ(s.files.size(), 1u);
+    EXPECT_NE(s.objects[0].first, old_array);
+    expect_buffer_sets_match(s);
+    const scene_part& part = s.objects[0].second;
+    expect_unwrapped(part);
+    EXPECT_EQ(part.geometry->position_indices.size(), corners);
+    EXPECT_EQ(part.settings.mode, bake_mode::vertex) << "the user's settings stay";
+    EXPECT_EQ(part.settings.q, 40);
+    // The old per-vertex AO does not describe the new vertices, so it is not offered for export.
+    EXPECT_EQ(part.vertex_ao_texture.name, 0u);
+    exchange_mesh m = stale_record();
+    part.to_exchange_mesh(m, false);
+    EXPECT_EQ(m.ao_count, 0u);
+    EXPECT_EQ(m.ao_indices, nullptr);
+    EXPECT_EQ(m.uv_count, part.geometry->uvs.size());
+}
+
+TEST_F(gl_test, unwrapping_objects_one_by_one_keeps_one_buffer_set_per_user)
+{
+    loaded_scene ls(three_objects);
+    scene& s = ls.s;
+    ASSERT_EQ(s.objects.size(), 3u);
+    ASSERT_EQ(s.files.size(), 1u);
+    const unsigned model_array = s.objects[0].first;
+
+    s.unwrap_uvs(1);
+    EXPECT_EQ(s.files.size(), 2u) << "two objects still use the model's buffers";
+    EXPECT_EQ(s.objects[0].first, model_array);
+    EXPECT_EQ(s.objects[2].first, model_array);
+    expect_unwrapped(s.objects[1].second);
+    expect_buffer_sets_match(s);
+
+    s.unwrap_uvs(1);
+    EXPECT_EQ(s.files.size(), 2u) << "the second unwrap drops the first one's buffers";
+    expect_buffer_sets_match(s);
+
+    s.unwrap_uvs(0);
+    s.unwrap_uvs(2);
+    EXPECT_EQ(s.files.size(), 3u) << "the model's buffers go with their last user";
+    EXPECT_FALSE(names_a_buffer_set(s, model_array));
+    expect_buffer_sets_match(s);
+    for (const scene_object& o : s.objects)
+        expect_unwrapped(o.second);
+
+    s.unwrap_uvs(7); // no such object
+    EXPECT_EQ(s.files.size(), 3u);
+}
+
+namespace {
+
+GLenum APIENTRY out_of_memory() { return GL_OUT_OF_MEMORY; }
+
+// Makes every glGetError report GL_OUT_OF_MEMORY while it lives.
+struct gl_out_of_memory {
+    gl_out_of_memory() : saved(gl::glGetError) { gl::glGetError = out_of_memory; }
+    ~gl_out_of_memory() { gl::glGetError = saved; }
+    PFNGLGETERRORPROC saved;
+};
+
+} // namespace
+
+// When the new buffers cannot be made, the error goes to the caller and the object is the one it
+// was: its geometry, its draw range and the buffer set it names.
+TEST_F(gl_test, unwrap_whose_buffers_fail_leaves_the_object_whole)
+{
+    loaded_scene ls(three_objects);
+    scene& s = ls.s;
+    const unsigned model_array = s.objects[2].first;
+    const scene_part& part = s.objects[2].second;
+    const part_geometry* geometry = part.geometry.get();
+    const std::uint32_t base_vertex = part.base_vertex, index_offset = part.index_offset;
+    ASSERT_NE(base_vertex, 0u);
+
+    {
+        gl_out_of_memory failing;
+        EXPECT_THROW(s.unwrap_uvs(2), std::runtime_error);
+    }
+
+    EXPECT_EQ(s.files.size(), 1u);
+    EXPECT_EQ(s.objects[2].first, model_array);
+    const scene_part& after = s.objects[2].second;
+    EXPECT_EQ(after.geometry.get(), geometry);
+    EXPECT_TRUE(after.geometry->uvs.empty());
+    EXPECT_FALSE(after.has_uvs);
+    EXPECT_EQ(after.base_vertex, base_vertex);
+    EXPECT_EQ(after.index_offset, index_offset);
+    expect_buffer_sets_match(s);
+
+    // It can still be unwrapped afterwards.
+    s.unwrap_uvs(2);
+    expect_unwrapped(s.objects[2].second);
+    EXPECT_EQ(s.files.size(), 2u);
+}
+
+// An object the unwrap cannot handle (a position that is not a number) stays as it was.
+TEST_F(gl_test, failed_unwrap_changes_nothing)
+{
+    loaded_scene ls("v 0 0 0\nv 1 0 0\nv nan 1 0\nv 0 1 0\ng broken\nf 1 2 3 4\n");
+    scene& s = ls.s;
+    ASSERT_EQ(s.objects.size(), 1u);
+    const unsigned old_array = s.objects[0].first;
+    scene_part& part = s.objects[0].second;
+    part.needs_bake = false;
+    gl::glGenTextures(1, &part.vertex_ao_texture.name);
+    const unsigned ao_name = part.vertex_ao_texture.name;
+    const part_geometry* geometry = part.geometry.get();
+    const std::vector<std::uint32_t> corner_vertices = geometry->corner_vertices;
+
+    s.unwrap_uvs(0);
+
+    ASSERT_EQ(s.files.size(), 1u);
+    EXPECT_EQ(s.files[0].vertex_array.name, old_array);
+    EXPECT_EQ(s.objects[0].first, old_array);
+    const scene_part& after = s.objects[0].second;
+    EXPECT_EQ(after.geometry.get(), geometry);
+    EXPECT_TRUE(after.geometry->uvs.empty());
+    EXPECT_TRUE(after.geometry->uv_indices.empty());
+    EXPECT_EQ(after.geometry->corner_vertices, corner_vertices);
+    EXPECT_FALSE(after.has_uvs);
+    EXPECT_FALSE(after.needs_bake);
+    EXPECT_EQ(after.vertex_ao_texture.name, ao_name);
+}

@@ -7,6 +7,7 @@
 #include "kelvor3/ostrel/generator_vert.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "logging/log.hpp"
 #include "support/gl_fixture.hpp"
 #include "shader/program_cache.hpp"
 #include "support/ray_caster.hpp"
@@ -152,9 +153,18 @@ TEST_F(generator, sample_count_is_lowered_to_what_the_driver_offers)
     ASSERT_GE(max_samples, 1);
     kelvor3::scene scene("");
     test_support::add_objects(scene, {small_plane(true)});
-    // More samples than any driver offers: the bake still runs, at the largest supported count.
+    // More samples than any driver offers: the bake still runs, at the largest supported count,
+    // and the log says so.
     ostrel::generator_tex g(128, 128, 1024, scene.objects[0].second.sphere, 1, false);
     EXPECT_EQ(g.samples, unsigned(max_samples));
+    if (logging::mask & logging::level::warn)
+    {
+        const std::string log = test_support::read_file(logging::file_path);
+        EXPECT_NE(log.find("WARN: anti-aliasing of 1024 samples is not supported, using " +
+                           std::to_string(max_samples)),
+                  std::string::npos)
+            << log;
+    }
     const auto& shaders = test_support::bake_shaders();
     while (g.step(shaders, scene, scene.objects[0]))
     {
@@ -164,6 +174,15 @@ TEST_F(generator, sample_count_is_lowered_to_what_the_driver_offers)
     const auto texels = test_support::read_texels(result.name, w, h);
     EXPECT_NEAR(texels[64 * 128 + 64], open_face_sum, open_face_tolerance);
     EXPECT_EQ(texels[0], -1.0f);
+}
+
+TEST_F(generator, invalid_levels_are_refused)
+{
+    const vmath::bsphere sphere{{0, 0, 0}, 1};
+    const vmath::t_vec4 vertex{0, 0, 0, 8390656.0f};
+    EXPECT_THROW(ostrel::generator_tex(128, 128, 1, sphere, 0, false), std::runtime_error);
+    EXPECT_THROW(ostrel::generator_tex(128, 128, 1, sphere, 20725, false), std::runtime_error);
+    EXPECT_THROW(ostrel::generator_vert(&vertex, 1, sphere, 0, false), std::runtime_error);
 }
 
 TEST_F(generator, single_sample_result_moves_out_once)

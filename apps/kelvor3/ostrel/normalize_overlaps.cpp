@@ -18,8 +18,8 @@ gl::texture normalize_overlaps(gl::texture ao, unsigned width, unsigned height, 
     gl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
                                samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D, count.name, 0);
     gl::glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
-    gl::glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
-    gl::glClear(GL_COLOR_BUFFER_BIT);
+    const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    gl::glClearBufferfv(GL_COLOR, 0, zero);
 
     // Count: every triangle covering a texel (or sample) adds 1/255.
     gl::glEnable(GL_BLEND);
