@@ -13,7 +13,7 @@
 namespace test_support {
 
 process_result run_process(const std::vector<std::string>& args, const std::vector<env_change>& env,
-                           const std::string& stdin_path, int timeout_seconds) {
+                           const std::string& stdin_path, int timeout_seconds, const std::string& cwd) {
   process_result result;
   if (args.empty()) return result;
   temp_dir capture;
@@ -32,6 +32,7 @@ process_result run_process(const std::vector<std::string>& args, const std::vect
       else
         unsetenv(change.first.c_str());
     }
+    if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
     const int in = ::open(stdin_path.c_str(), O_RDONLY);
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

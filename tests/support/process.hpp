@@ -19,7 +19,9 @@ using env_change = std::pair<std::string, std::optional<std::string>>;
 
 // Runs `args` (args[0] is the program path) with the parent's environment plus `env`, standard
 // input read from `stdin_path`, and waits for it (killing it after `timeout_seconds`).
+// A non-empty `cwd` is the child's working folder.
 process_result run_process(const std::vector<std::string>& args, const std::vector<env_change>& env = {},
-                           const std::string& stdin_path = "/dev/null", int timeout_seconds = 300);
+                           const std::string& stdin_path = "/dev/null", int timeout_seconds = 300,
+                           const std::string& cwd = "");
 
 }  // namespace test_support

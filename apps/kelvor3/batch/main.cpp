@@ -29,9 +29,9 @@ int main(int argc, char** argv) {
       kelvor3::print_usage(std::cout, std::cin);
       return 0;
     }
-    kelvor3::run_batch(folder, o.inputs, o.output, o.only, o.skip, o.overbright, o.gamma, o.y_up, o.hemisphere,
+    const bool all_written = kelvor3::run_batch(folder, o.inputs, o.output, o.only, o.skip, o.overbright, o.gamma, o.y_up, o.hemisphere,
                        o.quality, o.width, o.height, o.msaa, o.vert, o.unwrap, o.eflood, o.config);
-    return 0;
+    return all_written ? 0 : 1;
   } catch (...) {
     std::cout << boost::current_exception_diagnostic_information();
     std::cout.flush();

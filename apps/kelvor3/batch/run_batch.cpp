@@ -1,15 +1,292 @@
+// The batch run: settings echo, headless GL context, loading, per-object bakes, texture files
+// and the exported model.
+
 #include "kelvor3/batch/run_batch.hpp"
 
+#include <GL/glcorearb.h>
+
+#include <boost/algorithm/string/predicate.hpp>
+#include <boost/filesystem/operations.hpp>
+#include <boost/scope_exit.hpp>
 #include <boost/throw_exception.hpp>
 
+#include <algorithm>
+#include <iostream>
+#include <memory>
 #include <stdexcept>
+#include <string>
+
+#include "gl/gl_api.hpp"
+#include "kelvor3/batch/batch_steps.hpp"
+#include "kelvor3/formats/format_modules.hpp"
+#include "kelvor3/ostrel/edge_flood.hpp"
+#include "kelvor3/ostrel/generator_tex.hpp"
+#include "kelvor3/ostrel/generator_vert.hpp"
+#include "kelvor3/ostrel/normalize_overlaps.hpp"
+#include "kelvor3/ostrel/shader_set.hpp"
+#include "kelvor3/scene/ao_image.hpp"
+#include "kelvor3/scene/ao_readback.hpp"
+#include "kelvor3/scene/export_prep.hpp"
+#include "kelvor3/scene/scene.hpp"
+#include "logging/log.hpp"
+#include "shader/program_cache.hpp"
+#include "utils/timer.hpp"
+#include "wnd_system/gl_context.hpp"
 
 namespace kelvor3 {
 
-void run_batch(const std::string&, const std::vector<const char*>&, const char*,
-               const std::vector<utils::substring>&, const std::vector<utils::substring>&, float, float, bool,
-               bool, unsigned, unsigned, unsigned, int, bool, bool, int, const boost::property_tree::ptree&) {
-  BOOST_THROW_EXCEPTION(std::runtime_error("batch run not available"));
+namespace {
+
+const char* const image_extensions[3] = {".png", ".tga", ".hdr"};
+
+// Prints the settings the run works with. Rounds width and height in place and returns the
+// msaa code; sets is_image.
+void echo_settings(const std::vector<const char*>& inputs, const char* output, const std::vector<utils::substring>& only,
+                   const std::vector<utils::substring>& skip, float overbright, float gamma, bool hemisphere,
+                   unsigned quality, unsigned width, unsigned height, unsigned samples, bool vert, bool unwrap,
+                   int eflood, bool is_image)
+{
+    std::ostream& out = std::cout;
+    out << "Kelvorbatch 3.0.54\nGenerator settings:\n  Input file(s) [-i]:              ";
+    for (const char* input : inputs)
+        out << input << ' ';
+    if (!only.empty()) {
+        out << "\n  Only substrings [-only]:         ";
+        for (const utils::substring& s : only)
+            out << s.str() << ' ';
+    }
+    if (!skip.empty()) {
+        out << "\n  Skip substrings [-skip]:         ";
+        for (const utils::substring& s : skip)
+            out << s.str() << ' ';
+    }
+    if (output)
+        out << "\n  Output file [-o]:                " << output;
+    if (unwrap && (!output || is_image))
+        out << "\n  WARNING: UV coords generation is requested but no mesh output file is specified";
+    out << "\n  Overbright [-overbright]:        " << overbright;
+    if (gamma != 1.0f)
+        out << "\n  Gamma-correction [-gamma]:       " << gamma;
+    out << "\n  Hemisphere mode [-hemiY/-hemiZ]: " << (hemisphere ? "on" : "off");
+    out << "\n  Quality [-q]:                    " << quality;
+    if (!vert) {
+        out << "\n  Texture Width [-width]:          " << width;
+        out << "\n  Texture Height [-height]:        " << height;
+        if (samples != 1)
+            out << "\n  Anti-Aliasing Mode [-msaa]:      " << samples << 'x';
+        if (eflood >= 0)
+            out << "\n  Edge Flood Radius [-eflood]:     " << edge_flood_radius(eflood);
+    }
+    out << '\n';
 }
 
-}  // namespace kelvor3
+// Fails the run when a model file cannot be opened for reading.
+void require_readable(const std::string& path)
+{
+    boost::system::error_code ec;
+    if (!boost::filesystem::is_regular_file(path, ec) || !file_is_readable(path))
+        BOOST_THROW_EXCEPTION(std::runtime_error("cannot read model file \"" + path + "\""));
+}
+
+// Reports a file the run could not write; the run goes on and ends with a failure.
+void report_write_failure(const std::string& path)
+{
+    std::cout << "Failed to write \"" << path << "\"\n";
+    if (logging::mask & logging::level::error)
+        logging::error() << "failed to write " << path << logging::endl;
+}
+
+void set_common_settings(bake_settings& s, unsigned quality, bool hemisphere, float overbright)
+{
+    s.q = static_cast<std::int32_t>(quality + 1);
+    s.hemi = hemisphere ? 3 : 2;
+    s.o = static_cast<std::int32_t>(overbright * 100.0f + 0.5f);
+}
+
+float ao_scale(unsigned quality)
+{
+    return 4.0f / static_cast<float>(10 * quality * quality + 2) * 0.01f;
+}
+
+} // namespace
+
+bool run_batch(const std::string& folder, const std::vector<const char*>& inputs, const char* output,
+               const std::vector<utils::substring>& only, const std::vector<utils::substring>& skip,
+               float overbright, float gamma, bool y_up, bool hemisphere, unsigned quality, unsigned width,
+               unsigned height, int msaa, bool vert, bool unwrap, int eflood,
+               const boost::property_tree::ptree& config)
+{
+    // An empty output names no file: treat it as no output at all.
+    if (output && !*output)
+        output = nullptr;
+
+    const unsigned width_code = round_texture_size(width);
+    const unsigned height_code = round_texture_size(height);
+    const unsigned msaa_code = msaa_code_of(msaa);
+    const unsigned samples = 1u << (msaa_code - 2);
+    const bool is_image = output && is_image_path(output);
+    const bool model_output = output && !is_image;
+    echo_settings(inputs, output, only, skip, overbright, gamma, hemisphere, quality, width, height, samples, vert,
+                  unwrap, eflood, is_image);
+    std::cout.flush();
+
+    // kelvorbatch's GL context needs no window and no display.
+    wnd_system::headless_gl_context context;
+
+    const float seconds_per_tick = static_cast<float>(1.0 / static_cast<double>(utils::performance_frequency()));
+    if (logging::mask & logging::level::info) {
+        auto text = [](GLenum name) {
+            const GLubyte* s = gl::glGetString(name);
+            return s ? reinterpret_cast<const char*>(s) : "";
+        };
+        logging::info() << "GL vendor: " << text(GL_VENDOR) << logging::endl;
+        logging::info() << "GL renderer: " << text(GL_RENDERER) << logging::endl;
+        logging::info() << "GL version: " << text(GL_VERSION) << logging::endl;
+        logging::info() << "GLSL version: " << text(GL_SHADING_LANGUAGE_VERSION) << logging::endl;
+    }
+    if (!gl::has_ARB_get_program_binary && (logging::mask & logging::level::warn))
+        logging::warn() << "ARB_get_program_binary not available" << logging::endl;
+
+    gl::glDepthFunc(GL_LESS);
+    gl::glEnable(GL_DEPTH_TEST);
+    gl::glEnable(GL_CULL_FACE);
+
+    kelvor3::scene scene((folder + "/").c_str());
+    shader::program_cache cache(folder + "/glsl_cache32.bin");
+    ostrel::shader_set shaders(cache);
+
+    for (const char* input : inputs) {
+        const std::string path = input;
+        if (logging::mask & logging::level::info)
+            logging::info() << "loading " << path << logging::endl;
+        require_readable(path);
+        const std::uint64_t start = utils::performance_counter();
+        const std::size_t objects_before = scene.objects.size();
+        scene.load_file(path, y_up);
+        if (logging::mask & logging::level::info) {
+            const float ms =
+                static_cast<float>(utils::performance_counter() - start) * seconds_per_tick * 1000.0f;
+            logging::info() << "loaded in " << ms << " ms" << logging::endl;
+        }
+        if (scene.objects.size() == objects_before)
+            BOOST_THROW_EXCEPTION(std::runtime_error("no objects in model file \"" + path + "\""));
+    }
+
+    const int img_format = std::clamp(config.get<int>("saving.img_format", 0), 0, 2);
+    const std::string image_extension = image_extensions[img_format];
+
+    std::string output_folder;
+    if (model_output) {
+        output_folder = folder_part(output);
+        if (!output_folder.empty()) {
+            boost::system::error_code ignored;
+            boost::filesystem::create_directory(output_folder, ignored);
+        }
+    }
+
+    bool all_written = true;
+    for (unsigned i = 0; i < scene.objects.size(); ++i) {
+        if (!object_taken(scene.objects[i].second.name, only, skip))
+            continue;
+        scene.objects[i].second.settings.gamma = gamma;
+
+        if (vert || !scene.objects[i].second.has_uvs) {
+            if (!model_output)
+                continue;
+            scene_part& part = scene.objects[i].second;
+            std::cout << "Generating per-vertex AO for " << part.name << "...\t" << std::flush;
+            part.settings.mode = bake_mode::vertex;
+            set_common_settings(part.settings, quality, hemisphere, overbright);
+            {
+                ostrel::generator_vert generator(part.generator_input.get(), part.vertex_count, part.sphere, quality,
+                                                 hemisphere);
+                while (generator.step(shaders, scene)) {
+                }
+                part.vertex_ao_texture = generator.take_result();
+            }
+            part.ao_texture = gl::texture();
+            part.needs_bake = false;
+            part.settings.scale = ao_scale(quality);
+            std::cout << "Ok\n" << std::flush;
+            continue;
+        }
+
+        if (unwrap) {
+            std::cout << "Generating UV coords for " << scene.objects[i].second.name << "...\t" << std::flush;
+            scene.unwrap_uvs(i);
+            std::cout << "Ok\n" << std::flush;
+        }
+        // Unwrapping may give the object a buffer set of its own: look it up afresh.
+        scene_object& object = scene.objects[i];
+        scene_part& part = object.second;
+        std::cout << "Generating texture AO for " << part.name << "...\t" << std::flush;
+        part.settings.mode = bake_mode::texture;
+        part.settings.w = static_cast<std::int32_t>(width_code);
+        part.settings.h = static_cast<std::int32_t>(height_code);
+        part.settings.aa = static_cast<std::int32_t>(msaa_code);
+        set_common_settings(part.settings, quality, hemisphere, overbright);
+        {
+            ostrel::generator_tex generator(width, height, samples, part.sphere, quality, hemisphere);
+            while (generator.step(shaders, scene, object)) {
+            }
+            gl::texture ao = ostrel::normalize_overlaps(generator.take_result(shaders), width, height,
+                                                        generator.samples, shaders, object.first, part);
+            const unsigned passes = edge_flood_passes(eflood, width, height);
+            ostrel::edge_flood flood(std::move(ao), width, height, passes);
+            if (eflood != 0) {
+                while (flood.step(shaders)) {
+                }
+            }
+            part.ao_texture = flood.take_result();
+        }
+        part.vertex_ao_texture = gl::texture();
+        part.needs_bake = false;
+        part.settings.scale = ao_scale(quality);
+
+        const std::string path = is_image ? std::string(output) : output_folder + safe_file_name(part.name) + image_extension;
+        if (save_ao_texture(part, path)) {
+            std::cout << "Ok\n" << std::flush;
+        } else {
+            all_written = false;
+            report_write_failure(path);
+        }
+    }
+
+    if (model_output) {
+        const mesh_writer writer = pick_mesh_writer(output);
+        const bool export_y_up = boost::algorithm::iends_with(std::string(output), ".obj") && y_up;
+        const int ao_format = std::clamp(config.get<int>("saving.v_ao_format", 0), 0, 2);
+        writer.open(output, ao_format);
+        bool closed = false, written = false;
+        BOOST_SCOPE_EXIT_ALL(&) {
+            if (!closed)
+                writer.close();
+        };
+        for (const scene_object& object : scene.objects) {
+            const scene_part& part = object.second;
+            exchange_mesh record{};
+            part.to_exchange_mesh(record, export_y_up);
+            std::unique_ptr<float[]> ao;
+            std::string texture_name;
+            if (part.vertex_ao_texture.name) {
+                ao = read_vertex_ao(part);
+                record.ao = ao.get();
+                record.ao_count = part.vertex_count;
+                record.ao_indices = part.geometry->corner_vertices.data();
+            } else if (part.ao_texture.name) {
+                texture_name = safe_file_name(part.name) + image_extension;
+                record.texture = texture_name.c_str();
+            }
+            writer.write(&record);
+        }
+        closed = true;
+        written = writer.close();
+        if (!written) {
+            all_written = false;
+            report_write_failure(output);
+        }
+    }
+    return all_written;
+}
+
+} // namespace kelvor3

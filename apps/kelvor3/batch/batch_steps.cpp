@@ -1,0 +1,90 @@
+#include "kelvor3/batch/batch_steps.hpp"
+
+#include <boost/algorithm/string/predicate.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <string_view>
+
+namespace kelvor3 {
+
+unsigned round_texture_size(unsigned& size)
+{
+    unsigned code = 2;
+    while (code < 7 && size > (1u << (code + 5)))
+        ++code;
+    size = 1u << (code + 5);
+    return code;
+}
+
+unsigned msaa_code_of(int msaa)
+{
+    const unsigned value = static_cast<unsigned>(msaa);
+    if (value <= 1)
+        return 2;
+    if (value == 2)
+        return 3;
+    if (value <= 4)
+        return 4;
+    return 5;
+}
+
+namespace {
+
+bool contains_any(const std::string& name, const std::vector<utils::substring>& parts)
+{
+    return std::any_of(parts.begin(), parts.end(), [&](const utils::substring& s) {
+        return name.find(std::string_view(s.begin, s.size)) != std::string::npos;
+    });
+}
+
+} // namespace
+
+bool name_has_skip_substring(const std::string& name, const std::vector<utils::substring>& skip)
+{
+    return contains_any(name, skip);
+}
+
+bool object_taken(const std::string& name, const std::vector<utils::substring>& only,
+                  const std::vector<utils::substring>& skip)
+{
+    if (!only.empty() && !contains_any(name, only))
+        return false;
+    return !name_has_skip_substring(name, skip);
+}
+
+bool is_image_path(const char* path)
+{
+    const std::string_view p(path);
+    return boost::algorithm::iends_with(p, ".png") || boost::algorithm::iends_with(p, ".tga") ||
+           boost::algorithm::iends_with(p, ".hdr");
+}
+
+std::string folder_part(const char* path)
+{
+    const std::string p(path);
+    const std::size_t last = p.find_last_of("/\\");
+    return last == std::string::npos ? std::string() : p.substr(0, last + 1);
+}
+
+unsigned edge_flood_radius(int eflood)
+{
+    return static_cast<unsigned>((static_cast<long long>(eflood) + 2) / 3 * 3);
+}
+
+unsigned edge_flood_passes(int eflood, unsigned width, unsigned height)
+{
+    if (eflood < 0)
+        return std::max(1u, std::max(width / 4, height / 4) / 3);
+    // A pass reaches 3 texels further; past the texture's longer side nothing is left to fill.
+    const unsigned useful = (std::max(width, height) + 2) / 3;
+    return std::min(edge_flood_radius(eflood) / 3, useful);
+}
+
+bool file_is_readable(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return in.good();
+}
+
+} // namespace kelvor3

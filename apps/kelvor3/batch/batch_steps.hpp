@@ -1,0 +1,46 @@
+#pragma once
+// The small rules of the batch run: texture-size and sample-count codes, the name filters,
+// the output's kind and folder, and the number of edge-flood passes.
+
+#include <string>
+#include <vector>
+
+#include "utils/substring.hpp"
+
+namespace kelvor3 {
+
+// Rounds size up, in place, to a power of two from 128 to 4096 (unsigned comparisons: 0 gives
+// 128, anything above 2048 gives 4096) and returns its code 2..7 (size = 1 << (code + 5)).
+unsigned round_texture_size(unsigned& size);
+
+// The anti-aliasing code 2..5 of a "-msaa" value (unsigned comparisons): at most 1 gives 2,
+// 2 gives 3, 3 or 4 give 4, anything larger (negative values included) gives 5.
+unsigned msaa_code_of(int msaa);
+
+// True when the object name contains one of the substrings (case-sensitive; an empty substring
+// is found in every name).
+bool name_has_skip_substring(const std::string& name, const std::vector<utils::substring>& skip);
+
+// Whether the batch bakes an object of this name: with no only substrings, unless a skip substring
+// matches; otherwise when an only substring matches and no skip substring does.
+bool object_taken(const std::string& name, const std::vector<utils::substring>& only,
+                  const std::vector<utils::substring>& skip);
+
+// True when path ends, ignoring case, in ".png", ".tga" or ".hdr": it names one AO image.
+bool is_image_path(const char* path);
+
+// The text of path up to and including its last '/' or '\\'; empty when it has neither.
+std::string folder_part(const char* path);
+
+// The edge-flood radius actually used for a "-eflood" value of 0 or more: (eflood + 2) / 3 * 3.
+unsigned edge_flood_radius(int eflood);
+
+// Edge-flood passes: (eflood + 2) / 3 for a radius of 0 or more, but no more than the passes that
+// can still fill a texel of a width x height texture; for a negative (automatic) radius
+// max(1, max(width / 4, height / 4) / 3).
+unsigned edge_flood_passes(int eflood, unsigned width, unsigned height);
+
+// True when the file at path can be opened for reading.
+bool file_is_readable(const std::string& path);
+
+} // namespace kelvor3

@@ -1,0 +1,85 @@
+// The small rules of the batch run: size and sample codes, name filters, output kind and folder,
+// edge-flood passes.
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "kelvor3/batch/batch_steps.hpp"
+
+namespace {
+
+std::vector<utils::substring> views(const std::vector<std::string>& texts) {
+  std::vector<utils::substring> out;
+  for (const std::string& t : texts) out.push_back({t.data(), static_cast<unsigned>(t.size())});
+  return out;
+}
+
+TEST(batch_steps, texture_sizes_round_up_to_a_power_of_two_from_128_to_4096) {
+  struct size_case { unsigned given, size, code; };
+  const size_case cases[] = {
+      {0, 128, 2},       {1, 128, 2},    {128, 128, 2},   {129, 256, 3},  {300, 512, 4},
+      {512, 512, 4},     {1000, 1024, 5}, {2048, 2048, 6}, {2049, 4096, 7}, {5000, 4096, 7},
+      {unsigned(-3), 4096, 7},
+  };
+  for (const size_case& c : cases) {
+    unsigned size = c.given;
+    EXPECT_EQ(kelvor3::round_texture_size(size), c.code) << c.given;
+    EXPECT_EQ(size, c.size) << c.given;
+  }
+}
+
+TEST(batch_steps, msaa_values_map_to_codes) {
+  const std::pair<int, unsigned> cases[] = {{-7, 5}, {0, 2}, {1, 2}, {2, 3}, {3, 4}, {4, 4}, {5, 5}, {8, 5}, {64, 5}};
+  for (auto [msaa, code] : cases) EXPECT_EQ(kelvor3::msaa_code_of(msaa), code) << msaa;
+}
+
+TEST(batch_steps, filters_take_objects_by_only_and_skip_substrings) {
+  const std::vector<std::string> only_wall = {"Wall"}, skip_glass = {"Glass"}, none = {}, empty = {""};
+  struct filter_case { std::string name; const std::vector<std::string>* only; const std::vector<std::string>* skip; bool taken; };
+  const filter_case cases[] = {
+      {"WallGlass", &only_wall, &skip_glass, false},
+      {"Wall01", &only_wall, &skip_glass, true},
+      {"Floor", &only_wall, &skip_glass, false},
+      {"Floor", &none, &skip_glass, true},
+      {"GlassPane", &none, &skip_glass, false},
+      {"wall01", &only_wall, &none, false},  // case-sensitive
+      {"Anything", &none, &empty, false},    // an empty skip substring is in every name
+      {"", &none, &none, true},
+  };
+  for (const filter_case& c : cases) {
+    EXPECT_EQ(kelvor3::object_taken(c.name, views(*c.only), views(*c.skip)), c.taken) << c.name;
+  }
+}
+
+TEST(batch_steps, outputs_are_images_by_extension_and_folders_end_at_the_last_separator) {
+  EXPECT_TRUE(kelvor3::is_image_path("out/scene.PNG"));
+  EXPECT_TRUE(kelvor3::is_image_path("a.tga"));
+  EXPECT_TRUE(kelvor3::is_image_path("a.Hdr"));
+  EXPECT_FALSE(kelvor3::is_image_path("a.png.obj"));
+  EXPECT_FALSE(kelvor3::is_image_path("png"));
+  EXPECT_EQ(kelvor3::folder_part("out/model.obj"), "out/");
+  EXPECT_EQ(kelvor3::folder_part("a\\b/c\\model.obj"), "a\\b/c\\");
+  EXPECT_EQ(kelvor3::folder_part("model.obj"), "");
+}
+
+TEST(batch_steps, edge_flood_passes_follow_the_radius) {
+  struct pass_case { int eflood; unsigned width, height, passes, radius; };
+  const pass_case cases[] = {
+      {0, 512, 512, 0, 0},   {1, 512, 512, 1, 3},    {3, 512, 512, 1, 3},   {4, 512, 512, 2, 6},
+      {5, 512, 512, 2, 6},   {-1, 512, 512, 42, 0},  {-1, 128, 4096, 341, 0}, {-1, 8, 8, 1, 0},
+      // A radius beyond the texture fills nothing more: the passes stop at its longer side.
+      {INT_MAX, 128, 256, 86, 0},
+  };
+  for (const pass_case& c : cases) {
+    EXPECT_EQ(kelvor3::edge_flood_passes(c.eflood, c.width, c.height), c.passes) << c.eflood;
+    if (c.eflood >= 0 && c.eflood < 100) {
+      EXPECT_EQ(kelvor3::edge_flood_radius(c.eflood), c.radius) << c.eflood;
+    }
+  }
+  EXPECT_EQ(kelvor3::edge_flood_radius(INT_MAX), 2147483649u);
+}
+
+}  // namespace

@@ -1,0 +1,331 @@
+// End-to-end runs of the built kelvorbatch on generated models: settings echo, baked values,
+// file naming, model export, the settings file and the failure cases. Every run has its own
+// per-user folder and working folder, and standard input from /dev/null.
+
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+
+#include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using test_support::process_result;
+using test_support::temp_dir;
+
+// One isolated run: a per-user folder and a working folder of its own.
+struct batch_env {
+  temp_dir home;
+  temp_dir work;
+
+  std::string config_folder() const { return home.file("kelvor3"); }
+
+  void write_config(const std::string& info) const {
+    test_support::write_file(home.path() + "/kelvor3/config.info", info);
+  }
+
+  process_result run(std::vector<std::string> args) const {
+    args.insert(args.begin(), KELVORBATCH_PATH);
+    return test_support::run_process(args, {{"XDG_CONFIG_HOME", home.path()}, {"HOME", home.path()}}, "/dev/null",
+                                     300, work.path());
+  }
+
+  batch_env() { ::mkdir(config_folder().c_str(), 0755); }
+};
+
+// OBJ text of an axis-aligned square in the y = 0 plane of a Y-up file (its normal +y), side
+// 2 * half, centred at the origin, with UVs spanning [0, 1] unless without_uvs.
+std::string square_obj(const std::string& name, float half, bool facing_up = true, bool without_uvs = false) {
+  std::ostringstream s;
+  s << "g " << name << "\n";
+  s << "v " << -half << " 0 " << half << "\nv " << half << " 0 " << half << "\n";
+  s << "v " << half << " 0 " << -half << "\nv " << -half << " 0 " << -half << "\n";
+  if (without_uvs) {
+    s << (facing_up ? "f -4 -3 -2 -1\n" : "f -1 -2 -3 -4\n");
+    return s.str();
+  }
+  s << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+  s << (facing_up ? "f -4/-4 -3/-3 -2/-2 -1/-1\n" : "f -1/-1 -2/-2 -3/-3 -4/-4\n");
+  return s.str();
+}
+
+// OBJ text of a closed box standing on y = 0, side `size`, centred on the y axis, with its six
+// faces laid out as separate UV islands.
+std::string box_obj(const std::string& name, float size) {
+  const float h = size / 2;
+  const float faces[6][4][3] = {
+      {{-h, 0, h}, {h, 0, h}, {h, size, h}, {-h, size, h}},
+      {{h, 0, -h}, {-h, 0, -h}, {-h, size, -h}, {h, size, -h}},
+      {{h, 0, h}, {h, 0, -h}, {h, size, -h}, {h, size, h}},
+      {{-h, 0, -h}, {-h, 0, h}, {-h, size, h}, {-h, size, -h}},
+      {{-h, size, h}, {h, size, h}, {h, size, -h}, {-h, size, -h}},
+      {{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}},
+  };
+  std::ostringstream s;
+  s << "g " << name << "\n";
+  for (int f = 0; f < 6; ++f) {
+    const float u0 = (f % 3) / 3.0f + 0.02f, v0 = (f / 3) / 2.0f + 0.02f, w = 1 / 3.0f - 0.04f, hh = 0.5f - 0.04f;
+    const float uv[4][2] = {{u0, v0}, {u0 + w, v0}, {u0 + w, v0 + hh}, {u0, v0 + hh}};
+    for (int k = 0; k < 4; ++k) s << "v " << faces[f][k][0] << " " << faces[f][k][1] << " " << faces[f][k][2] << "\n";
+    for (int k = 0; k < 4; ++k) s << "vt " << uv[k][0] << " " << uv[k][1] << "\n";
+    s << "f -4/-4 -3/-3 -2/-2 -1/-1\n";
+  }
+  return s.str();
+}
+
+struct float_image {
+  int width = 0, height = 0;
+  std::vector<float> grey;  // first channel, row 0 at the top as stored in the file
+  float at(int x, int y) const { return grey[size_t(y) * width + x]; }
+};
+
+float_image read_hdr(const std::string& path) {
+  float_image image;
+  int channels = 0;
+  float* data = stbi_loadf(path.c_str(), &image.width, &image.height, &channels, 1);
+  if (!data) return image;
+  image.grey.assign(data, data + size_t(image.width) * image.height);
+  stbi_image_free(data);
+  return image;
+}
+
+// The echo that run_batch prints before any work, for one input and the given middle part.
+std::string echo_head(const std::string& input) {
+  return "Kelvorbatch 3.0.54\nGenerator settings:\n  Input file(s) [-i]:              " + input + " ";
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+  return n;
+}
+
+// Every line of an OBJ file that starts with `prefix`.
+std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind(prefix, 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(batch_run, echo_matches_the_settings_byte_for_byte) {
+  struct echo_case {
+    std::vector<std::string> options;
+    std::string middle;  // the echo after the input line, up to and including its final line feed
+  };
+  const std::vector<echo_case> cases = {
+      {{},
+       "\n  Overbright [-overbright]:        1\n  Hemisphere mode [-hemiY/-hemiZ]: off\n"
+       "  Quality [-q]:                    15\n  Texture Width [-width]:          512\n"
+       "  Texture Height [-height]:        512\n"},
+      {{"-only", "Wall", "-only", "Floor", "-skip", "Glass", "-width", "300", "-height", "5000", "-msaa", "3",
+        "-eflood", "5", "-gamma", "2.2", "-overbright", "1.5", "-q", "2"},
+       "\n  Only substrings [-only]:         Wall Floor \n  Skip substrings [-skip]:         Glass "
+       "\n  Overbright [-overbright]:        1.5\n  Gamma-correction [-gamma]:       2.2"
+       "\n  Hemisphere mode [-hemiY/-hemiZ]: off\n  Quality [-q]:                    2"
+       "\n  Texture Width [-width]:          512\n  Texture Height [-height]:        4096"
+       "\n  Anti-Aliasing Mode [-msaa]:      4x\n  Edge Flood Radius [-eflood]:     6\n"},
+      {{"-width", "0", "-height", "-5", "-msaa", "1", "-eflood", "0", "-hemiZ", "-q", "1"},
+       "\n  Overbright [-overbright]:        1\n  Hemisphere mode [-hemiY/-hemiZ]: on"
+       "\n  Quality [-q]:                    1\n  Texture Width [-width]:          128"
+       "\n  Texture Height [-height]:        4096\n  Edge Flood Radius [-eflood]:     0\n"},
+      {{"-unwrap", "-o", "shot.png", "-vert", "-q", "3"},
+       "\n  Output file [-o]:                shot.png"
+       "\n  WARNING: UV coords generation is requested but no mesh output file is specified"
+       "\n  Overbright [-overbright]:        1\n  Hemisphere mode [-hemiY/-hemiZ]: off"
+       "\n  Quality [-q]:                    3\n"},
+      {{"-unwrap", "-o", "model.obj", "-msaa", "8", "-q", "1", "-vert"},
+       "\n  Output file [-o]:                model.obj"
+       "\n  Overbright [-overbright]:        1\n  Hemisphere mode [-hemiY/-hemiZ]: off"
+       "\n  Quality [-q]:                    1\n"},
+  };
+  for (const echo_case& c : cases) {
+    batch_env env;
+    test_support::write_file(env.work.file("plane.obj"), square_obj("Wall", 1, true, true));
+    std::vector<std::string> args = {"-i", "plane.obj"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const process_result r = env.run(args);
+    const std::string expected = echo_head("plane.obj") + c.middle;
+    EXPECT_EQ(r.out.substr(0, expected.size()), expected) << r.out;
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+  }
+}
+
+TEST(batch_run, unoccluded_plane_bakes_the_analytic_value_into_an_hdr_image) {
+  // s = 1: twelve directions; an up-facing plane sees the one straight up (cos 1) and five at
+  // cos 0.447214. Read back with overbright 100 % and scale 4 / 12 * 0.01.
+  const float expected = 4.0f / 12.0f * (1.0f + 5.0f * 0.447214f);
+  for (const char* hemi : {"", "-hemiY"}) {
+    batch_env env;
+    test_support::write_file(env.work.file("plane.obj"), square_obj("Plane", 1));
+    std::vector<std::string> args = {"-i", "plane.obj", "-o", "plane.hdr", "-q", "1", "-width", "128", "-height", "128"};
+    if (*hemi) args.push_back(hemi);
+    const process_result r = env.run(args);
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const float_image image = read_hdr(env.work.file("plane.hdr"));
+    ASSERT_EQ(image.width, 128);
+    ASSERT_EQ(image.height, 128);
+    float worst = 0;
+    for (float v : image.grey) worst = std::max(worst, std::abs(v - expected));
+    EXPECT_LT(worst, expected * 0.01f) << hemi;  // Radiance HDR keeps about 8 bits of mantissa
+  }
+}
+
+TEST(batch_run, box_on_plane_gives_dark_contact_bright_open_texels_and_mirror_symmetry) {
+  batch_env env;
+  test_support::write_file(env.work.file("scene.obj"), square_obj("Floor", 2) + box_obj("Box", 1));
+  const process_result r = env.run(
+      {"-i", "scene.obj", "-o", "floor.hdr", "-only", "Floor", "-q", "6", "-width", "256", "-height", "256"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(count_of(r.out, "Generating texture AO for "), 1u) << r.out;
+  const float_image floor = read_hdr(env.work.file("floor.hdr"));
+  ASSERT_EQ(floor.width, 256);
+
+  // The floor spans [-2, 2]; the box covers [-0.5, 0.5]: texels 96..159 on both axes.
+  const float corner = floor.at(4, 4);               // far from the box
+  const float contact = floor.at(128, 92);            // just outside the box's side
+  const float under = floor.at(128, 128);             // under the box: sees nothing
+  EXPECT_GT(corner, 0.9f);
+  EXPECT_LT(contact, 0.7f * corner);
+  EXPECT_LT(under, 0.05f);
+
+  // The scene is mirror-symmetric about x = 0 and about z = 0; so is the baked floor, away
+  // from the box's silhouette edges, within the sampling of the direction set.
+  float worst = 0;
+  for (int y = 8; y < 248; y += 8)
+    for (int x = 8; x < 248; x += 8) {
+      if (x >= 88 && x <= 168 && y >= 88 && y <= 168) continue;
+      worst = std::max(worst, std::abs(floor.at(x, y) - floor.at(255 - x, y)));
+      worst = std::max(worst, std::abs(floor.at(x, y) - floor.at(x, 255 - y)));
+    }
+  EXPECT_LT(worst, 0.08f * corner);
+}
+
+TEST(batch_run, object_without_uvs_is_baked_per_vertex_only_into_a_model_output) {
+  const std::string model = square_obj("Floor", 2, true, true) + box_obj("Box", 1);
+  for (int format : {0, 1, 2}) {
+    batch_env env;
+    env.write_config("saving\n{\n    v_ao_format " + std::to_string(format) + "\n}\n");
+    test_support::write_file(env.work.file("scene.obj"), model);
+    const process_result r = env.run({"-i", "scene.obj", "-o", "out/model.obj", "-q", "2", "-width", "128",
+                                      "-height", "128"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(count_of(r.out, "Generating per-vertex AO for Floor...\tOk\n"), 1u) << r.out;
+    EXPECT_EQ(count_of(r.out, "Generating texture AO for Box...\tOk\n"), 1u) << r.out;
+    const std::string obj = test_support::read_file(env.work.file("out/model.obj"));
+    const std::string mtl = test_support::read_file(env.work.file("out/model.mtl"));
+    ASSERT_FALSE(obj.empty());
+    EXPECT_TRUE(test_support::exists(env.work.file("out/Box.png")));
+    EXPECT_NE(mtl.find("map_Kd Box.png"), std::string::npos) << mtl;
+
+    const std::vector<std::string> vt = lines_starting(obj, "vt ");
+    if (format == 0) {
+      // OBJ has no vertex colours: the AO of format 0 is not written.
+      EXPECT_EQ(mtl.find("vertex_ao"), std::string::npos);
+      continue;
+    }
+    EXPECT_NE(obj.find(format == 1 ? "usemtl vertex_ao_U" : "usemtl vertex_ao_W"), std::string::npos);
+    // The floor's four corners see the open sky; their AO lies near the plane's unoccluded value.
+    size_t ao_values = 0;
+    for (const std::string& line : vt) {
+      std::istringstream in(line.substr(3));
+      float a = 0, b = 0, c = 0;
+      in >> a >> b;
+      if (!(in >> c)) c = 0;
+      const float ao = format == 1 ? a : c;
+      if (format == 1 && b == 0 && c == 0 && ao > 0.5f) ++ao_values;
+      if (format == 2 && a == 0 && b == 0 && ao > 0.5f) ++ao_values;
+    }
+    EXPECT_GE(ao_values, 4u) << obj;
+  }
+
+  // Without a model output there is nowhere to put per-vertex AO: the object is not baked.
+  batch_env env;
+  test_support::write_file(env.work.file("scene.obj"), model);
+  const process_result r = env.run({"-i", "scene.obj", "-q", "1", "-width", "128", "-height", "128"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out.find("per-vertex"), std::string::npos) << r.out;
+  EXPECT_TRUE(test_support::exists(env.work.file("Box.png")));
+  EXPECT_FALSE(test_support::exists(env.work.file("Floor.png")));
+}
+
+TEST(batch_run, filters_and_safe_names_pick_the_texture_files_the_model_references) {
+  batch_env env;
+  test_support::write_file(env.work.file("scene.obj"),
+                           square_obj("Wall01", 1) + square_obj("WallGlass", 1) + square_obj("Floor", 1) +
+                               square_obj("Wall:a/b", 1));
+  const process_result r = env.run({"-i", "scene.obj", "-o", "out/scene.obj", "-only", "Wall", "-skip", "Glass",
+                                    "-q", "1", "-width", "128", "-height", "128"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(test_support::exists(env.work.file("out/Wall01.png")));
+  EXPECT_TRUE(test_support::exists(env.work.file("out/Wall-a-b.png")));
+  EXPECT_FALSE(test_support::exists(env.work.file("out/WallGlass.png")));
+  EXPECT_FALSE(test_support::exists(env.work.file("out/Floor.png")));
+  EXPECT_EQ(count_of(r.out, "Generating texture AO for "), 2u) << r.out;
+
+  // Every object is exported; only the baked ones reference a texture.
+  const std::string obj = test_support::read_file(env.work.file("out/scene.obj"));
+  const std::string mtl = test_support::read_file(env.work.file("out/scene.mtl"));
+  for (const char* name : {"Wall01", "WallGlass", "Floor"}) EXPECT_NE(obj.find(name), std::string::npos) << name;
+  EXPECT_NE(obj.find("usemtl Wall01.png"), std::string::npos) << obj;
+  EXPECT_NE(obj.find("usemtl Wall-a-b.png"), std::string::npos) << obj;
+  EXPECT_NE(mtl.find("map_Kd Wall-a-b.png"), std::string::npos) << mtl;
+  EXPECT_EQ(mtl.find("WallGlass"), std::string::npos) << mtl;
+
+  // The model's settings file keeps the settings the batch baked with (q 1 -> stored 2, 128 -> code 2).
+  const std::string settings = test_support::read_file(env.config_folder() + "/scene.obj.kelvor");
+  ASSERT_FALSE(settings.empty());
+  EXPECT_NE(settings.find("Wall01"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("q 2"), std::string::npos) << settings;
+  EXPECT_NE(settings.find("w 2"), std::string::npos) << settings;
+}
+
+TEST(batch_run, failures_name_the_file_and_exit_with_1) {
+  struct failure_case {
+    std::string label;
+    std::string model;  // written as in.obj; empty: no file
+    std::vector<std::string> options;
+    std::string message_part;
+  };
+  const std::vector<failure_case> cases = {
+      {"missing input", "", {"-i", "missing.obj"}, "missing.obj"},
+      {"no objects", "# nothing here\n", {"-i", "in.obj"}, "in.obj"},
+      {"texture folder missing", square_obj("Plane", 1), {"-i", "in.obj", "-o", "no/such/dir/m.obj"}, "Plane.png"},
+      {"image folder missing", square_obj("Plane", 1), {"-i", "in.obj", "-o", "no/such/dir/p.png"}, "p.png"},
+      {"model folder is a file", square_obj("Plane", 1, true, true),
+       {"-i", "in.obj", "-o", "in.obj/m.obj"}, "m.obj"},
+  };
+  for (const failure_case& c : cases) {
+    batch_env env;
+    if (!c.model.empty()) test_support::write_file(env.work.file("in.obj"), c.model);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"-q", "1", "-width", "128", "-height", "128"});
+    const process_result r = env.run(args);
+    EXPECT_EQ(r.exit_code, 1) << c.label << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.message_part), r.out.rfind("Input file(s)")) << c.label;
+    EXPECT_NE(r.out.find(c.message_part, r.out.find('\n', r.out.find("Quality"))), std::string::npos)
+        << c.label << "\n" << r.out;
+  }
+}
+
+TEST(batch_run, empty_output_counts_as_no_output) {
+  batch_env env;
+  test_support::write_file(env.work.file("scene.obj"), square_obj("Floor", 1, true, true) + square_obj("Top", 1));
+  const process_result r = env.run({"-i", "scene.obj", "-o", "", "-q", "1", "-width", "128", "-height", "128"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out.find("Output file"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("per-vertex"), std::string::npos) << r.out;
+  EXPECT_TRUE(test_support::exists(env.work.file("Top.png")));
+}
+
+}  // namespace
