@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 #include <numeric>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -129,6 +130,43 @@ poly_mesh torus(int segments, int sides)
     for (int i = 0; i < segments; ++i)
         for (int j = 0; j < sides; ++j)
             m.add({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+    return m;
+}
+
+// A gently rising strip winding two and a half times around the z axis: every normal stays
+// near +z, yet laid flat in one piece it would overlap itself.
+poly_mesh spiral_ramp()
+{
+    poly_mesh m;
+    constexpr int steps = 150, across = 3;
+    for (int i = 0; i <= steps; ++i)
+        for (int j = 0; j <= across; ++j) {
+            const double a = 5.0 * pi * i / steps, r = 1.0 + 0.2 * j;
+            m.positions.push_back({float(r * std::cos(a)), float(r * std::sin(a)), float(0.05 * a)});
+        }
+    auto at = [&](int i, int j) { return u32(i * (across + 1) + j); };
+    for (int i = 0; i < steps; ++i)
+        for (int j = 0; j < across; ++j)
+            m.add({at(i, j), at(i + 1, j), at(i + 1, j + 1), at(i, j + 1)});
+    return m;
+}
+
+// A steep cone (normals 55 degrees off its axis) around a tip where every chart must stop.
+poly_mesh steep_cone()
+{
+    poly_mesh m;
+    constexpr int segments = 24, rings = 12;
+    const double tilt = 55.0 * pi / 180.0;
+    std::vector<std::pair<float, float>> ring;
+    for (int i = 1; i <= rings; ++i) {
+        const double r = double(i) / rings;
+        ring.push_back({float(-r * std::tan(tilt)), float(r)});
+    }
+    add_bands(m, ring, segments);
+    const u32 apex = static_cast<u32>(m.positions.size());
+    m.positions.push_back({0, 0, 0});
+    for (int s = 0; s < segments; ++s)
+        m.add({apex, u32((s + 1) % segments), u32(s)});
     return m;
 }
 
@@ -343,6 +381,33 @@ unwrap_summary check_unwrap(const poly_mesh& m, const std::vector<std::array<flo
                     o = chart;
                 }
     }
+    // No texel centre lies strictly inside two triangles: no chart overlaps another or itself.
+    std::vector<unsigned char> cover(size * size, 0);
+    for (std::size_t t = 0; t < tris.size(); ++t) {
+        if (degenerate[t])
+            continue;
+        double p[3][2];
+        for (int k = 0; k < 3; ++k)
+            p[k][0] = uvs[tris[t].uv[k]][0] * size, p[k][1] = uvs[tris[t].uv[k]][1] * size;
+        const int x0 = std::max(0, int(std::min({p[0][0], p[1][0], p[2][0]})) - 1);
+        const int x1 = std::min(size - 1, int(std::max({p[0][0], p[1][0], p[2][0]})) + 1);
+        const int y0 = std::max(0, int(std::min({p[0][1], p[1][1], p[2][1]})) - 1);
+        const int y1 = std::min(size - 1, int(std::max({p[0][1], p[1][1], p[2][1]})) + 1);
+        for (int y = y0; y <= y1; ++y)
+            for (int x = x0; x <= x1; ++x) {
+                bool inside = true;
+                for (int k = 0; k < 3 && inside; ++k) {
+                    const double* a = p[k];
+                    const double* b = p[(k + 1) % 3];
+                    inside = (b[0] - a[0]) * (y + 0.5 - a[1]) - (b[1] - a[1]) * (x + 0.5 - a[0]) > 0.0;
+                }
+                if (inside)
+                    ++cover[std::size_t(y) * size + std::size_t(x)];
+            }
+    }
+    EXPECT_EQ(std::count_if(cover.begin(), cover.end(), [](unsigned char c) { return c > 1; }), 0)
+        << "texels covered twice";
+
     int too_close = 0;
     for (int y = 0; y < size; ++y)
         for (int x = 0; x < size; ++x) {
@@ -367,6 +432,8 @@ struct named_mesh {
     std::function<poly_mesh()> make;
     std::size_t max_charts;  // 0: no bound checked
 };
+
+void PrintTo(const named_mesh& m, std::ostream* os) { *os << m.name; }
 
 class unwrap_invariants : public testing::TestWithParam<named_mesh> {};
 
@@ -396,6 +463,8 @@ INSTANTIATE_TEST_SUITE_P(
                     named_mesh{"uv_sphere", [] { return uv_sphere(32, 16); }, 0},
                     named_mesh{"closed_cylinder", [] { return closed_cylinder(24); }, 0},
                     named_mesh{"torus", [] { return torus(32, 16); }, 0},
+                    named_mesh{"spiral_ramp", spiral_ramp, 0},
+                    named_mesh{"steep_cone", steep_cone, 0},
                     named_mesh{"non_manifold_fan", non_manifold_fan, 0},
                     named_mesh{"degenerate_triangles", degenerate_mesh, 0}),
     [](const testing::TestParamInfo<named_mesh>& info) { return info.param.name; });
@@ -458,6 +527,58 @@ TEST(uv_unwrap, polygons_without_triangles_still_get_uv_indices)
     check_unwrap(m, uvs, uv_indices);
 }
 
+TEST(uv_unwrap, random_soups_unwrap_soundly)
+{
+    // Triangles on random vertices of a small pool: shared, repeated and crossing edges,
+    // coincident corners, inconsistent winding.
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+        poly_mesh m;
+        for (int i = 0; i < 40; ++i)
+            m.positions.push_back({coordinate(random), coordinate(random), coordinate(random)});
+        m.positions.push_back(m.positions[0]);
+        std::uniform_int_distribution<u32> vertex(0, u32(m.positions.size() - 1));
+        for (int i = 0; i < 150; ++i)
+            m.add({vertex(random), vertex(random), vertex(random)});
+        std::vector<std::array<float, 2>> uvs;
+        std::vector<u32> uv_indices;
+        ASSERT_TRUE(kelvor3::uv_unwrap(m.positions, m.corners, m.sizes, uvs, uv_indices)) << "seed " << seed;
+        check_unwrap(m, uvs, uv_indices);
+    }
+}
+
+TEST(uv_unwrap, random_polygons_never_break_the_unwrap)
+{
+    // Polygons of 0 to 8 corners on random (often repeated) vertices. The corner mapping may
+    // then legitimately tear shapes, so only the output's form is checked.
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        std::mt19937 random(seed);
+        std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
+        poly_mesh m;
+        for (int i = 0; i < 30; ++i)
+            m.positions.push_back({coordinate(random), coordinate(random), i % 5 == 0 ? 0.0f : coordinate(random)});
+        std::uniform_int_distribution<u32> vertex(0, u32(m.positions.size() - 1)), size(0, 8);
+        for (int i = 0; i < 80; ++i) {
+            const u32 n = size(random);
+            for (u32 k = 0; k < n; ++k)
+                m.corners.push_back(vertex(random));
+            m.sizes.push_back(n);
+        }
+        std::vector<std::array<float, 2>> uvs;
+        std::vector<u32> uv_indices;
+        if (!kelvor3::uv_unwrap(m.positions, m.corners, m.sizes, uvs, uv_indices)) {
+            EXPECT_TRUE(uvs.empty() && uv_indices.empty());
+            continue;
+        }
+        ASSERT_EQ(uv_indices.size(), m.corners.size());
+        for (const u32 i : uv_indices)
+            ASSERT_LT(i, uvs.size());
+        for (const auto& uv : uvs)
+            ASSERT_TRUE(uv[0] >= 0.0f && uv[0] <= 1.0f && uv[1] >= 0.0f && uv[1] <= 1.0f);
+    }
+}
+
 TEST(uv_unwrap, failure_leaves_the_lists_untouched)
 {
     const std::vector<std::array<float, 2>> old_uvs{{0.25f, 0.5f}};
@@ -482,6 +603,54 @@ TEST(uv_unwrap, failure_leaves_the_lists_untouched)
         EXPECT_FALSE(kelvor3::uv_unwrap(c.mesh.positions, c.mesh.corners, c.mesh.sizes, uvs, indices)) << c.what;
         EXPECT_EQ(uvs, old_uvs) << c.what;
         EXPECT_EQ(indices, old_indices) << c.what;
+    }
+}
+
+TEST(uv_atlas, a_tighter_stretch_limit_cuts_more_charts_and_holds)
+{
+    const poly_mesh m = uv_sphere(24, 12);
+    std::vector<u32> tris, adjacency, false_edges;
+    kelvor3::triangulate_polygons(m.positions, m.corners, m.sizes, tris);
+    kelvor3::build_adjacency(tris, adjacency);
+    kelvor3::build_false_edges(m.corners, m.sizes, tris, false_edges);
+    std::vector<float> points;
+    for (const t_vec3& p : m.positions)
+        points.insert(points.end(), {p.x, p.y, p.z});
+
+    std::size_t previous_vertices = 0;
+    for (const float limit : {0.8f, 0.1f}) {
+        std::vector<kelvor3::atlas_vertex> vertices;
+        std::vector<u32> indices;
+        ASSERT_TRUE(kelvor3::uv_atlas_create(points.data(), m.positions.size(), tris.data(), tris.size() / 3, 0, limit,
+                                             512, 512, 3.0f, adjacency.data(), false_edges.data(), vertices, indices));
+        ASSERT_EQ(indices.size(), tris.size());
+        std::vector<std::array<float, 2>> uvs;
+        for (const auto& v : vertices)
+            uvs.push_back({v.uv[0], v.uv[1]});
+        double surface = 0.0, flat = 0.0;
+        std::vector<triangle_uv> uv_tris;
+        for (std::size_t t = 0; t < tris.size(); t += 3) {
+            triangle_uv tri{{tris[t], tris[t + 1], tris[t + 2]}, {indices[t], indices[t + 1], indices[t + 2]}};
+            for (int k = 0; k < 3; ++k) {
+                // Each atlas vertex copies the position of the vertex it stands for.
+                const t_vec3& p = m.positions[tri.vertex[k]];
+                EXPECT_EQ(vertices[tri.uv[k]].position[0], p.x);
+                EXPECT_EQ(vertices[tri.uv[k]].position[2], p.z);
+            }
+            bool bad = false;
+            surface += surface_area(m, tri, &bad);
+            flat += uv_area(tri, uvs);
+            uv_tris.push_back(tri);
+        }
+        const double density = std::sqrt(flat / surface);
+        float worst = 0.0f;
+        for (const auto& tri : uv_tris) {
+            const auto [s_max, s_min] = scales(m, tri, uvs);
+            worst = std::max(worst, kelvor3::triangle_stretch(float(s_max / density), float(s_min / density)));
+        }
+        EXPECT_LE(worst, limit + 1e-3f);
+        EXPECT_GT(vertices.size(), previous_vertices);
+        previous_vertices = vertices.size();
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvor3/formats/obj_writer.hpp"
 #include "kelvor3/scene/export_prep.hpp"
 #include "kelvor3/scene/scene.hpp"
 
@@ -334,4 +335,40 @@ TEST_F(gl_test, failed_unwrap_changes_nothing)
     EXPECT_FALSE(after.has_uvs);
     EXPECT_FALSE(after.needs_bake);
     EXPECT_EQ(after.vertex_ao_texture.name, ao_name);
+}
+
+// Saving a Y-up OBJ scene and loading the saved file the same way puts every object where it was.
+TEST_F(gl_test, exported_objects_load_back_in_place)
+{
+    for (bool y_up : {true, false}) {
+        SCOPED_TRACE(y_up);
+        loaded_scene ls(three_objects, y_up);
+        ls.s.unwrap_uvs(0);
+        const std::string path = ls.dir.file("saved.obj");
+        obj_writer_open(path.c_str(), vertex_color);
+        for (const scene_object& o : ls.s.objects) {
+            exchange_mesh m{};
+            o.second.to_exchange_mesh(m, y_up);
+            obj_writer_write(&m);
+        }
+        ASSERT_TRUE(obj_writer_close());
+
+        scene again((ls.dir.path() + "/").c_str());
+        again.load_file(path, y_up);
+        ASSERT_EQ(again.objects.size(), ls.s.objects.size());
+        for (const scene_object& o : ls.s.objects) {
+            SCOPED_TRACE(o.second.name);
+            const scene_part* match = nullptr;
+            for (const scene_object& a : again.objects)
+                if (a.second.name == o.second.name)
+                    match = &a.second;
+            ASSERT_NE(match, nullptr);
+            for (int k = 0; k < 6; ++k)
+                EXPECT_NEAR(match->bounds[k], o.second.bounds[k], 1e-5) << k;
+            if (o.second.has_uvs) {
+                EXPECT_TRUE(match->has_uvs);
+            }
+            EXPECT_EQ(match->index_count, o.second.index_count);
+        }
+    }
 }
