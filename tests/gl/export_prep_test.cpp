@@ -365,8 +365,9 @@ TEST_F(gl_test, exported_objects_load_back_in_place)
             ASSERT_NE(match, nullptr);
             for (int k = 0; k < 6; ++k)
                 EXPECT_NEAR(match->bounds[k], o.second.bounds[k], 1e-5) << k;
-            if (o.second.has_uvs)
+            if (o.second.has_uvs) {
                 EXPECT_TRUE(match->has_uvs);
+            }
             EXPECT_EQ(match->index_count, o.second.index_count);
         }
     }

@@ -1,0 +1,26 @@
+#pragma once
+
+// Writer for every model format the system does not write itself: FBX and the other formats
+// Assimp exports, picked by the output path's extension. It writes through Assimp: open starts
+// an empty scene declared Z-up in metres, write adds one node per object, close exports it.
+
+#include "kelvor3/formats/exchange_mesh.hpp"
+
+namespace kelvor3 {
+
+// Starts a new scene for path (NUL-terminated) with ao_format (vertex_ao_format: 0 vertex
+// colour, 1 U texture coordinate, 2 not written), dropping any unwritten earlier one.
+// No file is touched yet.
+void fbx_writer_open(const char* path, int ao_format);
+
+// Adds one object (copied; the record may go away after the call): its positions, normals,
+// UVs, per-vertex AO as ao_format says, and the "ao" material naming mesh->texture when that
+// is not empty. Does nothing without an open state or with a null mesh.
+void fbx_writer_write(const exchange_mesh* mesh);
+
+// Exports the scene to the path given at open through the Assimp exporter for its extension
+// (".fbx" as ASCII FBX), then frees the state. An extension no exporter takes, or a path that
+// cannot be written, writes nothing; nothing is reported. Without an open state it does nothing.
+void fbx_writer_close();
+
+} // namespace kelvor3

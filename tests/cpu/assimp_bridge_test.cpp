@@ -1,0 +1,644 @@
+// The reader and writer that go through Assimp: axis and unit conversion, node order, welding,
+// write-then-read round trips, and sound records from malformed scenes and files.
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <assimp/Exporter.hpp>
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
+#include "kelvor3/formats/fbx_reader.hpp"
+#include "kelvor3/formats/fbx_scene_walk.hpp"
+#include "kelvor3/formats/fbx_writer.hpp"
+#include "support/temp_dir.hpp"
+
+// Assimp 5.2's FBX parser leaks what it has built when an import fails (a cut or empty file);
+// those leaks are inside Assimp and are not reported. Leaks of this code are still reported.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libassimp.so\n"; }
+
+namespace {
+
+using vec3 = std::array<float, 3>;
+
+// --- Building Assimp scenes in memory --------------------------------------------------------
+
+struct mesh_spec
+{
+    std::vector<vec3> vertices;
+    std::vector<std::vector<unsigned>> faces;
+    std::vector<vec3> normals; // empty = none
+};
+
+aiMesh* make_mesh(const mesh_spec& spec)
+{
+    auto* m = new aiMesh;
+    m->mNumVertices = unsigned(spec.vertices.size());
+    if (m->mNumVertices) {
+        m->mVertices = new aiVector3D[m->mNumVertices];
+        for (unsigned i = 0; i < m->mNumVertices; ++i)
+            m->mVertices[i] = aiVector3D(spec.vertices[i][0], spec.vertices[i][1], spec.vertices[i][2]);
+    }
+    if (!spec.normals.empty()) {
+        m->mNormals = new aiVector3D[spec.normals.size()];
+        for (unsigned i = 0; i < spec.normals.size(); ++i)
+            m->mNormals[i] = aiVector3D(spec.normals[i][0], spec.normals[i][1], spec.normals[i][2]);
+    }
+    m->mNumFaces = unsigned(spec.faces.size());
+    m->mFaces = new aiFace[m->mNumFaces];
+    for (unsigned f = 0; f < m->mNumFaces; ++f) {
+        m->mFaces[f].mNumIndices = unsigned(spec.faces[f].size());
+        m->mFaces[f].mIndices = new unsigned[spec.faces[f].size()];
+        for (unsigned i = 0; i < spec.faces[f].size(); ++i)
+            m->mFaces[f].mIndices[i] = spec.faces[f][i];
+        m->mPrimitiveTypes |= spec.faces[f].size() == 3 ? aiPrimitiveType_TRIANGLE : aiPrimitiveType_POLYGON;
+    }
+    return m;
+}
+
+// A scene owning its meshes, with one material and a root named "RootNode".
+struct scene_builder
+{
+    std::unique_ptr<aiScene> scene = std::make_unique<aiScene>();
+    std::vector<aiMesh*> meshes;
+
+    scene_builder()
+    {
+        scene->mRootNode = new aiNode("RootNode");
+        scene->mNumMaterials = 1;
+        scene->mMaterials = new aiMaterial*[1]{new aiMaterial};
+    }
+    unsigned add_mesh(const mesh_spec& spec)
+    {
+        meshes.push_back(make_mesh(spec));
+        return unsigned(meshes.size() - 1);
+    }
+    // A child of parent with the given meshes and local matrix.
+    aiNode* add_node(aiNode* parent, const char* name, std::vector<unsigned> mesh_ids,
+                     const aiMatrix4x4& local = aiMatrix4x4())
+    {
+        auto* n = new aiNode(name);
+        n->mTransformation = local;
+        set_meshes(n, mesh_ids);
+        n->mParent = parent;
+        auto** children = new aiNode*[parent->mNumChildren + 1];
+        for (unsigned i = 0; i < parent->mNumChildren; ++i)
+            children[i] = parent->mChildren[i];
+        children[parent->mNumChildren] = n;
+        delete[] parent->mChildren;
+        parent->mChildren = children;
+        ++parent->mNumChildren;
+        return n;
+    }
+    static void set_meshes(aiNode* n, const std::vector<unsigned>& ids)
+    {
+        n->mNumMeshes = unsigned(ids.size());
+        if (!ids.empty()) {
+            n->mMeshes = new unsigned[ids.size()];
+            std::copy(ids.begin(), ids.end(), n->mMeshes);
+        }
+    }
+    // Metadata of an FBX file: its axes and centimetres per unit.
+    void fbx_axes(int up, int up_sign, int front, int front_sign, double unit_cm, int coord = 0)
+    {
+        scene->mMetaData = aiMetadata::Alloc(7);
+        scene->mMetaData->Set(0, "UpAxis", std::int32_t(up));
+        scene->mMetaData->Set(1, "UpAxisSign", std::int32_t(up_sign));
+        scene->mMetaData->Set(2, "FrontAxis", std::int32_t(front));
+        scene->mMetaData->Set(3, "FrontAxisSign", std::int32_t(front_sign));
+        scene->mMetaData->Set(4, "CoordAxis", std::int32_t(coord));
+        scene->mMetaData->Set(5, "CoordAxisSign", std::int32_t(1));
+        scene->mMetaData->Set(6, "UnitScaleFactor", unit_cm);
+    }
+    aiScene& finish()
+    {
+        scene->mNumMeshes = unsigned(meshes.size());
+        scene->mMeshes = new aiMesh*[meshes.size()];
+        std::copy(meshes.begin(), meshes.end(), scene->mMeshes);
+        return *scene;
+    }
+    // Exports through Assimp's exporter of the given id.
+    void export_to(const char* format, const std::string& path)
+    {
+        Assimp::Exporter exporter;
+        ASSERT_EQ(exporter.Export(&finish(), format, path), aiReturn_SUCCESS) << exporter.GetErrorString();
+    }
+};
+
+aiMatrix4x4 scale_move(float s, vec3 t)
+{
+    return aiMatrix4x4(aiVector3D(s, s, s), aiQuaternion(), aiVector3D(t[0], t[1], t[2]));
+}
+
+const mesh_spec triangle{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}};
+
+// --- Reading records back ----------------------------------------------------------------------
+
+struct record_copy
+{
+    std::string name;
+    std::vector<vec3> positions;
+    std::vector<std::uint32_t> position_indices;
+    std::vector<vec3> normals;
+    std::vector<std::uint32_t> normal_indices;
+    std::vector<std::array<float, 2>> uvs;
+    std::vector<std::uint32_t> uv_indices;
+    std::vector<std::uint32_t> corner_counts;
+    std::vector<std::int32_t> smoothing;
+    vmath::transform transform{};
+
+    vec3 corner_position(std::size_t c) const { return positions[position_indices[c]]; }
+    // Where object-space point p lies in the world.
+    vec3 world(vec3 p) const
+    {
+        vmath::t_vec3 w = vmath::quat_transform(transform.rotation, vmath::t_vec3{p[0], p[1], p[2]});
+        return {w.x + transform.translation.x, w.y + transform.translation.y, w.z + transform.translation.z};
+    }
+};
+
+void expect_sound(const kelvor3::exchange_mesh& m)
+{
+    std::uint64_t corners = 0;
+    for (std::uint32_t i = 0; i < m.polygon_count; ++i)
+        corners += m.polygons[i].vertex_count;
+    EXPECT_EQ(corners, m.corner_count);
+    for (std::uint32_t c = 0; c < m.corner_count; ++c) {
+        ASSERT_LT(m.position_indices[c], m.position_count);
+        if (m.normal_count) {
+            ASSERT_LT(m.normal_indices[c], m.normal_count);
+        }
+        if (m.uv_count) {
+            ASSERT_LT(m.uv_indices[c], m.uv_count);
+        }
+    }
+    EXPECT_EQ(m.normals == nullptr, m.normal_count == 0);
+    EXPECT_EQ(m.uvs == nullptr, m.uv_count == 0);
+    EXPECT_STREQ(m.texture, "");
+    EXPECT_EQ(m.ao, nullptr);
+}
+
+record_copy copy_record(const kelvor3::exchange_mesh& m)
+{
+    expect_sound(m);
+    record_copy c;
+    c.name = m.name;
+    for (std::uint32_t i = 0; i < m.position_count; ++i)
+        c.positions.push_back({m.positions[i].x, m.positions[i].y, m.positions[i].z});
+    c.position_indices.assign(m.position_indices, m.position_indices + m.corner_count);
+    for (std::uint32_t i = 0; i < m.normal_count; ++i)
+        c.normals.push_back({m.normals[i].x, m.normals[i].y, m.normals[i].z});
+    if (m.normal_indices)
+        c.normal_indices.assign(m.normal_indices, m.normal_indices + m.corner_count);
+    for (std::uint32_t i = 0; i < m.uv_count; ++i)
+        c.uvs.push_back({m.uvs[i][0], m.uvs[i][1]});
+    if (m.uv_indices)
+        c.uv_indices.assign(m.uv_indices, m.uv_indices + m.corner_count);
+    for (std::uint32_t i = 0; i < m.polygon_count; ++i) {
+        c.corner_counts.push_back(m.polygons[i].vertex_count);
+        c.smoothing.push_back(m.polygons[i].smoothing_group);
+    }
+    c.transform = m.transform;
+    return c;
+}
+
+std::vector<record_copy> read_file(const std::string& path)
+{
+    std::vector<record_copy> out;
+    kelvor3::fbx_reader_open(path.c_str());
+    while (const kelvor3::exchange_mesh* m = kelvor3::fbx_reader_next())
+        out.push_back(copy_record(*m));
+    EXPECT_EQ(kelvor3::fbx_reader_next(), nullptr);
+    kelvor3::fbx_reader_close();
+    return out;
+}
+
+std::vector<record_copy> collect(const aiScene& scene)
+{
+    std::vector<kelvor3::fbx_mesh_record> records;
+    kelvor3::fbx_reader_collect(scene, records);
+    // Hand them out the way the module does, through a written and re-read file? No: copy the
+    // lists directly, checking the same index rule.
+    std::vector<record_copy> out;
+    for (const auto& r : records) {
+        kelvor3::exchange_mesh m{};
+        m.name = r.name.c_str();
+        m.texture = "";
+        m.positions = r.positions.data();
+        m.position_count = std::uint32_t(r.positions.size());
+        m.position_indices = r.position_indices.data();
+        m.corner_count = std::uint32_t(r.position_indices.size());
+        if (!r.normals.empty()) {
+            m.normals = r.normals.data();
+            m.normal_count = std::uint32_t(r.normals.size());
+            m.normal_indices = r.normal_indices.data();
+        }
+        if (!r.uvs.empty()) {
+            m.uvs = reinterpret_cast<const float(*)[2]>(r.uvs.data());
+            m.uv_count = std::uint32_t(r.uvs.size() / 2);
+            m.uv_indices = r.uv_indices.data();
+        }
+        m.polygons = r.polygons.data();
+        m.polygon_count = std::uint32_t(r.polygons.size());
+        m.transform = r.transform;
+        out.push_back(copy_record(m));
+    }
+    return out;
+}
+
+void expect_near3(vec3 a, vec3 b, float eps = 1e-4f)
+{
+    EXPECT_NEAR(a[0], b[0], eps);
+    EXPECT_NEAR(a[1], b[1], eps);
+    EXPECT_NEAR(a[2], b[2], eps);
+}
+
+void expect_quat(const vmath::t_quat& q, std::array<float, 4> want)
+{
+    // q and -q are the same rotation.
+    float sign = (q.x * want[0] + q.y * want[1] + q.z * want[2] + q.w * want[3]) < 0 ? -1.0f : 1.0f;
+    EXPECT_NEAR(sign * q.x, want[0], 1e-4f);
+    EXPECT_NEAR(sign * q.y, want[1], 1e-4f);
+    EXPECT_NEAR(sign * q.z, want[2], 1e-4f);
+    EXPECT_NEAR(sign * q.w, want[3], 1e-4f);
+}
+
+const float h = std::sqrt(0.5f);
+
+} // namespace
+
+// Assimp's FBX writer declares Y up in centimetres when nothing says otherwise: such a file
+// comes out Z up in metres, turned +90 degrees about X with its lengths times 0.01.
+TEST(assimp_bridge, y_up_centimetre_fbx_comes_out_z_up_metres)
+{
+    test_support::temp_dir dir;
+    scene_builder b;
+    b.add_node(b.scene->mRootNode, "box", {b.add_mesh({{{0, 0, 0}, {100, 0, 0}, {0, 100, 0}}, {{0, 1, 2}}, {}})},
+               scale_move(1, {100, 200, 300}));
+    b.export_to("fbxa", dir.file("y_up_cm.fbx"));
+
+    auto records = read_file(dir.file("y_up_cm.fbx"));
+    ASSERT_EQ(records.size(), 1u);
+    const record_copy& r = records[0];
+    EXPECT_EQ(r.name, "box");
+    expect_quat(r.transform.rotation, {h, 0, 0, h});
+    expect_near3({r.transform.translation.x, r.transform.translation.y, r.transform.translation.z}, {1, -3, 2});
+    ASSERT_EQ(r.position_indices.size(), 3u);
+    expect_near3(r.corner_position(0), {0, 0, 0});
+    expect_near3(r.corner_position(1), {1, 0, 0});
+    expect_near3(r.corner_position(2), {0, 1, 0});
+    // The node's +Y edge now points along +Z.
+    expect_near3(r.world(r.corner_position(2)), {1, -3, 3});
+    EXPECT_EQ(r.smoothing, (std::vector<std::int32_t>{-1}));
+}
+
+TEST(assimp_bridge, node_scale_is_folded_into_positions)
+{
+    for (double unit_cm : {100.0, 1.0}) {
+        scene_builder b;
+        b.fbx_axes(2, 1, 1, -1, unit_cm); // Z up, front -Y
+        b.add_node(b.scene->mRootNode, "scaled", {b.add_mesh(triangle)}, scale_move(2, {1, 2, 3}));
+        auto records = collect(b.finish());
+        ASSERT_EQ(records.size(), 1u);
+        const record_copy& r = records[0];
+        float k = float(unit_cm / 100); // metres per file unit
+        expect_quat(r.transform.rotation, {0, 0, 0, 1});
+        expect_near3({r.transform.translation.x, r.transform.translation.y, r.transform.translation.z},
+                     {1 * k, 2 * k, 3 * k});
+        expect_near3(r.corner_position(1), {2 * k, 0, 0});
+        expect_near3(r.corner_position(2), {0, 2 * k, 0});
+    }
+}
+
+TEST(assimp_bridge, axis_metadata_with_signs)
+{
+    struct case_t
+    {
+        int up, up_sign, front, front_sign, coord;
+        vec3 file_point; // lies along the file's up axis
+    };
+    // Each file's up direction ends along +Z.
+    const case_t cases[] = {{1, 1, 2, 1, 0, {0, 1, 0}}, {2, 1, 1, -1, 0, {0, 0, 1}}, {1, -1, 2, -1, 0, {0, -1, 0}},
+                            {0, 1, 2, 1, 1, {1, 0, 0}}};
+    for (const case_t& c : cases) {
+        scene_builder b;
+        b.fbx_axes(c.up, c.up_sign, c.front, c.front_sign, 100, c.coord);
+        b.add_node(b.scene->mRootNode, "n", {b.add_mesh({{{0, 0, 0}, c.file_point, {0.5f, 0.5f, 0.5f}}, {{0, 1, 2}}, {}})});
+        auto records = collect(b.finish());
+        ASSERT_EQ(records.size(), 1u);
+        expect_near3(records[0].world(records[0].corner_position(1)), {0, 0, 1});
+    }
+}
+
+TEST(assimp_bridge, nodes_come_parents_first_in_child_order)
+{
+    scene_builder b;
+    b.fbx_axes(2, 1, 1, -1, 100);
+    unsigned tri = b.add_mesh(triangle);
+    b.set_meshes(b.scene->mRootNode, {tri}); // the root's own meshes come first
+    aiNode* a = b.add_node(b.scene->mRootNode, "a", {tri}, scale_move(1, {1, 0, 0}));
+    aiNode* bb = b.add_node(a, "b", {tri}, scale_move(1, {0, 1, 0}));
+    b.add_node(bb, "d_$AssimpFbx$_Translation", {tri});
+    aiNode* empty = b.add_node(a, "no_mesh", {});
+    b.add_node(empty, "c", {tri});
+    b.add_node(b.scene->mRootNode, "f", {tri});
+    auto records = collect(b.finish());
+    std::vector<std::string> names;
+    for (auto& r : records)
+        names.push_back(r.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"RootNode", "a", "b", "d", "c", "f"}));
+    // Global placement composes down the tree.
+    expect_near3({records[3].transform.translation.x, records[3].transform.translation.y,
+                  records[3].transform.translation.z},
+                 {1, 1, 0});
+}
+
+// A node's meshes merge into one record, and Assimp's per-corner vertices weld back into shared
+// points, so a quad split into two meshes shares its edge.
+TEST(assimp_bridge, node_meshes_merge_and_weld)
+{
+    scene_builder b;
+    b.fbx_axes(2, 1, 1, -1, 100);
+    unsigned first = b.add_mesh({{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2}}, {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}}});
+    unsigned second = b.add_mesh({{{0, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{0, 1, 2}}, {{0, 0, 2}, {0, 0, 2}, {0, 0, 2}}});
+    b.add_node(b.scene->mRootNode, "quad", {first, second});
+    auto records = collect(b.finish());
+    ASSERT_EQ(records.size(), 1u);
+    const record_copy& r = records[0];
+    EXPECT_EQ(r.positions.size(), 4u);
+    EXPECT_EQ(r.position_indices, (std::vector<std::uint32_t>{0, 1, 2, 0, 2, 3}));
+    EXPECT_EQ(r.corner_counts, (std::vector<std::uint32_t>{3, 3}));
+    ASSERT_EQ(r.normal_indices.size(), 6u);
+    expect_near3(r.normals[r.normal_indices[5]], {0, 0, 1}); // normalised
+}
+
+// Broken scenes: faces without vertices, indices past the vertices, zero-length normals and
+// mesh indices past the scene's meshes give sound records.
+TEST(assimp_bridge, malformed_scenes_give_sound_records)
+{
+    scene_builder b;
+    b.fbx_axes(2, 1, 1, -1, 100);
+    unsigned no_points = b.add_mesh({{}, {{0, 1, 2}}, {}});
+    unsigned past = b.add_mesh({{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 7}}, {{0, 0, 0}, {0, 0, 1}, {0, 0, 1}}});
+    b.add_node(b.scene->mRootNode, "no_points", {no_points});
+    b.add_node(b.scene->mRootNode, "past", {past});
+    b.add_node(b.scene->mRootNode, "missing_mesh", {past + 40});
+    auto records = collect(b.finish());
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].name, "no_points");
+    EXPECT_TRUE(records[0].position_indices.empty());
+    EXPECT_TRUE(records[0].corner_counts.empty());
+    EXPECT_EQ(records[1].position_indices, (std::vector<std::uint32_t>{0, 1, 2}));
+    expect_near3(records[1].normals[0], {0, 0, 0}); // the zero-length normal stays zero, not NaN
+}
+
+// Assimp delivers every other format Y-up (it turns Z-up 3DS files itself); the reader turns them
+// to Z-up. Assimp's 3DS writer stores the coordinates as given, so there the file's own +Y stays.
+TEST(assimp_bridge, formats_without_axis_metadata_take_the_y_up_turn)
+{
+    for (const char* format : {"collada", "3ds", "gltf2"}) {
+        bool z_up_file = format == std::string("3ds");
+        test_support::temp_dir dir;
+        std::string path = dir.file(std::string("model.") + (format == std::string("collada") ? "dae"
+                                                             : format == std::string("3ds")   ? "3ds"
+                                                                                              : "gltf"));
+        scene_builder b;
+        b.add_node(b.scene->mRootNode, "tri", {b.add_mesh(triangle)});
+        b.export_to(format, path);
+        auto records = read_file(path);
+        ASSERT_FALSE(records.empty()) << format;
+        // The file's +Y corner ends at +Z in the world.
+        bool found = false;
+        for (const record_copy& r : records)
+            for (std::size_t c = 0; c < r.position_indices.size(); ++c) {
+                vec3 w = r.world(r.corner_position(c));
+                vec3 want = z_up_file ? vec3{0, 1, 0} : vec3{0, 0, 1};
+                if (std::abs(w[0] - want[0]) < 1e-4f && std::abs(w[1] - want[1]) < 1e-4f &&
+                    std::abs(w[2] - want[2]) < 1e-4f)
+                    found = true;
+            }
+        EXPECT_TRUE(found) << format;
+    }
+}
+
+// --- Writer ------------------------------------------------------------------------------------
+
+namespace {
+
+// A quad with its own normals, UVs and AO, turned +90 degrees about Z and moved by (1, 2, 3).
+struct sample_object
+{
+    std::vector<vmath::t_vec3> positions{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    std::vector<std::uint32_t> position_indices{0, 1, 2, 3};
+    std::vector<vmath::t_vec3> normals{{0, 0, 1}, {0, 1, 0}};
+    std::vector<std::uint32_t> normal_indices{0, 0, 1, 0};
+    std::vector<float> uvs{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
+    std::vector<std::uint32_t> uv_indices{0, 1, 2, 3};
+    std::vector<float> ao{0.25f, 0.75f};
+    std::vector<std::uint32_t> ao_indices{0, 1, 1, 0};
+    std::vector<kelvor3::exchange_polygon> polygons{{4, 0}};
+    std::string name = "quad";
+    std::string texture;
+
+    kelvor3::exchange_mesh record() const
+    {
+        kelvor3::exchange_mesh m{};
+        m.name = name.c_str();
+        m.texture = texture.c_str();
+        m.positions = positions.data();
+        m.position_count = 4;
+        m.position_indices = position_indices.data();
+        m.normals = normals.data();
+        m.normal_count = 2;
+        m.normal_indices = normal_indices.data();
+        m.uvs = reinterpret_cast<const float(*)[2]>(uvs.data());
+        m.uv_count = 4;
+        m.uv_indices = uv_indices.data();
+        m.ao = ao.data();
+        m.ao_count = 2;
+        m.ao_indices = ao_indices.data();
+        m.corner_count = 4;
+        m.polygons = polygons.data();
+        m.polygon_count = 1;
+        m.transform.rotation = {0, 0, h, h};
+        m.transform.translation = {1, 2, 3};
+        return m;
+    }
+};
+
+void write_objects(const std::string& path, int ao_format, const std::vector<kelvor3::exchange_mesh>& objects)
+{
+    kelvor3::fbx_writer_open(path.c_str(), ao_format);
+    for (const auto& o : objects)
+        kelvor3::fbx_writer_write(&o);
+    kelvor3::fbx_writer_close();
+}
+
+bool file_exists(const std::string& path) { return test_support::exists(path); }
+
+} // namespace
+
+TEST(assimp_bridge, write_then_read_round_trip_in_each_ao_format)
+{
+    sample_object obj;
+    obj.texture = "quad_ao.png";
+    for (int format : {kelvor3::vertex_color, kelvor3::u_texcoord, kelvor3::w_texcoord}) {
+        SCOPED_TRACE(format);
+        test_support::temp_dir dir;
+        std::string path = dir.file("out.fbx");
+        write_objects(path, format, {obj.record()});
+
+        auto records = read_file(path);
+        ASSERT_EQ(records.size(), 1u);
+        const record_copy& r = records[0];
+        EXPECT_EQ(r.name, "quad");
+        expect_quat(r.transform.rotation, {0, 0, h, h});
+        expect_near3({r.transform.translation.x, r.transform.translation.y, r.transform.translation.z}, {1, 2, 3});
+        EXPECT_EQ(r.positions.size(), 4u); // control points shared again
+        ASSERT_EQ(r.position_indices.size(), 4u);
+        ASSERT_EQ(r.normal_indices.size(), 4u);
+        ASSERT_EQ(r.uv_indices.size(), 4u);
+        for (std::size_t c = 0; c < 4; ++c) {
+            const auto& p = obj.positions[obj.position_indices[c]];
+            expect_near3(r.corner_position(c), {p.x, p.y, p.z});
+            const auto& n = obj.normals[obj.normal_indices[c]];
+            expect_near3(r.normals[r.normal_indices[c]], {n.x, n.y, n.z});
+            const auto& uv = r.uvs[r.uv_indices[c]];
+            if (format == kelvor3::u_texcoord) { // (ao, 0) in place of the object's own UVs
+                EXPECT_NEAR(uv[0], obj.ao[obj.ao_indices[c]], 1e-6f);
+                EXPECT_NEAR(uv[1], 0.0f, 1e-6f);
+            } else {
+                EXPECT_NEAR(uv[0], obj.uvs[2 * obj.uv_indices[c]], 1e-6f);
+                EXPECT_NEAR(uv[1], obj.uvs[2 * obj.uv_indices[c] + 1], 1e-6f);
+            }
+        }
+
+        // What the reader does not deliver: vertex colours, the material and its texture.
+        Assimp::Importer importer;
+        const aiScene* s = importer.ReadFile(path, 0);
+        ASSERT_NE(s, nullptr);
+        ASSERT_EQ(s->mNumMeshes, 1u);
+        const aiMesh* mesh = s->mMeshes[0];
+        EXPECT_EQ(mesh->mColors[0] != nullptr, format == kelvor3::vertex_color);
+        if (mesh->mColors[0])
+            for (unsigned f = 0; f < mesh->mNumFaces; ++f)
+                for (unsigned c = 0; c < mesh->mFaces[f].mNumIndices; ++c) {
+                    const aiColor4D& col = mesh->mColors[0][mesh->mFaces[f].mIndices[c]];
+                    float want = obj.ao[obj.ao_indices[c]];
+                    EXPECT_NEAR(col.r, want, 1e-6f);
+                    EXPECT_NEAR(col.g, want, 1e-6f);
+                    EXPECT_NEAR(col.b, want, 1e-6f);
+                    EXPECT_NEAR(col.a, 1.0f, 1e-6f);
+                }
+        const aiMaterial* mat = s->mMaterials[mesh->mMaterialIndex];
+        aiString name, texture;
+        mat->Get(AI_MATKEY_NAME, name);
+        EXPECT_STREQ(name.C_Str(), "ao");
+        ASSERT_EQ(mat->GetTexture(aiTextureType_DIFFUSE, 0, &texture), aiReturn_SUCCESS);
+        EXPECT_STREQ(texture.C_Str(), "quad_ao.png");
+        aiColor3D diffuse;
+        mat->Get(AI_MATKEY_COLOR_DIFFUSE, diffuse);
+        EXPECT_EQ(diffuse, aiColor3D(1, 1, 1));
+    }
+}
+
+TEST(assimp_bridge, writer_keeps_write_order_and_skips_unknown_extensions)
+{
+    sample_object first, second;
+    first.name = "first";
+    second.name = "second";
+    second.positions = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+    test_support::temp_dir dir;
+
+    write_objects(dir.file("two.FBX"), kelvor3::w_texcoord, {first.record(), second.record()});
+    auto records = read_file(dir.file("two.FBX"));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].name, "first");
+    EXPECT_EQ(records[1].name, "second");
+    expect_near3(records[1].corner_position(2), {2, 2, 0});
+
+    // Without a texture the object gets no "ao" material.
+    Assimp::Importer importer;
+    const aiScene* s = importer.ReadFile(dir.file("two.FBX"), 0);
+    ASSERT_NE(s, nullptr);
+    aiString name;
+    s->mMaterials[s->mMeshes[0]->mMaterialIndex]->Get(AI_MATKEY_NAME, name);
+    EXPECT_STRNE(name.C_Str(), "ao");
+
+    // No Assimp writer takes these: nothing is written.
+    for (const char* file : {"model.dxf", "model", "model.xyz"}) {
+        write_objects(dir.file(file), 0, {first.record()});
+        EXPECT_FALSE(file_exists(dir.file(file))) << file;
+    }
+
+    // Another Assimp format keeps the world placement (Assimp's Y-up convention both ways).
+    write_objects(dir.file("model.ply"), 0, {second.record()});
+    records = read_file(dir.file("model.ply"));
+    ASSERT_EQ(records.size(), 1u);
+    std::vector<vec3> world;
+    for (std::size_t c = 0; c < records[0].position_indices.size(); ++c)
+        world.push_back(records[0].world(records[0].corner_position(c)));
+    ASSERT_EQ(world.size(), 4u);
+    // (2, 2, 0) turned +90 about Z and moved by (1, 2, 3).
+    expect_near3(world[2], {-1, 4, 3});
+}
+
+TEST(assimp_bridge, empty_scene_and_module_lifecycle)
+{
+    test_support::temp_dir dir;
+    kelvor3::fbx_writer_write(nullptr); // no state: nothing happens
+    kelvor3::fbx_writer_close();
+    kelvor3::fbx_reader_close();
+    EXPECT_EQ(kelvor3::fbx_reader_next(), nullptr);
+
+    write_objects(dir.file("empty.fbx"), 0, {});
+    EXPECT_TRUE(file_exists(dir.file("empty.fbx")));
+    EXPECT_TRUE(read_file(dir.file("empty.fbx")).empty());
+
+    // A second open without a write discards the first scene unwritten.
+    kelvor3::fbx_writer_open(dir.file("dropped.fbx").c_str(), 0);
+    kelvor3::fbx_writer_open(dir.file("kept.fbx").c_str(), 0);
+    kelvor3::fbx_writer_close();
+    EXPECT_FALSE(file_exists(dir.file("dropped.fbx")));
+    EXPECT_TRUE(file_exists(dir.file("kept.fbx")));
+
+    EXPECT_TRUE(read_file(dir.file("missing.fbx")).empty());
+}
+
+// Every prefix of a small FBX file imports without a crash or a sanitizer report.
+TEST(assimp_bridge, every_truncation_of_a_small_fbx_is_safe)
+{
+    test_support::temp_dir dir;
+    sample_object obj; // cut down to one triangle with a normal, a UV, AO and a texture
+    obj.positions.resize(3);
+    obj.position_indices.resize(3);
+    obj.normals.resize(1);
+    obj.normal_indices.assign(3, 0);
+    obj.uvs.resize(2);
+    obj.uv_indices.assign(3, 0);
+    obj.ao.resize(1);
+    obj.ao_indices.assign(3, 0);
+    obj.polygons[0].vertex_count = 3;
+    obj.texture = "t.png";
+    kelvor3::exchange_mesh m = obj.record();
+    m.position_count = 3;
+    m.normal_count = 1;
+    m.uv_count = 1;
+    m.ao_count = 1;
+    m.corner_count = 3;
+    write_objects(dir.file("full.fbx"), kelvor3::vertex_color, {m});
+    std::string path = dir.file("full.fbx");
+    std::uintmax_t size = std::filesystem::file_size(path);
+    ASSERT_GT(size, 0u);
+    // Shortest last: each cut only shrinks the file, so no byte is written again.
+    for (std::uintmax_t n = size; n-- > 0;) {
+        std::filesystem::resize_file(path, n);
+        read_file(path); // the records it yields are checked for soundness
+    }
+}
