@@ -8,6 +8,7 @@
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "logging/log.hpp"
+#include "support/log_capture.hpp"
 #include "support/gl_fixture.hpp"
 #include "shader/program_cache.hpp"
 #include "support/ray_caster.hpp"
@@ -166,15 +167,14 @@ TEST_F(generator, sample_count_is_lowered_to_what_the_driver_offers)
     test_support::add_objects(scene, {small_plane(true)});
     // More samples than any driver offers: the bake still runs, at the largest supported count,
     // and the log says so.
+    test_support::log_capture log;
     ostrel::generator_tex g(128, 128, 1024, scene.objects[0].second.sphere, 1, false);
     EXPECT_EQ(g.samples, unsigned(max_samples));
-    if (logging::mask & logging::level::warn)
     {
-        const std::string log = test_support::read_file(logging::file_path);
-        EXPECT_NE(log.find("WARN: anti-aliasing of 1024 samples is not supported, using " +
+        EXPECT_NE(log.text().find("WARN: anti-aliasing of 1024 samples is not supported, using " +
                            std::to_string(max_samples)),
                   std::string::npos)
-            << log;
+            << log.text();
     }
     const auto& shaders = test_support::bake_shaders();
     while (g.step(shaders, scene, scene.objects[0]))

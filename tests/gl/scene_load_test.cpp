@@ -1,5 +1,6 @@
 // Loading OBJ models into GPU buffers and drawing their objects.
 
+#include "support/log_capture.hpp"
 #include "support/gl_fixture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -25,21 +26,6 @@ const char* three_objects =
     "g right\nf 5 6 7 8\n"
     "g top\nf 9 10 11\n";
 
-// Sends the log's lines into a string while it lives.
-struct log_capture {
-    std::ostringstream text;
-    std::streambuf* old;
-    int old_mask;
-    log_capture() : old(static_cast<std::ostream&>(logging::stream).rdbuf(text.rdbuf())), old_mask(logging::mask)
-    {
-        logging::mask = logging::level::info | logging::level::warn | logging::level::error;
-    }
-    ~log_capture()
-    {
-        static_cast<std::ostream&>(logging::stream).rdbuf(old);
-        logging::mask = old_mask;
-    }
-};
 
 unsigned binds = 0;
 PFNGLBINDVERTEXARRAYPROC driver_bind_vertex_array = nullptr;
@@ -98,9 +84,9 @@ TEST_F(scene_load, three_objects_share_one_buffer_set)
     kelvor3::scene s(folder().c_str());
     std::string text;
     {
-        log_capture log;
+        test_support::log_capture log;
         s.load_file(model("three.obj", three_objects), false);
-        text = log.text.str();
+        text = log.text();
     }
     EXPECT_NE(text.find(" INFO: 11 vertices, 5 triangles, 3 objects\n"), std::string::npos) << text;
 
@@ -232,10 +218,10 @@ TEST_F(scene_load, empty_file_adds_an_empty_buffer_set)
     kelvor3::scene s(folder().c_str());
     std::string text;
     {
-        log_capture log;
+        test_support::log_capture log;
         s.load_file(model("empty.obj", ""), false);
         s.load_file(dir.file("missing.obj"), false);
-        text = log.text.str();
+        text = log.text();
     }
     EXPECT_NE(text.find(" INFO: 0 vertices, 0 triangles, 0 objects\n"), std::string::npos) << text;
     ASSERT_EQ(s.files.size(), 2u);

@@ -1,3 +1,4 @@
+#include "support/log_capture.hpp"
 #include "support/gl_fixture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -64,28 +65,6 @@ void main() { gl_Position = projection * vec4(position, 1.0) + tint; }
 stage vertex(const char* text) { return {GL_VERTEX_SHADER, utils::to_substring(text)}; }
 stage fragment(const char* text) { return {GL_FRAGMENT_SHADER, utils::to_substring(text)}; }
 
-// Opens this process's log in a temporary folder and hands back the lines written since.
-class log_capture {
-public:
-    log_capture()
-    {
-        logging::stream.close();
-        logging::stream.clear();
-        logging::open(dir.path());
-    }
-    ~log_capture() { logging::stream.close(); }
-
-    // Everything written after the header.
-    std::string text() const
-    {
-        const std::string all = test_support::read_file(dir.file("log.txt"));
-        const std::size_t at = all.find("\n\n");
-        return at == std::string::npos ? std::string() : all.substr(at + 2);
-    }
-
-private:
-    test_support::temp_dir dir;
-};
 
 // Counts the program and shader names handed out and deleted.
 std::set<GLuint> live_programs, live_shaders;
@@ -162,7 +141,7 @@ TEST_F(shader_program, compile_failure_logs_one_line_and_throws_the_info_log)
         {vertex(broken_fragment_text), fragment(fragment_text), "vertex"},
     };
     for (const row& r : rows) {
-        log_capture log;
+        test_support::log_capture log;
         std::string thrown;
         try {
             shader::make_program(r.first, r.second);
@@ -184,7 +163,7 @@ TEST_F(shader_program, compile_failure_logs_one_line_and_throws_the_info_log)
 
 TEST_F(shader_program, link_failure_logs_one_line_and_throws_the_info_log)
 {
-    log_capture log;
+    test_support::log_capture log;
     std::string thrown;
     try {
         shader::make_program(vertex(vertex_text), fragment(unmatched_fragment_text));
