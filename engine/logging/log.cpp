@@ -2,8 +2,12 @@
 
 #include <boost/filesystem.hpp>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <ctime>
 #include <iomanip>
+#include <sstream>
 
 #include "wnd_system/appdata.hpp"
 
@@ -28,6 +32,28 @@ std::ostream& begin_line(const char* prefix) {
   return stream;
 }
 
+// Copies the previous run's log over log_prev.txt. The log may be rewritten by another run starting
+// at the same moment, so it is read once, as far as it goes, and the copy replaces log_prev.txt by a
+// rename: an error leaves log_prev.txt as it was, and a shrinking log cannot stall the copy.
+void keep_previous_log(const std::string& log_path, const std::string& prev_path) {
+  std::ifstream in(log_path, std::ios::binary);
+  if (!in) return;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return;
+  const std::string temp_path = prev_path + ".tmp" + std::to_string(::getpid());
+  {
+    std::ofstream out(temp_path, std::ios::binary | std::ios::trunc);
+    out << bytes.str();
+    out.close();
+    if (!out) {
+      std::remove(temp_path.c_str());
+      return;
+    }
+  }
+  if (std::rename(temp_path.c_str(), prev_path.c_str()) != 0) std::remove(temp_path.c_str());
+}
+
 }  // namespace
 
 int open(const std::string& folder) {
@@ -37,9 +63,7 @@ int open(const std::string& folder) {
   fs::create_directories(fs::path(folder), ec);
 
   file_path = folder + "/log.txt";
-  const std::string prev_path = folder + "/log_prev.txt";
-  ec.clear();
-  fs::copy_file(fs::path(file_path), fs::path(prev_path), fs::copy_options::overwrite_existing, ec);
+  keep_previous_log(file_path, folder + "/log_prev.txt");
 
   if (stream.is_open())
     stream.setstate(std::ios::failbit);

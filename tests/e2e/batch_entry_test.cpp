@@ -2,6 +2,7 @@
 
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/process.hpp"
@@ -114,6 +115,26 @@ TEST(batch_entry, second_run_keeps_first_log_as_previous) {
   EXPECT_EQ(test_support::read_file(folder + "/log_prev.txt"), first);
   const std::string second = test_support::read_file(folder + "/log.txt");
   EXPECT_TRUE(std::regex_match(second, log_pattern(args))) << second;
+}
+
+TEST(batch_entry, runs_starting_together_all_finish) {
+  // Every start copies log.txt aside while the other starts rewrite it; a large log keeps the copies
+  // and the rewrites overlapping.
+  temp_dir dir;
+  const std::string folder = dir.file("kelvor3");
+  ASSERT_EQ(run_batch(dir.path()).exit_code, 0);
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_TRUE(test_support::write_file(folder + "/log.txt", std::string(32 << 20, 'x')));
+    std::vector<std::thread> starts;
+    std::vector<int> codes(12, -2);
+    for (size_t i = 0; i < codes.size(); ++i) {
+      starts.emplace_back([&, i] {
+        codes[i] = test_support::run_process({program}, {{"XDG_CONFIG_HOME", dir.path()}}, "/dev/null", 60).exit_code;
+      });
+    }
+    for (std::thread& t : starts) t.join();
+    for (int code : codes) EXPECT_EQ(code, 0) << "round " << round;
+  }
 }
 
 TEST(batch_entry, unusable_config_or_preset_is_no_error) {
