@@ -455,19 +455,18 @@ local_triangle local_frame(const vec3d& p0, const vec3d& p1, const vec3d& p2)
 
 } // namespace
 
-// Stretch of one triangle. A chart is first scaled so that its UV area equals its surface area;
-// s_max >= s_min are then the largest and smallest factors by which the triangle's map scales a
-// direction. The worst magnification is max(s_max, 1 / s_min) and the worst minification
-// max(1 / s_min, s_max) read the other way round; with f = max(s_max, 1 / s_min) /
-// min(s_min, 1 / s_max) (f >= 1) the stretch is 1 - 1 / f. An isometry gives 0, a triangle
-// scaled uniformly by 2 (or sheared to 2 : 0.5) gives 0.75, and the limit 0.8 allows f = 5.
+// Stretch of one triangle, the measure the atlas limits. Each chart is scaled so that its UV
+// area equals its surface area; s_max >= s_min are then the largest and smallest factors by
+// which the triangle's map scales a direction. w = max(s_max, 1 / s_min) is the worst factor by
+// which some direction grows or shrinks against the chart as a whole, and the stretch is
+// 1 - 1 / w^2: 0 for an isometry, 0.75 for a triangle grown (or shrunk) by 2 in some direction,
+// tending to 1 as w grows. The limit 0.8 lets a direction change by up to sqrt(5), about 2.24.
 float triangle_stretch(float s_max, float s_min)
 {
     if (!(s_min > 0.0f) || !(s_max > 0.0f))
         return 1.0f;
-    const double hi = std::max<double>(s_max, 1.0 / s_min);
-    const double lo = std::min<double>(s_min, 1.0 / s_max);
-    return static_cast<float>(1.0 - lo / hi);
+    const double worst = std::max<double>(s_max, 1.0 / s_min);
+    return static_cast<float>(1.0 - 1.0 / (worst * worst));
 }
 
 namespace {
@@ -940,12 +939,13 @@ bool uv_atlas_create(const float* positions, std::size_t vertex_count, const std
         height == 0 || width > 16384 || height > 16384 || !(gutter >= 0.0f) || gutter > 64.0f ||
         !(max_stretch >= 0.0f) || vertex_count >= none || triangle_count >= none / 3)
         return false;
-    for (std::size_t i = 0; i < 3 * vertex_count; ++i)
-        if (!std::isfinite(positions[i]))
-            return false;
-    for (std::size_t i = 0; i < 3 * triangle_count; ++i)
+    for (std::size_t i = 0; i < 3 * triangle_count; ++i) {
         if (indices[i] >= vertex_count)
             return false;
+        const float* p = positions + 3 * std::size_t(indices[i]);
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+            return false;
+    }
 
     const input_mesh mesh{positions, vertex_count, indices, triangle_count};
     const mesh_topology topo = analyse(mesh, adjacency);
