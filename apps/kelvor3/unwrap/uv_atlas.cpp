@@ -41,7 +41,7 @@ constexpr double degenerate_ratio = 1e-6;
 // A chart of at least this many triangles that covers less than this share of its bounding
 // rectangle is cut in two.
 constexpr std::size_t min_split_triangles = 16;
-constexpr double min_box_fill = 0.4;
+constexpr double min_box_fill = 0.5;
 // Empty texels kept between the charts and the texture's border.
 constexpr int border_margin = 2;
 
