@@ -808,21 +808,40 @@ vec2d fit_rectangle(std::vector<vec2d>& uv)
     }
     hull.resize(k > 1 ? k - 1 : k);
 
+    // One side of the smallest rectangle lies on a hull edge. Rotating calipers: for each edge
+    // in turn (counter-clockwise), the hull points farthest along it, against it and away from
+    // it only move forward.
     double best_area = std::numeric_limits<double>::max();
     double best_c = 1.0, best_s = 0.0;
-    for (std::size_t i = 0; i < hull.size(); ++i) {
+    const std::size_t m = hull.size();
+    std::size_t ahead = 0, behind = 0, across = 0;
+    for (std::size_t i = 0; i < m && m >= 3; ++i) {
         const vec2d& a = hull[i];
-        const vec2d& b = hull[(i + 1) % hull.size()];
+        const vec2d& b = hull[(i + 1) % m];
         const double dx = b.x - a.x, dy = b.y - a.y, l = std::sqrt(dx * dx + dy * dy);
         if (!(l > 0.0))
             continue;
         const double c = dx / l, s = dy / l;
-        double x0 = std::numeric_limits<double>::max(), x1 = -x0, y0 = x0, y1 = -x0;
-        for (const vec2d& p : hull) {
-            const double x = c * p.x + s * p.y, y = -s * p.x + c * p.y;
-            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        auto along = [&](std::size_t j) { return c * hull[j].x + s * hull[j].y; };
+        auto away = [&](std::size_t j) { return -s * hull[j].x + c * hull[j].y; };
+        if (i == 0) {
+            for (std::size_t j = 1; j < m; ++j) {
+                if (along(j) > along(ahead))
+                    ahead = j;
+                if (along(j) < along(behind))
+                    behind = j;
+                if (away(j) > away(across))
+                    across = j;
+            }
+        } else {
+            for (std::size_t step = 0; step < m && along((ahead + 1) % m) > along(ahead); ++step)
+                ahead = (ahead + 1) % m;
+            for (std::size_t step = 0; step < m && along((behind + 1) % m) < along(behind); ++step)
+                behind = (behind + 1) % m;
+            for (std::size_t step = 0; step < m && away((across + 1) % m) > away(across); ++step)
+                across = (across + 1) % m;
         }
-        const double area = (x1 - x0) * (y1 - y0);
+        const double area = (along(ahead) - along(behind)) * (away(across) - away(i));
         if (area < best_area)
             best_area = area, best_c = c, best_s = s;
     }
