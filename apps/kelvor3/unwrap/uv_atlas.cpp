@@ -12,9 +12,10 @@
 #include <Eigen/SparseCholesky>
 
 // The atlas is made in four steps:
-//  1. Charts grow from seed polygons over manifold edges while every triangle normal stays within
-//     a cone around the seed's normal. The cone is narrower than a half sphere, so a chart can
-//     never close on itself. Triangles joined by a diagonal inside a polygon always grow together.
+//  1. Charts grow from seed polygons over manifold edges that are no crease, while every
+//     triangle's smoothed normal stays within a cone around the seed's and the chart stays a
+//     topological disk (it never closes on itself or wraps around a hole). Triangles joined by a
+//     diagonal inside a polygon always grow together.
 //  2. Each chart is flattened with least-squares conformal maps (two vertices pinned).
 //  3. A chart with a flipped triangle, a triangle stretched beyond the limit or a boundary that
 //     crosses itself is cut in two across its widest direction, and the pieces are flattened
@@ -24,6 +25,9 @@
 //     texture, each with a gutter, and the density is raised as far as the packing still fits.
 //
 // Triangles of (near) zero area cover no texel: they join no chart and all share one spare point.
+// A polygon whose own triangles cannot be flattened together (folded, twisted) is the one case
+// where a chart boundary runs along a diagonal. Everything is deterministic: the same input gives
+// the same atlas, bit for bit.
 
 namespace kelvor3 {
 
