@@ -100,7 +100,7 @@ TEST_F(ao_image_files, grey_images_read_back_as_written)
         grey[i] = static_cast<unsigned char>(i * 17);
         values[i] = 0.25f * static_cast<float>(i % 4) + 0.125f;
     }
-    for (const char* name : {"a.png", "a.tga"})
+    for (const char* name : {"a.png", "a%%.tga"})
     {
         const auto format = kelvor3::ao_image_format_for(name);
         ASSERT_TRUE(kelvor3::write_ao_image(path(name), format, w, h, grey.data())) << name;
@@ -114,7 +114,7 @@ TEST_F(ao_image_files, grey_images_read_back_as_written)
         stbi_image_free(loaded);
     }
     // TGA content is run-length encoded grey (image type 11).
-    EXPECT_EQ(contents(path("a.tga")).at(2), 11);
+    EXPECT_EQ(contents(path("a%%.tga")).at(2), 11);
 
     ASSERT_TRUE(kelvor3::write_ao_image_hdr(path("a.hdr"), w, h, values.data()));
     int x = 0, y = 0, n = 0;

@@ -423,29 +423,59 @@ TEST(obj_reader, extreme_indices_do_not_overflow)
     EXPECT_EQ(objects[0].normal_indices.size(), 4u);
 }
 
+// A small file touching every keyword, CR LF ends, relative indices, a re-entered group and a
+// trailing short face without a final line end.
+const std::string small_file =
+    "# model\r\nmtllib m.mtl\r\nv 0 0 0\r\nv 1.5 0 0\r\nv 1 1e1 0\r\nv 0 1 -2\r\n"
+    "vt 0 0\r\nvt 1 0 0\r\nvn 0 0 1\r\nvn 0 -1 0\r\n"
+    "g a\r\ns 1\r\nf 1/1/1 2/2/1 3/2/2 4/1/2\r\n"
+    "g b\r\nusemtl x\r\nf -1//-1 -2//-2 -3//-1\r\ns off\r\nf 4/2 3/1 2/2\r\n"
+    "g a\r\nvt 0.5 0.5\r\nf 1/3/1 3/3/1 4/3/2\r\nf 2 3";
+
+// Reads the text through the module; every record must keep the index rule. Returns the count.
+std::size_t read_checked(const std::string& path, const std::string& text, const std::string& label)
+{
+    EXPECT_TRUE(test_support::write_file(path, text));
+    obj_reader_open(path.c_str());
+    std::size_t count = 0;
+    while (const exchange_mesh* m = obj_reader_next()) {
+        const char* fault = find_exchange_mesh_fault(*m);
+        EXPECT_EQ(fault, nullptr) << label << ": " << fault;
+        ++count;
+    }
+    obj_reader_close();
+    return count;
+}
+
 TEST(obj_reader, every_truncation_of_a_small_file_reads_soundly)
 {
-    const std::string full =
-        "# model\r\nmtllib m.mtl\r\nv 0 0 0\r\nv 1.5 0 0\r\nv 1 1e1 0\r\nv 0 1 -2\r\n"
-        "vt 0 0\r\nvt 1 0 0\r\nvn 0 0 1\r\nvn 0 -1 0\r\n"
-        "g a\r\ns 1\r\nf 1/1/1 2/2/1 3/2/2 4/1/2\r\n"
-        "g b\r\nusemtl x\r\nf -1//-1 -2//-2 -3//-1\r\ns off\r\nf 4/2 3/1 2/2\r\n"
-        "g a\r\nvt 0.5 0.5\r\nf 1/3/1 3/3/1 4/3/2\r\nf 2 3";
     test_support::temp_dir dir;
     std::string path = dir.file("cut.obj");
-    for (std::size_t length = 0; length <= full.size(); ++length) {
-        ASSERT_TRUE(test_support::write_file(path, full.substr(0, length)));
-        obj_reader_open(path.c_str());
-        std::size_t count = 0;
-        while (const exchange_mesh* m = obj_reader_next()) {
-            ASSERT_EQ(find_exchange_mesh_fault(*m), nullptr) << "length " << length;
-            ++count;
-        }
-        obj_reader_close();
+    for (std::size_t length = 0; length <= small_file.size(); ++length) {
+        std::size_t count = read_checked(path, small_file.substr(0, length), "length " + std::to_string(length));
         EXPECT_LE(count, 2u);
-        if (length == full.size()) {
+        if (length == small_file.size()) {
             EXPECT_EQ(count, 2u);
         }
+    }
+}
+
+TEST(obj_reader, damaged_bytes_never_break_the_index_rule)
+{
+    // Deterministic damage: each round overwrites a few bytes with characters that matter to the
+    // parser (separators, signs, digits, keywords' letters, line ends) or with arbitrary bytes.
+    const char interesting[] = "/- +0129vtnfgs.e\r\n\t";
+    std::uint32_t seed = 12345;
+    auto random = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    test_support::temp_dir dir;
+    std::string path = dir.file("damaged.obj");
+    for (int round = 0; round < 400; ++round) {
+        std::string text = small_file;
+        for (int k = 1 + round % 4; k > 0; --k) {
+            std::size_t at = random() % text.size();
+            text[at] = round % 3 == 0 ? char(random() & 0xff) : interesting[random() % (sizeof(interesting) - 1)];
+        }
+        read_checked(path, text, "round " + std::to_string(round));
     }
 }
 

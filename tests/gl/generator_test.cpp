@@ -131,6 +131,17 @@ TEST_F(generator, open_plane_sums_its_visible_directions)
         }
 }
 
+TEST_F(generator, occluders_nearer_than_the_depth_box_still_shadow)
+{
+    // A wide roof far above the plane's bounding sphere: clamped to the near depth, it hides the
+    // plane from every upper direction of level 1.
+    kelvor3::scene scene("");
+    test_support::add_objects(scene, {small_plane(true), test_support::make_plane("roof", 40, 40, 5, 1)});
+    const auto texels = bake_texture(scene, 128, 1, 1, false);
+    EXPECT_NEAR(texels[64 * 128 + 64], 0.0f, 1e-6f);
+    EXPECT_EQ(texels[0], -1.0f);
+}
+
 TEST_F(generator, hemisphere_counts_skipped_directions_as_done)
 {
     kelvor3::scene scene("");

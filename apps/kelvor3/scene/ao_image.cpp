@@ -1,5 +1,6 @@
 #include "kelvor3/scene/ao_image.hpp"
 
+#include <cstdint>
 #include <cstdio>
 #include <vector>
 
@@ -22,8 +23,8 @@ void append_bytes(void* context, void* data, int size)
 
 bool dimensions_ok(unsigned width, unsigned height)
 {
-    // stb_image_write takes ints and computes row sizes in int.
-    return width > 0 && height > 0 && width <= 65536 && height <= 65536;
+    // stb_image_write takes ints and computes image sizes (up to 4 bytes a texel) in int.
+    return width > 0 && height > 0 && width <= 32768 && height <= 32768 && uint64_t(width) * height <= (1u << 28);
 }
 
 // Writes the encoded block beside path and renames it over path once it is complete.
@@ -31,9 +32,12 @@ bool write_file(const std::string& path, const std::vector<unsigned char>& encod
 {
     boost::system::error_code ec;
     const boost::filesystem::path target(path);
-    boost::filesystem::path temp = boost::filesystem::unique_path(target.string() + ".%%%%%%%%.tmp", ec);
+    // Only the random part goes through unique_path: the path itself may hold '%'.
+    const boost::filesystem::path random = boost::filesystem::unique_path("%%%%%%%%", ec);
     if (ec)
         return false;
+    boost::filesystem::path temp = target;
+    temp += "." + random.string() + ".tmp";
     std::FILE* f = std::fopen(temp.string().c_str(), "wb");
     if (!f)
         return false;

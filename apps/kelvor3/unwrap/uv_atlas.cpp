@@ -12,17 +12,22 @@
 #include <Eigen/SparseCholesky>
 
 // The atlas is made in four steps:
-//  1. Charts grow from seed polygons over manifold edges while every triangle normal stays within
-//     a cone around the seed's normal. The cone is narrower than a half sphere, so a chart can
-//     never close on itself. Triangles joined by a diagonal inside a polygon always grow together.
+//  1. Charts grow from seed polygons over manifold edges that are no crease, while every
+//     triangle's smoothed normal stays within a cone around the seed's and the chart stays a
+//     topological disk (it never closes on itself or wraps around a hole). Triangles joined by a
+//     diagonal inside a polygon always grow together.
 //  2. Each chart is flattened with least-squares conformal maps (two vertices pinned).
-//  3. A chart with a flipped triangle or with a triangle stretched beyond the limit is cut in two
-//     across its widest direction, and the pieces are flattened again. A single triangle always
-//     flattens without stretch, so this ends.
+//  3. A chart with a flipped triangle, a triangle stretched beyond the limit or a boundary that
+//     crosses itself is cut in two across its widest direction, and the pieces are flattened
+//     again; so is a large chart that fills too little of its bounding rectangle. A single
+//     triangle always flattens without stretch, so this ends.
 //  4. All charts share one texel density; their smallest bounding rectangles are packed into the
 //     texture, each with a gutter, and the density is raised as far as the packing still fits.
 //
 // Triangles of (near) zero area cover no texel: they join no chart and all share one spare point.
+// A polygon whose own triangles cannot be flattened together (folded, twisted) is the one case
+// where a chart boundary runs along a diagonal. Everything is deterministic: the same input gives
+// the same atlas, bit for bit.
 
 namespace kelvor3 {
 
@@ -31,10 +36,16 @@ namespace {
 using u32 = std::uint32_t;
 constexpr u32 none = 0xffffffffu;
 
-// A chart's normals stay within this cone around its seed's normal (cos 60 degrees).
+// A chart's smoothed normals stay within this cone around its seed's (cos 60 degrees).
 constexpr double cone_cos = 0.5;
+// Charts grow only across edges whose two faces bend by less than this (cos 70 degrees).
+constexpr double crease_cos = 0.342;
 // A triangle whose height is below this fraction of its longest edge counts as degenerate.
 constexpr double degenerate_ratio = 1e-6;
+// A chart of at least this many triangles that covers less than this share of its bounding
+// rectangle is cut in two.
+constexpr std::size_t min_split_triangles = 16;
+constexpr double min_box_fill = 0.5;
 // Empty texels kept between the charts and the texture's border.
 constexpr int border_margin = 2;
 
@@ -236,8 +247,9 @@ group_set build_groups(const input_mesh& mesh, const mesh_topology& topo, const 
 }
 
 // Grows charts over whole groups: from the first group not yet taken, best-aligned neighbours
-// first, as long as every triangle's normal stays inside the cone around the seed's normal and
-// the chart stays a disk. A group may join only where it shares crossable edges with the chart,
+// first, across edges that are no crease, as long as every triangle's smoothed normal (the sum of
+// its corners' vertex normals, so that small bumps do not scatter the charts) stays inside the
+// cone around the seed's and the chart stays a disk. A group may join only where it shares crossable edges with the chart,
 // and only when the chart's Euler characteristic V - E + F stays 1: a group that would wrap the
 // chart around a hole, pinch it at a vertex or close it is left for another chart.
 std::vector<chart_triangles> grow_charts(const input_mesh& mesh, const mesh_topology& topo, const group_set& groups)
@@ -250,13 +262,26 @@ std::vector<chart_triangles> grow_charts(const input_mesh& mesh, const mesh_topo
     u32 candidate_count = 0;
     std::vector<chart_triangles> charts;
 
+    std::vector<vec3d> smooth(mesh.triangle_count, {0, 0, 0});
+    {
+        std::vector<vec3d> vertex_normal(mesh.vertex_count, {0, 0, 0});
+        for (std::size_t t = 0; t < mesh.triangle_count; ++t)
+            for (int k = 0; k < 3; ++k)
+                vertex_normal[mesh.corner(t, k)] = vertex_normal[mesh.corner(t, k)] + topo.normal[t] * topo.area[t];
+        for (std::size_t t = 0; t < mesh.triangle_count; ++t) {
+            smooth[t] = normalized(vertex_normal[mesh.corner(t, 0)] + vertex_normal[mesh.corner(t, 1)] +
+                                   vertex_normal[mesh.corner(t, 2)]);
+            if (dot(smooth[t], smooth[t]) == 0.0)
+                smooth[t] = topo.normal[t];
+        }
+    }
     auto group_normal = [&](u32 g) {
         vec3d n{0, 0, 0};
         for (u32 i = groups.start[g]; i < groups.start[g + 1]; ++i)
-            n = n + topo.normal[groups.members[i]] * topo.area[groups.members[i]];
+            n = n + smooth[groups.members[i]] * topo.area[groups.members[i]];
         n = normalized(n);
         if (dot(n, n) == 0.0)
-            n = topo.normal[groups.members[groups.start[g]]];
+            n = smooth[groups.members[groups.start[g]]];
         return n;
     };
     auto in_chart = [&](u32 t, u32 id) { return groups.group_of[t] != none && chart_of[groups.group_of[t]] == id; };
@@ -307,11 +332,15 @@ std::vector<chart_triangles> grow_charts(const input_mesh& mesh, const mesh_topo
             if (g != seed) {
                 bool inside = true;
                 for (u32 i = groups.start[g]; i < groups.start[g + 1] && inside; ++i)
-                    inside = dot(topo.normal[groups.members[i]], axis) >= cone_cos;
-                if (!inside || !keeps_disk(g, id)) {
+                    inside = dot(smooth[groups.members[i]], axis) >= cone_cos;
+                if (!inside) {
                     rejected_by[g] = id;
                     continue;
                 }
+                // Not yet: once the chart has grown around its other side (filling a pocket), the
+                // group may fit; a neighbour that joins offers it again.
+                if (!keeps_disk(g, id))
+                    continue;
             }
             chart_of[g] = id;
             for (u32 i = groups.start[g]; i < groups.start[g + 1]; ++i) {
@@ -322,8 +351,9 @@ std::vector<chart_triangles> grow_charts(const input_mesh& mesh, const mesh_topo
             }
             for (u32 i = groups.start[g]; i < groups.start[g + 1]; ++i)
                 for (int k = 0; k < 3; ++k) {
-                    const u32 s = topo.link[3 * std::size_t(groups.members[i]) + k];
-                    if (s == none)
+                    const u32 t = groups.members[i];
+                    const u32 s = topo.link[3 * std::size_t(t) + k];
+                    if (s == none || dot(topo.normal[t], topo.normal[s]) < crease_cos)
                         continue;
                     const u32 h = groups.group_of[s];
                     if (chart_of[h] == none && rejected_by[h] != id)
@@ -429,19 +459,18 @@ local_triangle local_frame(const vec3d& p0, const vec3d& p1, const vec3d& p2)
 
 } // namespace
 
-// Stretch of one triangle. A chart is first scaled so that its UV area equals its surface area;
-// s_max >= s_min are then the largest and smallest factors by which the triangle's map scales a
-// direction. The worst magnification is max(s_max, 1 / s_min) and the worst minification
-// max(1 / s_min, s_max) read the other way round; with f = max(s_max, 1 / s_min) /
-// min(s_min, 1 / s_max) (f >= 1) the stretch is 1 - 1 / f. An isometry gives 0, a triangle
-// scaled uniformly by 2 (or sheared to 2 : 0.5) gives 0.75, and the limit 0.8 allows f = 5.
+// Stretch of one triangle, the measure the atlas limits. Each chart is scaled so that its UV
+// area equals its surface area; s_max >= s_min are then the largest and smallest factors by
+// which the triangle's map scales a direction. w = max(s_max, 1 / s_min) is the worst factor by
+// which some direction grows or shrinks against the chart as a whole, and the stretch is
+// 1 - 1 / w^2: 0 for an isometry, 0.75 for a triangle grown (or shrunk) by 2 in some direction,
+// tending to 1 as w grows. The limit 0.8 lets a direction change by up to sqrt(5), about 2.24.
 float triangle_stretch(float s_max, float s_min)
 {
     if (!(s_min > 0.0f) || !(s_max > 0.0f))
         return 1.0f;
-    const double hi = std::max<double>(s_max, 1.0 / s_min);
-    const double lo = std::min<double>(s_min, 1.0 / s_max);
-    return static_cast<float>(1.0 - lo / hi);
+    const double worst = std::max<double>(s_max, 1.0 / s_min);
+    return static_cast<float>(1.0 - 1.0 / (worst * worst));
 }
 
 namespace {
@@ -763,6 +792,8 @@ std::vector<chart_triangles> split_chart(const input_mesh& mesh, const mesh_topo
 // axis-aligned with its corner at the origin, and gives its size.
 vec2d fit_rectangle(std::vector<vec2d>& uv)
 {
+    if (uv.empty())
+        return {0.0, 0.0};
     std::vector<vec2d> points = uv;
     std::sort(points.begin(), points.end(), [](const vec2d& a, const vec2d& b) {
         return a.x < b.x || (a.x == b.x && a.y < b.y);
@@ -781,21 +812,40 @@ vec2d fit_rectangle(std::vector<vec2d>& uv)
     }
     hull.resize(k > 1 ? k - 1 : k);
 
+    // One side of the smallest rectangle lies on a hull edge. Rotating calipers: for each edge
+    // in turn (counter-clockwise), the hull points farthest along it, against it and away from
+    // it only move forward.
     double best_area = std::numeric_limits<double>::max();
     double best_c = 1.0, best_s = 0.0;
-    for (std::size_t i = 0; i < hull.size(); ++i) {
+    const std::size_t m = hull.size();
+    std::size_t ahead = 0, behind = 0, across = 0;
+    for (std::size_t i = 0; i < m && m >= 3; ++i) {
         const vec2d& a = hull[i];
-        const vec2d& b = hull[(i + 1) % hull.size()];
+        const vec2d& b = hull[(i + 1) % m];
         const double dx = b.x - a.x, dy = b.y - a.y, l = std::sqrt(dx * dx + dy * dy);
         if (!(l > 0.0))
             continue;
         const double c = dx / l, s = dy / l;
-        double x0 = std::numeric_limits<double>::max(), x1 = -x0, y0 = x0, y1 = -x0;
-        for (const vec2d& p : hull) {
-            const double x = c * p.x + s * p.y, y = -s * p.x + c * p.y;
-            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        auto along = [&](std::size_t j) { return c * hull[j].x + s * hull[j].y; };
+        auto away = [&](std::size_t j) { return -s * hull[j].x + c * hull[j].y; };
+        if (i == 0) {
+            for (std::size_t j = 1; j < m; ++j) {
+                if (along(j) > along(ahead))
+                    ahead = j;
+                if (along(j) < along(behind))
+                    behind = j;
+                if (away(j) > away(across))
+                    across = j;
+            }
+        } else {
+            for (std::size_t step = 0; step < m && along((ahead + 1) % m) > along(ahead); ++step)
+                ahead = (ahead + 1) % m;
+            for (std::size_t step = 0; step < m && along((behind + 1) % m) < along(behind); ++step)
+                behind = (behind + 1) % m;
+            for (std::size_t step = 0; step < m && away((across + 1) % m) > away(across); ++step)
+                across = (across + 1) % m;
         }
-        const double area = (x1 - x0) * (y1 - y0);
+        const double area = (along(ahead) - along(behind)) * (away(across) - away(i));
         if (area < best_area)
             best_area = area, best_c = c, best_s = s;
     }
@@ -809,6 +859,51 @@ vec2d fit_rectangle(std::vector<vec2d>& uv)
     for (vec2d& p : uv)
         p = {p.x - x0, p.y - y0};
     return {x1 - x0, y1 - y0};
+}
+
+// Charts are packed by their rectangles, so a large chart that covers little of its rectangle
+// (an arc, a ring cut open) wastes texels; such a chart of several polygons is cut again.
+// uv: the chart's vertices in some flat layout; area: its triangles' area in that layout.
+bool fills_its_box(const group_set& groups, const chart_triangles& tris, std::vector<vec2d> uv, double area)
+{
+    if (tris.size() < min_split_triangles)
+        return true;
+    const u32 first_group = groups.group_of[tris.front()];
+    if (std::all_of(tris.begin(), tris.end(), [&](u32 t) { return groups.group_of[t] == first_group; }))
+        return true;
+    const vec2d box = fit_rectangle(uv);
+    return area >= min_box_fill * box.x * box.y;
+}
+
+// The same test before flattening, on the chart projected along its mean normal, to spare the
+// solve of charts that would be cut anyway.
+bool projection_fills_its_box(const input_mesh& mesh, const mesh_topology& topo, const group_set& groups,
+                              const chart_triangles& tris)
+{
+    if (tris.size() < min_split_triangles)
+        return true;
+    vec3d axis{0, 0, 0};
+    for (const u32 t : tris)
+        axis = axis + topo.normal[t] * topo.area[t];
+    axis = normalized(axis);
+    if (dot(axis, axis) == 0.0)
+        return true;
+    const vec3d helper = std::abs(axis.x) < 0.6 ? vec3d{1, 0, 0} : vec3d{0, 1, 0};
+    const vec3d tx = normalized(cross(helper, axis));
+    const vec3d ty = cross(axis, tx);
+    std::vector<vec2d> points;
+    points.reserve(3 * tris.size());
+    double area = 0.0;
+    for (const u32 t : tris) {
+        vec2d q[3];
+        for (int k = 0; k < 3; ++k) {
+            const vec3d p = mesh.position(mesh.corner(t, k));
+            q[k] = {dot(p, tx), dot(p, ty)};
+            points.push_back(q[k]);
+        }
+        area += 0.5 * std::abs(cross2(q[0], q[1], q[2]));
+    }
+    return fills_its_box(groups, tris, std::move(points), area);
 }
 
 struct placement {
@@ -867,12 +962,13 @@ bool uv_atlas_create(const float* positions, std::size_t vertex_count, const std
         height == 0 || width > 16384 || height > 16384 || !(gutter >= 0.0f) || gutter > 64.0f ||
         !(max_stretch >= 0.0f) || vertex_count >= none || triangle_count >= none / 3)
         return false;
-    for (std::size_t i = 0; i < 3 * vertex_count; ++i)
-        if (!std::isfinite(positions[i]))
-            return false;
-    for (std::size_t i = 0; i < 3 * triangle_count; ++i)
+    for (std::size_t i = 0; i < 3 * triangle_count; ++i) {
         if (indices[i] >= vertex_count)
             return false;
+        const float* p = positions + 3 * std::size_t(indices[i]);
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+            return false;
+    }
 
     const input_mesh mesh{positions, vertex_count, indices, triangle_count};
     const mesh_topology topo = analyse(mesh, adjacency);
@@ -893,7 +989,20 @@ bool uv_atlas_create(const float* positions, std::size_t vertex_count, const std
         flat_chart chart;
         chart.triangles = std::move(pending.front());
         pending.pop_front();
+        if (!projection_fills_its_box(mesh, topo, groups, chart.triangles)) {
+            for (auto& piece : split_chart(mesh, topo, groups, scratch, chart.triangles))
+                pending.push_back(std::move(piece));
+            continue;
+        }
         if (flatten(mesh, topo, scratch, chart, max_stretch)) {
+            double area = 0.0;
+            for (const u32 t : chart.triangles)
+                area += topo.area[t];
+            if (!fills_its_box(groups, chart.triangles, chart.uv, area)) {
+                for (auto& piece : split_chart(mesh, topo, groups, scratch, chart.triangles))
+                    pending.push_back(std::move(piece));
+                continue;
+            }
             charts.push_back(std::move(chart));
             continue;
         }

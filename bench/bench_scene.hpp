@@ -1,0 +1,126 @@
+#pragma once
+// The generated scene of the bake benchmarks: a ground grid with five UV spheres standing over it
+// (6 objects, about 40,000 triangles, Z up), as corner lists, and its text as an OBJ file.
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kelvor3/formats/exchange_mesh.hpp"
+#include "vmath/vmath.hpp"
+
+namespace bench_scene
+{
+constexpr float pi = 3.14159265f;
+
+// One generated object: corner lists for quads, every corner with its own position, normal and uv.
+struct mesh
+{
+    std::string name;
+    std::vector<vmath::t_vec3> positions, normals;
+    std::vector<std::array<float, 2>> uvs;
+    std::vector<uint32_t> indices;
+    std::vector<kelvor3::exchange_polygon> polygons;
+
+    void quad(const vmath::t_vec3 p[4], const vmath::t_vec3 n[4], const float uv[4][2])
+    {
+        for (int i = 0; i < 4; ++i)
+        {
+            indices.push_back(uint32_t(positions.size()));
+            positions.push_back(p[i]);
+            normals.push_back(n[i]);
+            uvs.push_back({uv[i][0], uv[i][1]});
+        }
+        polygons.push_back({4, 1});
+    }
+};
+
+// A ground grid of n x n quads, size x size, at z = 0.
+mesh ground(unsigned n, float size)
+{
+    mesh m{"ground", {}, {}, {}, {}, {}};
+    const float c = size / float(n), cu = 1.0f / float(n);
+    const vmath::t_vec3 up[4] = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
+    for (unsigned j = 0; j < n; ++j)
+        for (unsigned i = 0; i < n; ++i)
+        {
+            const float x = -size / 2 + c * float(i), y = -size / 2 + c * float(j);
+            const vmath::t_vec3 p[4] = {{x, y, 0}, {x + c, y, 0}, {x + c, y + c, 0}, {x, y + c, 0}};
+            const float u = cu * float(i), v = cu * float(j);
+            const float uv[4][2] = {{u, v}, {u + cu, v}, {u + cu, v + cu}, {u, v + cu}};
+            m.quad(p, up, uv);
+        }
+    return m;
+}
+
+// A UV sphere of `segments` around and `rings` from pole to pole, its UVs the longitude/latitude map.
+mesh sphere(const std::string& name, vmath::t_vec3 center, float radius, unsigned segments, unsigned rings)
+{
+    mesh m{name, {}, {}, {}, {}, {}};
+    auto at = [&](unsigned i, unsigned j, vmath::t_vec3& p, vmath::t_vec3& n) {
+        const float phi = 2 * pi * float(i) / float(segments), theta = pi * float(j) / float(rings);
+        n = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), -std::cos(theta)};
+        p = center + n * radius;
+    };
+    for (unsigned j = 0; j < rings; ++j)
+        for (unsigned i = 0; i < segments; ++i)
+        {
+            vmath::t_vec3 p[4], n[4];
+            at(i, j, p[0], n[0]);
+            at(i + 1, j, p[1], n[1]);
+            at(i + 1, j + 1, p[2], n[2]);
+            at(i, j + 1, p[3], n[3]);
+            const float u0 = float(i) / float(segments), u1 = float(i + 1) / float(segments);
+            const float v0 = float(j) / float(rings), v1 = float(j + 1) / float(rings);
+            const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
+            m.quad(p, n, uv);
+        }
+    return m;
+}
+
+// The benchmark scene: the ground and five spheres of rising size and height.
+inline std::vector<mesh> benchmark_meshes()
+{
+    std::vector<mesh> meshes;
+    meshes.push_back(ground(100, 20.0f));
+    for (int i = 0; i < 5; ++i)
+        meshes.push_back(sphere("sphere" + std::to_string(i),
+                                {-6.0f + 3.0f * float(i), 0.0f, 1.2f + 0.2f * float(i)}, 1.0f + 0.1f * float(i), 64, 32));
+    return meshes;
+}
+
+// Writes the meshes as one OBJ file, one group per mesh, in the file's own Z-up frame (load it
+// with scene.y_up off, or -hemiZ). Returns false when the file cannot be written.
+inline bool write_obj(const std::vector<mesh>& meshes, const std::string& path)
+{
+    std::ofstream out(path, std::ios::binary);
+    std::size_t base = 1;
+    for (const mesh& m : meshes)
+    {
+        out << "g " << m.name << "\n";
+        for (const vmath::t_vec3& p : m.positions)
+            out << "v " << p.x << ' ' << p.y << ' ' << p.z << "\n";
+        for (const auto& uv : m.uvs)
+            out << "vt " << uv[0] << ' ' << uv[1] << "\n";
+        for (const vmath::t_vec3& n : m.normals)
+            out << "vn " << n.x << ' ' << n.y << ' ' << n.z << "\n";
+        std::size_t corner = 0;
+        for (const kelvor3::exchange_polygon& polygon : m.polygons)
+        {
+            out << 'f';
+            for (std::uint32_t k = 0; k < polygon.vertex_count; ++k, ++corner)
+            {
+                const std::size_t i = base + m.indices[corner];
+                out << ' ' << i << '/' << i << '/' << i;
+            }
+            out << "\n";
+        }
+        base += m.positions.size();
+    }
+    out.close();
+    return bool(out);
+}
+} // namespace bench_scene
