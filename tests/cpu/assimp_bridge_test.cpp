@@ -223,8 +223,7 @@ std::vector<record_copy> collect(const aiScene& scene)
 {
     std::vector<kelvor3::fbx_mesh_record> records;
     kelvor3::fbx_reader_collect(scene, records);
-    // Hand them out the way the module does, through a written and re-read file? No: copy the
-    // lists directly, checking the same index rule.
+    // The records as the module would hand them out, checked by the same index rule.
     std::vector<record_copy> out;
     for (const auto& r : records) {
         kelvor3::exchange_mesh m{};

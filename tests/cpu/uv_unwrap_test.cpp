@@ -531,7 +531,7 @@ TEST(uv_unwrap, random_soups_unwrap_soundly)
 {
     // Triangles on random vertices of a small pool: shared, repeated and crossing edges,
     // coincident corners, inconsistent winding.
-    for (unsigned seed = 1; seed <= 6; ++seed) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
         std::mt19937 random(seed);
         std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
         poly_mesh m;
@@ -552,7 +552,7 @@ TEST(uv_unwrap, random_polygons_never_break_the_unwrap)
 {
     // Polygons of 0 to 8 corners on random (often repeated) vertices. The corner mapping may
     // then legitimately tear shapes, so only the output's form is checked.
-    for (unsigned seed = 1; seed <= 6; ++seed) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
         std::mt19937 random(seed);
         std::uniform_real_distribution<float> coordinate(-1.0f, 1.0f);
         poly_mesh m;

@@ -414,6 +414,8 @@ bool read_layer(lwo_object& obj, lwo_bytes& b)
 
 bool read_points(lwo_layer& layer, lwo_bytes& b)
 {
+    if (b.left() == 0)
+        return true; // an empty chunk adds nothing and keeps the point offset
     std::uint64_t n = b.left() / 12;
     layer.point_offset = layer.points.size();
     layer.points.reserve(std::size_t(layer.points.size() + n));

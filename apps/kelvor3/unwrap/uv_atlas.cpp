@@ -12,9 +12,10 @@
 #include <Eigen/SparseCholesky>
 
 // The atlas is made in four steps:
-//  1. Charts grow from seed polygons over manifold edges while every triangle normal stays within
-//     a cone around the seed's normal. The cone is narrower than a half sphere, so a chart can
-//     never close on itself. Triangles joined by a diagonal inside a polygon always grow together.
+//  1. Charts grow from seed polygons over manifold edges that are no crease, while every
+//     triangle's smoothed normal stays within a cone around the seed's and the chart stays a
+//     topological disk (it never closes on itself or wraps around a hole). Triangles joined by a
+//     diagonal inside a polygon always grow together.
 //  2. Each chart is flattened with least-squares conformal maps (two vertices pinned).
 //  3. A chart with a flipped triangle, a triangle stretched beyond the limit or a boundary that
 //     crosses itself is cut in two across its widest direction, and the pieces are flattened
@@ -24,6 +25,9 @@
 //     texture, each with a gutter, and the density is raised as far as the packing still fits.
 //
 // Triangles of (near) zero area cover no texel: they join no chart and all share one spare point.
+// A polygon whose own triangles cannot be flattened together (folded, twisted) is the one case
+// where a chart boundary runs along a diagonal. Everything is deterministic: the same input gives
+// the same atlas, bit for bit.
 
 namespace kelvor3 {
 
@@ -41,7 +45,7 @@ constexpr double degenerate_ratio = 1e-6;
 // A chart of at least this many triangles that covers less than this share of its bounding
 // rectangle is cut in two.
 constexpr std::size_t min_split_triangles = 16;
-constexpr double min_box_fill = 0.4;
+constexpr double min_box_fill = 0.5;
 // Empty texels kept between the charts and the texture's border.
 constexpr int border_margin = 2;
 
@@ -455,19 +459,18 @@ local_triangle local_frame(const vec3d& p0, const vec3d& p1, const vec3d& p2)
 
 } // namespace
 
-// Stretch of one triangle. A chart is first scaled so that its UV area equals its surface area;
-// s_max >= s_min are then the largest and smallest factors by which the triangle's map scales a
-// direction. The worst magnification is max(s_max, 1 / s_min) and the worst minification
-// max(1 / s_min, s_max) read the other way round; with f = max(s_max, 1 / s_min) /
-// min(s_min, 1 / s_max) (f >= 1) the stretch is 1 - 1 / f. An isometry gives 0, a triangle
-// scaled uniformly by 2 (or sheared to 2 : 0.5) gives 0.75, and the limit 0.8 allows f = 5.
+// Stretch of one triangle, the measure the atlas limits. Each chart is scaled so that its UV
+// area equals its surface area; s_max >= s_min are then the largest and smallest factors by
+// which the triangle's map scales a direction. w = max(s_max, 1 / s_min) is the worst factor by
+// which some direction grows or shrinks against the chart as a whole, and the stretch is
+// 1 - 1 / w^2: 0 for an isometry, 0.75 for a triangle grown (or shrunk) by 2 in some direction,
+// tending to 1 as w grows. The limit 0.8 lets a direction change by up to sqrt(5), about 2.24.
 float triangle_stretch(float s_max, float s_min)
 {
     if (!(s_min > 0.0f) || !(s_max > 0.0f))
         return 1.0f;
-    const double hi = std::max<double>(s_max, 1.0 / s_min);
-    const double lo = std::min<double>(s_min, 1.0 / s_max);
-    return static_cast<float>(1.0 - lo / hi);
+    const double worst = std::max<double>(s_max, 1.0 / s_min);
+    return static_cast<float>(1.0 - 1.0 / (worst * worst));
 }
 
 namespace {
@@ -809,21 +812,40 @@ vec2d fit_rectangle(std::vector<vec2d>& uv)
     }
     hull.resize(k > 1 ? k - 1 : k);
 
+    // One side of the smallest rectangle lies on a hull edge. Rotating calipers: for each edge
+    // in turn (counter-clockwise), the hull points farthest along it, against it and away from
+    // it only move forward.
     double best_area = std::numeric_limits<double>::max();
     double best_c = 1.0, best_s = 0.0;
-    for (std::size_t i = 0; i < hull.size(); ++i) {
+    const std::size_t m = hull.size();
+    std::size_t ahead = 0, behind = 0, across = 0;
+    for (std::size_t i = 0; i < m && m >= 3; ++i) {
         const vec2d& a = hull[i];
-        const vec2d& b = hull[(i + 1) % hull.size()];
+        const vec2d& b = hull[(i + 1) % m];
         const double dx = b.x - a.x, dy = b.y - a.y, l = std::sqrt(dx * dx + dy * dy);
         if (!(l > 0.0))
             continue;
         const double c = dx / l, s = dy / l;
-        double x0 = std::numeric_limits<double>::max(), x1 = -x0, y0 = x0, y1 = -x0;
-        for (const vec2d& p : hull) {
-            const double x = c * p.x + s * p.y, y = -s * p.x + c * p.y;
-            x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+        auto along = [&](std::size_t j) { return c * hull[j].x + s * hull[j].y; };
+        auto away = [&](std::size_t j) { return -s * hull[j].x + c * hull[j].y; };
+        if (i == 0) {
+            for (std::size_t j = 1; j < m; ++j) {
+                if (along(j) > along(ahead))
+                    ahead = j;
+                if (along(j) < along(behind))
+                    behind = j;
+                if (away(j) > away(across))
+                    across = j;
+            }
+        } else {
+            for (std::size_t step = 0; step < m && along((ahead + 1) % m) > along(ahead); ++step)
+                ahead = (ahead + 1) % m;
+            for (std::size_t step = 0; step < m && along((behind + 1) % m) < along(behind); ++step)
+                behind = (behind + 1) % m;
+            for (std::size_t step = 0; step < m && away((across + 1) % m) > away(across); ++step)
+                across = (across + 1) % m;
         }
-        const double area = (x1 - x0) * (y1 - y0);
+        const double area = (along(ahead) - along(behind)) * (away(across) - away(i));
         if (area < best_area)
             best_area = area, best_c = c, best_s = s;
     }
@@ -940,12 +962,13 @@ bool uv_atlas_create(const float* positions, std::size_t vertex_count, const std
         height == 0 || width > 16384 || height > 16384 || !(gutter >= 0.0f) || gutter > 64.0f ||
         !(max_stretch >= 0.0f) || vertex_count >= none || triangle_count >= none / 3)
         return false;
-    for (std::size_t i = 0; i < 3 * vertex_count; ++i)
-        if (!std::isfinite(positions[i]))
-            return false;
-    for (std::size_t i = 0; i < 3 * triangle_count; ++i)
+    for (std::size_t i = 0; i < 3 * triangle_count; ++i) {
         if (indices[i] >= vertex_count)
             return false;
+        const float* p = positions + 3 * std::size_t(indices[i]);
+        if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2]))
+            return false;
+    }
 
     const input_mesh mesh{positions, vertex_count, indices, triangle_count};
     const mesh_topology topo = analyse(mesh, adjacency);

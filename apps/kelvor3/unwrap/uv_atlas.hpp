@@ -17,18 +17,21 @@ struct atlas_vertex {
 // width x height texture with at least `gutter` empty texels between any two charts.
 // positions: 3 floats per vertex; indices: 3 per triangle, each below vertex_count.
 // adjacency: 3 per triangle, the triangle across edge k ((a,b), (b,c), (c,a)) or 0xffffffff.
-// false_edges: 3 per triangle, 0 for an edge inside a polygon (never cut), 0xffffffff otherwise.
-// max_chart_count 0 means no limit; max_stretch is in [0, 1] (0 none, 1 any).
+// false_edges: 3 per triangle, 0 for an edge inside a polygon (kept inside one chart), 0xffffffff
+// otherwise; may be null (every edge a polygon edge).
+// max_chart_count: 0 for no limit, else more charts fail; max_stretch: 0 (none) to 1 (any), in
+// the measure of triangle_stretch; gutter: empty texels between charts.
 // On success out_vertices holds one vertex per chart corner and out_indices three entries per
-// input triangle, in input order, and the result is true. On failure the outputs are untouched.
+// input triangle, in input order, and the result is true. False (outputs untouched) for invalid
+// input, a referenced position that is not finite, or charts that do not fit the texture.
 bool uv_atlas_create(const float* positions, std::size_t vertex_count, const std::uint32_t* indices,
                      std::size_t triangle_count, std::size_t max_chart_count, float max_stretch,
                      std::uint32_t width, std::uint32_t height, float gutter,
                      const std::uint32_t* adjacency, const std::uint32_t* false_edges,
                      std::vector<atlas_vertex>& out_vertices, std::vector<std::uint32_t>& out_indices);
 
-// Stretch of a linear map from a triangle to its image whose singular values are s_max >= s_min,
-// measured against a chart whose texel density is 1 (see uv_atlas.cpp). 0 for an isometry.
+// Stretch of a triangle whose map into its chart (scaled to the chart's mean density) has the
+// singular values s_max >= s_min: 1 - 1 / w^2 with w = max(s_max, 1 / s_min). 0 for an isometry.
 float triangle_stretch(float s_max, float s_min);
 
 } // namespace kelvor3
