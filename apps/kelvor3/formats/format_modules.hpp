@@ -10,8 +10,6 @@
 //   obj_writer.hpp  obj_writer_open / obj_writer_write / obj_writer_close
 //   collada_writer.hpp  dae_writer_open / dae_writer_write / dae_writer_close
 //   fbx_writer.hpp  fbx_writer_open / fbx_writer_write / fbx_writer_close  (Assimp bridge)
-// A module whose header is not in the tree yet is replaced by one that yields no records
-// (reader) or writes nothing (writer); adding the module's files is all it takes to plug it in.
 
 #include <string_view>
 
