@@ -2,13 +2,11 @@
 
 #include <boost/filesystem.hpp>
 
-#include <unistd.h>
-
-#include <cstdio>
 #include <ctime>
 #include <iomanip>
 #include <sstream>
 
+#include "utils/replace_file.hpp"
 #include "wnd_system/appdata.hpp"
 
 namespace logging {
@@ -41,17 +39,7 @@ void keep_previous_log(const std::string& log_path, const std::string& prev_path
   std::ostringstream bytes;
   bytes << in.rdbuf();
   if (in.bad()) return;
-  const std::string temp_path = prev_path + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(temp_path, std::ios::binary | std::ios::trunc);
-    out << bytes.str();
-    out.close();
-    if (!out) {
-      std::remove(temp_path.c_str());
-      return;
-    }
-  }
-  if (std::rename(temp_path.c_str(), prev_path.c_str()) != 0) std::remove(temp_path.c_str());
+  utils::replace_file(prev_path, bytes.view());
 }
 
 }  // namespace

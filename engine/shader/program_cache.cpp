@@ -1,15 +1,14 @@
 #include "shader/program_cache.hpp"
 
 #include "utils/mapped_file.hpp"
+#include "utils/replace_file.hpp"
 
 #include <lz4.h>
 #include <lz4hc.h>
 #include <xxhash.h>
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <unistd.h>
+#include <string_view>
 #include <vector>
 
 namespace shader {
@@ -210,22 +209,7 @@ void program_cache::save() const
 
     // Written beside the old file and renamed over it: a failed or interrupted write leaves
     // the old file, and two programs saving at once never leave a mixed one.
-    std::string temporary = path + ".XXXXXX";
-    const int descriptor = mkstemp(temporary.data());
-    if (descriptor < 0)
-        return;
-    std::FILE* file = fdopen(descriptor, "wb");
-    if (!file) {
-        close(descriptor);
-        std::remove(temporary.c_str());
-        return;
-    }
-    bool written = std::fwrite(out.data(), 1, out.size(), file) == out.size();
-    written = std::fflush(file) == 0 && written;
-    written = fsync(descriptor) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(temporary.c_str(), path.c_str()) != 0)
-        std::remove(temporary.c_str());
+    utils::replace_file(path, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
 }
 
 } // namespace shader

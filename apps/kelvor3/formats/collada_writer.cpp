@@ -1,6 +1,6 @@
 #include "kelvor3/formats/collada_writer.hpp"
 
-#include "kelvor3/formats/replace_file.hpp"
+#include "utils/replace_file.hpp"
 #include "vmath/vmath.hpp"
 
 #include <ctime>
@@ -269,7 +269,7 @@ bool dae_writer_close()
          "<instance_visual_scene url=\"#Kelvor scene\"></instance_visual_scene>\n"
          "</scene>\n</COLLADA>\n";
 
-    return replace_file(s->path, t);
+    return utils::replace_file(s->path, t);
 }
 
 } // namespace kelvor3

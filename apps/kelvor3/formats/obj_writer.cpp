@@ -1,6 +1,6 @@
 #include "kelvor3/formats/obj_writer.hpp"
 
-#include "kelvor3/formats/replace_file.hpp"
+#include "utils/replace_file.hpp"
 #include "vmath/vmath.hpp"
 
 #include <iterator>
@@ -284,9 +284,9 @@ bool obj_writer_close()
     write_obj_text(text, s->model, s->ao_format == w_texcoord ? 3 : 2);
 
     // The library first, so a written model never names a library that is not there.
-    if (!replace_file(library_path, library))
+    if (!utils::replace_file(library_path, library))
         return false;
-    return replace_file(s->path, text.view());
+    return utils::replace_file(s->path, text.view());
 }
 
 } // namespace kelvor3

@@ -1,14 +1,13 @@
 #include "kelvor3/scene/ao_image.hpp"
 
 #include <cstdint>
-#include <cstdio>
-#include <vector>
+#include <string>
 
 #include <boost/algorithm/string/predicate.hpp>
-#include <boost/filesystem/operations.hpp>
 #include <stb_image_write.h>
 
 #include "kelvor3/scene/ao_readback.hpp"
+#include "utils/replace_file.hpp"
 
 namespace kelvor3
 {
@@ -16,42 +15,13 @@ namespace
 {
 void append_bytes(void* context, void* data, int size)
 {
-    auto& out = *static_cast<std::vector<unsigned char>*>(context);
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    out.insert(out.end(), bytes, bytes + size);
+    static_cast<std::string*>(context)->append(static_cast<const char*>(data), std::size_t(size));
 }
 
 bool dimensions_ok(unsigned width, unsigned height)
 {
     // stb_image_write takes ints and computes image sizes (up to 4 bytes a texel) in int.
     return width > 0 && height > 0 && width <= 32768 && height <= 32768 && uint64_t(width) * height <= (1u << 28);
-}
-
-// Writes the encoded block beside path and renames it over path once it is complete.
-bool write_file(const std::string& path, const std::vector<unsigned char>& encoded)
-{
-    boost::system::error_code ec;
-    const boost::filesystem::path target(path);
-    // Only the random part goes through unique_path: the path itself may hold '%'.
-    const boost::filesystem::path random = boost::filesystem::unique_path("%%%%%%%%", ec);
-    if (ec)
-        return false;
-    boost::filesystem::path temp = target;
-    temp += "." + random.string() + ".tmp";
-    std::FILE* f = std::fopen(temp.string().c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = std::fwrite(encoded.data(), 1, encoded.size(), f) == encoded.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok)
-    {
-        boost::filesystem::rename(temp, target, ec);
-        ok = !ec;
-    }
-    if (!ok)
-        boost::filesystem::remove(temp, ec);
-    return ok;
 }
 } // namespace
 
@@ -69,22 +39,22 @@ bool write_ao_image(const std::string& path, ao_image_format format, unsigned wi
 {
     if (!grey || !dimensions_ok(width, height) || format == ao_image_format::hdr)
         return false;
-    std::vector<unsigned char> encoded;
+    std::string encoded;
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     const int ok = format == ao_image_format::png
                        ? stbi_write_png_to_func(append_bytes, &encoded, w, h, 1, grey, w)
                        : stbi_write_tga_to_func(append_bytes, &encoded, w, h, 1, grey);
-    return ok != 0 && !encoded.empty() && write_file(path, encoded);
+    return ok != 0 && !encoded.empty() && utils::replace_file(path, encoded);
 }
 
 bool write_ao_image_hdr(const std::string& path, unsigned width, unsigned height, const float* grey)
 {
     if (!grey || !dimensions_ok(width, height))
         return false;
-    std::vector<unsigned char> encoded;
+    std::string encoded;
     const int ok = stbi_write_hdr_to_func(append_bytes, &encoded, static_cast<int>(width),
                                           static_cast<int>(height), 1, grey);
-    return ok != 0 && !encoded.empty() && write_file(path, encoded);
+    return ok != 0 && !encoded.empty() && utils::replace_file(path, encoded);
 }
 
 bool save_ao_texture(const scene_part& part, const std::string& path)

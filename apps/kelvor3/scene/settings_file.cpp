@@ -5,12 +5,13 @@
 #include "kelvor3/scene/settings_file.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
+
+#include "utils/replace_file.hpp"
 
 namespace kelvor3 {
 
@@ -138,24 +139,10 @@ void scene::save_settings() const
     if (objects.empty() || settings_path.empty())
         return;
     try {
-        boost::property_tree::ptree tree = settings_tree(objects);
-        // Write beside the file and replace it only once complete, so a failed write
-        // leaves the old file as it was.
-        std::string temporary = settings_path + ".tmp";
-        {
-            std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-            if (!out)
-                return;
-            write_settings_text(out, tree);
-            out.flush();
-            if (!out) {
-                out.close();
-                std::remove(temporary.c_str());
-                return;
-            }
-        }
-        if (std::rename(temporary.c_str(), settings_path.c_str()) != 0)
-            std::remove(temporary.c_str());
+        std::ostringstream text;
+        write_settings_text(text, settings_tree(objects));
+        // Replaced only once complete, so a failed write leaves the old file as it was.
+        utils::replace_file(settings_path, text.view());
     } catch (...) {
     }
 }

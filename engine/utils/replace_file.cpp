@@ -1,18 +1,18 @@
-#include "kelvor3/formats/replace_file.hpp"
+#include "utils/replace_file.hpp"
 
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace kelvor3 {
+namespace utils {
 
 namespace {
 
-bool write_all(int fd, std::string_view text)
+bool write_all(int fd, std::string_view bytes)
 {
-    const char* p = text.data();
-    std::size_t left = text.size();
+    const char* p = bytes.data();
+    std::size_t left = bytes.size();
     while (left > 0) {
         const ssize_t n = ::write(fd, p, left);
         if (n < 0) {
@@ -28,7 +28,7 @@ bool write_all(int fd, std::string_view text)
 
 } // namespace
 
-bool replace_file(const std::string& path, std::string_view text)
+bool replace_file(const std::string& path, std::string_view bytes)
 {
     if (path.empty())
         return false;
@@ -46,7 +46,7 @@ bool replace_file(const std::string& path, std::string_view text)
     if (fd < 0)
         return false;
 
-    bool ok = write_all(fd, text) && ::fsync(fd) == 0;
+    bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
     ok = (::close(fd) == 0) && ok;
     if (ok)
         ok = std::rename(temp.c_str(), path.c_str()) == 0;
@@ -55,4 +55,4 @@ bool replace_file(const std::string& path, std::string_view text)
     return ok;
 }
 
-} // namespace kelvor3
+} // namespace utils
