@@ -2,6 +2,8 @@
 """Writes sample_scene.obj: a small Y-up scene whose ambient occlusion is easy to judge by eye.
 
 Ground   a 6 x 6 plane with UVs (dark rings where the other objects stand on it)
+Base     the sides and bottom of the slab under the ground, without UVs: with the ground it
+         closes a solid that occludes from below as well
 Crate    a box standing on the ground, each face its own UV island
 Pillar   a capped cylinder standing on the ground, with UVs
 Ring     a torus lying on the ground, without UVs (baked per vertex)
@@ -93,6 +95,18 @@ def pillar(cx, cz, radius, height, segs=24, rings=6):
     return verts, uvs, faces
 
 
+def slab_base(half=3.0, depth=0.2):
+    """The slab's four sides and bottom, facing outwards; its top is the ground."""
+    corners = [(-half, half), (half, half), (half, -half), (-half, -half)]  # (x, z) around
+    verts = [(x, 0.0, z) for x, z in corners] + [(x, -depth, z) for x, z in corners]
+    faces = []
+    for i in range(4):
+        j = (i + 1) % 4
+        faces.append([(i + 4, None), (j + 4, None), (j, None), (i, None)])
+    faces.append([(4, None), (7, None), (6, None), (5, None)])
+    return verts, [], faces
+
+
 def ring(cx, cz, major, minor, segs=32, sides=12):
     verts, faces = [], []
     for i in range(segs):
@@ -112,8 +126,10 @@ def ring(cx, cz, major, minor, segs=32, sides=12):
 
 
 out.append("# kelvor sample scene: Y up, metres\n")
-# The ring comes first: a face without texture indices refers to the first "vt" once any was read.
+# Objects without UVs come first: a face without texture indices refers to the first "vt" once any
+# was read.
 emit("Ring", *ring(0.9, 1.3, 0.7, 0.2))
+emit("Base", *slab_base())
 emit("Ground", *ground())
 emit("Crate", *crate(-1.2, 0.4, 1.2))
 emit("Pillar", *pillar(1.3, -1.0, 0.4, 2.4))

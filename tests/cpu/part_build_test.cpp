@@ -144,7 +144,7 @@ TEST(part_build, ear_clipping_of_concave_polygons_stays_inside)
     }
 }
 
-TEST(part_build, polygons_beyond_sixteen_bit_links_do_not_wrap)
+TEST(part_build, polygons_beyond_sixteen_bit_links_become_fans)
 {
     const std::uint32_t n = 70000;
     std::vector<t_vec3> p(n);
@@ -160,6 +160,28 @@ TEST(part_build, polygons_beyond_sixteen_bit_links_do_not_wrap)
         ASSERT_EQ(b.indices[3 * t + 1], t) << t;
         ASSERT_EQ(b.indices[3 * t + 2], t + 1) << t;
     }
+}
+
+TEST(part_build, huge_convex_polygon_is_triangulated_whole)
+{
+    // A million-corner circle: clipping it ear by ear would take hours.
+    const std::uint32_t n = 1000000;
+    std::vector<t_vec3> p(n);
+    std::vector<std::uint32_t> corners(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+        const double a = 2 * 3.14159265358979 * i / n;
+        p[i] = {float(std::cos(a)), float(std::sin(a)), 0};
+        corners[i] = i;
+    }
+    built b = build(p, {corners});
+    ASSERT_EQ(b.indices.size(), 3u * (n - 2));
+    double area = 0;
+    for (std::size_t t = 0; t < b.indices.size(); t += 3) {
+        const t_vec3 &a = b.vertices[b.indices[t]].position, &c = b.vertices[b.indices[t + 1]].position,
+                     &d = b.vertices[b.indices[t + 2]].position;
+        area += 0.5 * (double(c.x - a.x) * (d.y - a.y) - double(c.y - a.y) * (d.x - a.x));
+    }
+    EXPECT_NEAR(area, 3.14159265358979, 1e-3);
 }
 
 TEST(part_build, smoothing_groups_and_welding)

@@ -152,10 +152,9 @@ void split_quad(const t_vec3 p[4], const std::uint32_t c[4], std::vector<std::ui
 
 namespace {
 
-// The ring's links are Link-sized: 16 bits for polygons of up to 65535 corners, 32 bits
-// beyond, so that large polygons never wrap their links.
-template <class Link>
-struct ear_ring {
+// The ring of a polygon of up to 65535 corners, with 16-bit links.
+struct ear_clip_ring {
+    using Link = std::uint16_t;
     struct entry {
         Link next, prev;
         std::uint32_t vertex;
@@ -255,15 +254,20 @@ void ear_clip(const std::vector<t_vec3>& positions, const std::uint32_t* corners
 {
     if (n < 3)
         return;
-    if (n <= 0xffff) {
-        ear_ring<std::uint16_t> ring;
-        ring.positions = &positions;
-        ring.run(corners, n, out);
-    } else {
-        ear_ring<std::uint32_t> ring;
-        ring.positions = &positions;
-        ring.run(corners, n, out);
+    if (n > 0xffff) {
+        // Beyond the ring's 16-bit links, and beyond what clipping, quadratic in the corner count,
+        // finishes in reasonable time: a fan around the last corner, as clipping gives a polygon
+        // without any ear.
+        for (std::size_t i = 0; i + 2 < n; ++i) {
+            out.push_back(corners[n - 1]);
+            out.push_back(corners[i]);
+            out.push_back(corners[i + 1]);
+        }
+        return;
     }
+    ear_clip_ring ring;
+    ring.positions = &positions;
+    ring.run(corners, n, out);
 }
 
 // ---------------------------------------------------------------------------------------
