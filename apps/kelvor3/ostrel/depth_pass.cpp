@@ -1,11 +1,7 @@
 #include "kelvor3/ostrel/depth_pass.hpp"
 
-#include <stdexcept>
-#include <string>
-
-#include <boost/throw_exception.hpp>
-
 #include "kelvor3/ostrel/shader_set.hpp"
+#include "kelvor3/ostrel/texture_targets.hpp"
 #include "kelvor3/scene/scene.hpp"
 
 #ifndef GL_DEPTH_CLAMP_NEAR_AMD
@@ -31,11 +27,7 @@ depth_pass::depth_pass(unsigned side) : size(side)
     gl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, texture.name, 0);
     gl::glReadBuffer(GL_NONE);
     gl::glDrawBuffer(GL_NONE);
-    const GLenum status = gl::glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-        BOOST_THROW_EXCEPTION(std::runtime_error(std::string("depth frame buffer creation failed, status: ") +
-                                                 gl::framebuffer_status_name(status)));
+    check_framebuffer("depth frame buffer");
 }
 
 namespace

@@ -43,4 +43,19 @@ struct depth_pass
 
 // The view of direction for sphere, as render computes it (no GL).
 shadow_view make_shadow_view(const vmath::bsphere& sphere, const vmath::t_vec3& direction);
+
+// The start of a generator's step (generator_tex, generator_vert): takes g.directions[g.done],
+// advances g.done, and renders the scene's depth from that direction with g.depth into view.
+// g.done must be below g.count. Returns false, drawing nothing, for a direction the bake skips:
+// one below the horizon (z < 0) when g.hemisphere is set.
+template <class generator>
+bool render_next_depth(generator& g, shadow_view& view, const shader_set& shaders, const kelvor3::scene& scene)
+{
+    const vmath::t_vec3 d = g.directions[g.done];
+    ++g.done;
+    if (g.hemisphere && d.z < 0.0f)
+        return false;
+    g.depth.render(view, g.sphere, d, shaders, scene);
+    return true;
+}
 } // namespace ostrel

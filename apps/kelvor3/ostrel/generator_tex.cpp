@@ -1,10 +1,6 @@
 #include "kelvor3/ostrel/generator_tex.hpp"
 
 #include <algorithm>
-#include <stdexcept>
-#include <string>
-
-#include <boost/throw_exception.hpp>
 
 #include "kelvor3/ostrel/resolve_average.hpp"
 #include "kelvor3/ostrel/sample_directions.hpp"
@@ -16,7 +12,7 @@ namespace ostrel
 {
 generator_tex::generator_tex(unsigned w, unsigned h, unsigned requested_samples, const vmath::bsphere& s,
                              unsigned segments, bool hemi)
-    : directions(std::make_unique<vmath::t_vec3[]>(direction_count(segments))),
+    : directions(make_directions(segments)),
       done(0),
       count(direction_count(segments)),
       depth(std::max({512u, w, h})),
@@ -26,8 +22,6 @@ generator_tex::generator_tex(unsigned w, unsigned h, unsigned requested_samples,
       sphere(s),
       hemisphere(hemi)
 {
-    geodesic_directions(segments, directions.get());
-
     gl::glGenFramebuffers(1, &framebuffer.name);
     gl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.name);
     if (samples > 1)
@@ -42,11 +36,7 @@ generator_tex::generator_tex(unsigned w, unsigned h, unsigned requested_samples,
         accumulation = make_texture(width, height, GL_R32F, GL_RED, GL_FLOAT);
         gl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, accumulation.name, 0);
     }
-    const GLenum status = gl::glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-        BOOST_THROW_EXCEPTION(std::runtime_error(std::string("AO accumulation buffer creation failed, status: ") +
-                                                 gl::framebuffer_status_name(status)));
+    check_framebuffer("AO accumulation buffer");
 
     // Every texel (every sample) starts at -1, the mark of a texel no triangle covers.
     gl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.name);
@@ -68,13 +58,9 @@ bool generator_tex::step(const shader_set& shaders, const kelvor3::scene& scene,
 {
     if (done >= count)
         return false;
-    const vmath::t_vec3 d = directions[done];
-    ++done;
-    if (hemisphere && d.z < 0.0f)
-        return done != count;
-
     shadow_view view;
-    depth.render(view, sphere, d, shaders, scene);
+    if (!render_next_depth(*this, view, shaders, scene))
+        return done != count;
 
     gl::glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     gl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.name);

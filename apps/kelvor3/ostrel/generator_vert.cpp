@@ -2,11 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
-#include <string>
 #include <vector>
-
-#include <boost/throw_exception.hpp>
 
 #include "kelvor3/ostrel/sample_directions.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
@@ -16,7 +12,7 @@ namespace ostrel
 {
 generator_vert::generator_vert(const vmath::t_vec4* vertices, unsigned vertex_count, const vmath::bsphere& s,
                                unsigned segments, bool hemi)
-    : directions(std::make_unique<vmath::t_vec3[]>(direction_count(segments))),
+    : directions(make_directions(segments)),
       done(0),
       count(direction_count(segments)),
       grid(vertex_grid_size(vertex_count)),
@@ -24,8 +20,6 @@ generator_vert::generator_vert(const vmath::t_vec4* vertices, unsigned vertex_co
       sphere(s),
       hemisphere(hemi)
 {
-    geodesic_directions(segments, directions.get());
-
     {
         std::vector<vmath::t_vec4> texels(size_t(grid.width) * grid.height, vmath::t_vec4{0, 0, 0, 0});
         if (vertex_count)
@@ -40,11 +34,7 @@ generator_vert::generator_vert(const vmath::t_vec4* vertices, unsigned vertex_co
     gl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.name);
     accumulation = make_texture(grid.width, grid.height, GL_R32F, GL_RED, GL_FLOAT);
     gl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, accumulation.name, 0);
-    const GLenum status = gl::glCheckFramebufferStatus(GL_FRAMEBUFFER);
-    gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    if (status != GL_FRAMEBUFFER_COMPLETE)
-        BOOST_THROW_EXCEPTION(std::runtime_error(std::string("AO accumulation buffer creation failed, status: ") +
-                                                 gl::framebuffer_status_name(status)));
+    check_framebuffer("AO accumulation buffer");
 }
 
 generator_vert::~generator_vert()
@@ -59,13 +49,9 @@ bool generator_vert::step(const shader_set& shaders, const kelvor3::scene& scene
 {
     if (done >= count)
         return false;
-    const vmath::t_vec3 d = directions[done];
-    ++done;
-    if (hemisphere && d.z < 0.0f)
-        return done != count;
-
     shadow_view view;
-    depth.render(view, sphere, d, shaders, scene);
+    if (!render_next_depth(*this, view, shaders, scene))
+        return done != count;
 
     gl::glViewport(0, 0, static_cast<GLsizei>(grid.width), static_cast<GLsizei>(grid.height));
     gl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.name);

@@ -118,4 +118,11 @@ void geodesic_directions(unsigned segments, vmath::t_vec3* out)
             next = arc_points(point_from_apex(f.first, f.apex, r, s), point_from_apex(f.second, f.apex, r, s),
                               next, r, out);
 }
+
+std::unique_ptr<vmath::t_vec3[]> make_directions(unsigned segments)
+{
+    auto out = std::make_unique<vmath::t_vec3[]>(direction_count(segments));
+    geodesic_directions(segments, out.get());
+    return out;
+}
 } // namespace ostrel

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 
 #include "vmath/vmath.hpp"
 
@@ -28,4 +29,8 @@ unsigned arc_points(unsigned a, unsigned b, unsigned next, unsigned n, vmath::t_
 // Writes all 10 * s * s + 2 directions of subdivision level s into out, which must have room for
 // them; s must be at least 1. out[0] is +Z and out[11] is -Z.
 void geodesic_directions(unsigned segments, vmath::t_vec3* out);
+
+// All 10 * s * s + 2 directions of subdivision level s in a new array, as geodesic_directions
+// writes them. Throws std::runtime_error when s is 0 or above max_segments.
+std::unique_ptr<vmath::t_vec3[]> make_directions(unsigned segments);
 } // namespace ostrel

@@ -1,5 +1,10 @@
 #include "kelvor3/ostrel/texture_targets.hpp"
 
+#include <stdexcept>
+#include <string>
+
+#include <boost/throw_exception.hpp>
+
 #include "logging/log.hpp"
 
 namespace ostrel
@@ -50,5 +55,14 @@ unsigned texture_samples(unsigned multisample_texture)
     gl::glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, multisample_texture);
     gl::glGetTexLevelParameteriv(GL_TEXTURE_2D_MULTISAMPLE, 0, GL_TEXTURE_SAMPLES, &samples);
     return samples > 0 ? static_cast<unsigned>(samples) : 1u;
+}
+
+void check_framebuffer(const char* what)
+{
+    const GLenum status = gl::glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        BOOST_THROW_EXCEPTION(std::runtime_error(std::string(what) + " creation failed, status: " +
+                                                 gl::framebuffer_status_name(status)));
 }
 } // namespace ostrel

@@ -1,5 +1,5 @@
 #pragma once
-// Textures and sample counts shared by the generator's passes.
+// Textures, framebuffers and sample counts shared by the generator's passes.
 
 #include "gl/objects.hpp"
 
@@ -21,4 +21,8 @@ unsigned supported_samples(unsigned requested, bool warn);
 // The number of samples of a GL_TEXTURE_2D_MULTISAMPLE texture as the driver made it (it may
 // round a request up). Binds the texture to GL_TEXTURE_2D_MULTISAMPLE of the active unit.
 unsigned texture_samples(unsigned multisample_texture);
+
+// Checks the framebuffer bound to GL_FRAMEBUFFER, then binds framebuffer 0. Throws
+// std::runtime_error "<what> creation failed, status: <status name>" when it is incomplete.
+void check_framebuffer(const char* what);
 } // namespace ostrel
