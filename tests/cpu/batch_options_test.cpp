@@ -3,6 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <future>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -147,7 +153,16 @@ TEST(batch_preset, cases) {
   const std::string full = "<overbright>1.25</overbright><icosa_segs>40</icosa_segs>"
                            "<tex_size><Width>256</Width><Height>128</Height></tex_size>"
                            "<hemisphere>true</hemisphere>";
+  std::string deep;
+  for (int i = 0; i < 100000; ++i) deep += "<a>";
+  for (int i = 0; i < 100000; ++i) deep += "</a>";
   const preset_case cases[] = {
+      {"nested far too deep", {"-vert", "-q", "7"}, preset_xml(vert_type, "<icosa_segs>40</icosa_segs>" + deep),
+       {.quality = 7}},
+      {"comments, CDATA and quoted '>' open no element", {},
+       preset_xml(vert_type + " note=\"a>b/>\"", "<!-- <a><a> --><![CDATA[<b><b>]]><icosa_segs>40</icosa_segs>"
+                                              "<x><y><z/></y></x>"),
+       {.quality = 40, .vert = true}},
       {"icosa_segs overrides -q", {"-q", "10"}, preset_xml("", "<icosa_segs>40</icosa_segs>"), {.quality = 40}},
       {"all keys", {"-overbright", "3", "-width", "64"}, preset_xml("", full),
        {.overbright = 1.25f, .hemisphere = true, .quality = 40, .width = 256, .height = 128}},
@@ -192,6 +207,36 @@ TEST(batch_preset, cases) {
     expected want = c.want;
     want.preset = path;
     expect_settings(o, want, c.label);
+  }
+}
+
+// Opens the FIFO's writing end and closes it again, so a reader blocked in opening it sees an
+// empty file. Returns false when no reader was waiting.
+bool release_fifo_reader(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
+
+TEST(batch_settings_files, a_fifo_reads_as_missing_without_blocking) {
+  for (const bool as_preset : {true, false}) {
+    SCOPED_TRACE(as_preset ? "preset" : "config.info");
+    temp_dir dir;
+    const std::string fifo = dir.file(as_preset ? "p.kvr" : "config.info");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto result = std::async(std::launch::async, [&] {
+      arg_list argv(as_preset ? std::vector<std::string>{"-vert", "-q", "7", "-kvr", fifo} : std::vector<std::string>{});
+      return kelvor3::collect_options(dir.path(), argv.argc(), argv.argv.data());
+    });
+    const bool finished = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    EXPECT_TRUE(finished);
+    while (!finished && result.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+      release_fifo_reader(fifo);
+    const batch_options o = result.get();
+    EXPECT_EQ(o.quality, as_preset ? 7u : 15u);
+    EXPECT_FALSE(o.vert);
+    EXPECT_TRUE(o.config.empty());
   }
 }
 

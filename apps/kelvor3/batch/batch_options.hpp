@@ -6,6 +6,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "utils/substring.hpp"
@@ -55,7 +56,18 @@ void parse_command_line(batch_options& options, int argc, char** argv);
 // vert is set from the root's xsi:type in every case.
 void apply_preset(batch_options& options, const boost::property_tree::ptree& preset);
 
-// Reads the XML preset at `path` and applies it; an unreadable or malformed file applies as empty.
+// True when `path` names a regular file (not a folder, FIFO or device).
+bool is_regular_file(const char* path);
+
+// False when an element of the XML `text` lies more than `limit` elements deep (comments, CDATA,
+// declarations and quoted attribute values are skipped); malformed text otherwise passes.
+bool xml_nesting_within(std::string_view text, int limit);
+
+// Presets are three elements deep; deeper ones are refused before parsing.
+constexpr int max_preset_nesting = 64;
+
+// Reads the XML preset at `path` and applies it; an unreadable or malformed file applies as empty,
+// and so does anything but a regular file, or one nested deeper than max_preset_nesting.
 void read_preset(batch_options& options, const char* path);
 
 // The settings of one run: start values, config.info of the per-user folder `folder` (its
