@@ -641,3 +641,35 @@ TEST(assimp_bridge, every_truncation_of_a_small_fbx_is_safe)
         read_file(path); // the records it yields are checked for soundness
     }
 }
+
+// PLY files Assimp cannot be trusted with (it never returns on a header cut short, and crawls
+// through element counts beyond the file) yield no records; a sound one still reads.
+TEST(assimp_bridge, ply_with_a_broken_header_or_counts_beyond_the_file_yields_nothing)
+{
+    const std::string header = "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\n"
+                               "property float z\nelement face 1\nproperty list uchar int vertex_indices\n";
+    const std::string body = "0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+    struct ply_case
+    {
+        std::string label, text;
+        std::size_t records;
+    };
+    std::vector<ply_case> cases = {
+        {"sound", header + "end_header\n" + body, 1},
+        {"misspelt end of header", header + "end_hecder\n" + body, 0},
+        {"vertex count beyond the file",
+         "ply\nformat ascii 1.0\nelement vertex 99999999\n" + header.substr(header.find("property float x")) +
+             "end_header\n" + body,
+         0},
+    };
+    // Every cut inside the header.
+    for (std::size_t n = 3; n < header.size(); n += 7)
+        cases.push_back({"cut at " + std::to_string(n), header.substr(0, n), 0});
+    test_support::temp_dir dir;
+    for (const ply_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const std::string path = dir.file("m.ply");
+        ASSERT_TRUE(test_support::write_file(path, c.text));
+        EXPECT_EQ(read_file(path).size(), c.records);
+    }
+}

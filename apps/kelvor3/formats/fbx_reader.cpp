@@ -1,6 +1,10 @@
 #include "kelvor3/formats/fbx_reader.hpp"
 
+#include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
+#include <string>
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
@@ -25,6 +29,34 @@ const T* data_or_null(const std::vector<T>& v)
     return v.empty() ? nullptr : v.data();
 }
 
+// Assimp 5.2's PLY parser never returns on a header without its "end_header" line (a file cut
+// inside its header), reads past its buffer on some, and crawls for ages through element counts
+// far beyond what the file holds: such a file is not handed to it. Every element takes at
+// least one byte of the body. True for every file that does not start with the PLY signature.
+bool ply_header_sound(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char magic[3] = {};
+    if (!in.read(magic, 3) || std::memcmp(magic, "ply", 3) != 0)
+        return true;
+    unsigned long long elements = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("element", 0) == 0) {
+            std::istringstream fields(line);
+            std::string keyword, name;
+            unsigned long long count = 0;
+            if (fields >> keyword >> name >> count)
+                elements = count > ~0ull - elements ? ~0ull : elements + count;
+        } else if (line.rfind("end_header", 0) == 0) {
+            const std::streamoff body_start = in.tellg();
+            in.seekg(0, std::ios::end);
+            const std::streamoff end = in.tellg();
+            return body_start >= 0 && end >= body_start && elements <= static_cast<unsigned long long>(end - body_start);
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 void fbx_reader_open(const char* path)
@@ -32,6 +64,9 @@ void fbx_reader_open(const char* path)
     g_state.reset();
     g_state = std::make_unique<fbx_reader_state>();
     if (!path)
+        return;
+
+    if (!ply_header_sound(path))
         return;
 
     Assimp::Importer importer;
