@@ -5,18 +5,19 @@
 // creates the name straight into the owner:
 //     gl::texture t;
 //     gl::glGenTextures(1, &t.name);
-// Owners must be destroyed while the context that made their names is current.
+// Owners must be destroyed while the context that made their names is current. The program
+// owner (shader::program) is one of them too.
 
 #include "gl/gl_api.hpp"
 
+#include <type_traits>
 #include <utility>
 
 namespace gl {
 
-// The delete commands of all object kinds share one signature.
-using delete_names_proc = void (APIENTRYP)(GLsizei n, const GLuint* names);
-
-template <delete_names_proc& delete_names>
+// delete_proc is the loader's pointer to the kind's delete command, read when a name is deleted:
+// glDelete*(n, names) for most kinds, glDeleteProgram(name) for programs.
+template <auto& delete_proc>
 class object_owner {
 public:
     // The owned name; write into it with glGen*(1, &owner.name) while it is 0.
@@ -61,8 +62,12 @@ public:
 private:
     void destroy() noexcept
     {
-        if (name != 0 && delete_names)
-            delete_names(1, &name);
+        if (name != 0 && delete_proc) {
+            if constexpr (std::is_invocable_v<decltype(delete_proc), GLuint>)
+                delete_proc(name);
+            else
+                delete_proc(1, &name);
+        }
         name = 0;
     }
 };

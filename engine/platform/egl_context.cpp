@@ -2,8 +2,6 @@
 
 #include "wnd_system/gl_context.hpp"
 
-#include "gl/gl_api.hpp"
-
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <boost/throw_exception.hpp>
@@ -89,9 +87,7 @@ headless_gl_context_v<major, minor>::headless_gl_context_v()
         KELVOR_EGL_FAIL("eglMakeCurrent failed");
     }
 
-    // A non-zero loader result counts as success; the version test decides.
-    gl::set_proc_resolver(&egl_resolver);
-    if (gl::load_functions() == 0 || !detail::gl_version_ok()) {
+    if (!detail::load_gl(&egl_resolver)) {
         eglMakeCurrent(egl_display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
         eglDestroyContext(egl_display, egl_context);
         eglTerminate(egl_display);

@@ -2,7 +2,6 @@
 
 #include "wnd_system/sdl_gl_context.hpp"
 
-#include "gl/gl_api.hpp"
 #include "wnd_system/gl_context.hpp"
 
 #include <EGL/egl.h>
@@ -65,9 +64,7 @@ gl_context_v<major, minor>::gl_context_v(SDL_Window* window)
         KELVOR_SDL_FAIL("SDL_GL_MakeCurrent failed");
     }
 
-    // A non-zero loader result counts as success; the version test decides.
-    gl::set_proc_resolver(&sdl_resolver);
-    if (gl::load_functions() == 0 || !detail::gl_version_ok()) {
+    if (!detail::load_gl(&sdl_resolver)) {
         SDL_GL_MakeCurrent(window, nullptr);
         SDL_GL_DeleteContext(created);
         KELVOR_SDL_FAIL("Failed to initialize OpenGL");

@@ -10,13 +10,6 @@
 
 namespace shader {
 
-void program::destroy() noexcept
-{
-    if (name != 0 && gl::glDeleteProgram)
-        gl::glDeleteProgram(name);
-    name = 0;
-}
-
 namespace detail {
 
 namespace {

@@ -1,6 +1,7 @@
 #pragma once
 // GLSL programs built from embedded source texts, and their driver binaries.
 
+#include "gl/objects.hpp"
 #include "utils/substring.hpp"
 
 #include <memory>
@@ -11,35 +12,7 @@ namespace shader {
 
 // Owner of one GL program name (0 = none); deletes it with glDeleteProgram. Move-only; a move
 // leaves 0 behind. Destroy it while its context is current.
-class program {
-public:
-    unsigned name = 0;
-
-    program() = default;
-    explicit program(unsigned owned) noexcept : name(owned) {}
-    ~program() { destroy(); }
-
-    program(const program&) = delete;
-    program& operator=(const program&) = delete;
-    program(program&& other) noexcept : name(std::exchange(other.name, 0u)) {}
-    // Deletes the held program, then takes the other's. Assigning a program to itself keeps it.
-    program& operator=(program&& other) noexcept
-    {
-        if (this != &other) {
-            destroy();
-            name = std::exchange(other.name, 0u);
-        }
-        return *this;
-    }
-
-    unsigned get() const noexcept { return name; }
-    explicit operator bool() const noexcept { return name != 0; }
-    // Gives up the name without deleting it.
-    unsigned release() noexcept { return std::exchange(name, 0u); }
-
-private:
-    void destroy() noexcept;
-};
+using program = gl::object_owner<gl::glDeleteProgram>;
 
 // One stage: GL_VERTEX_SHADER, GL_GEOMETRY_SHADER or GL_FRAGMENT_SHADER, and its source text
 // (exact length; it need not end with a NUL). The text must outlive the call it is passed to.

@@ -29,6 +29,12 @@ bool gl_version_ok()
     return gl_version_ok(reinterpret_cast<const char*>(gl::glGetString(GL_VERSION)));
 }
 
+bool load_gl(void* (*resolver)(const char* name))
+{
+    gl::set_proc_resolver(resolver);
+    return gl::load_functions() != 0 && gl_version_ok();
+}
+
 bool has_extension(const char* list, const char* name)
 {
     if (!list || !name || !*name)

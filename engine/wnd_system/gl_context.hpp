@@ -17,6 +17,12 @@ bool gl_version_ok(const char* version);
 // loaded gl::glGetString; false when it is not loaded or returns null).
 bool gl_version_ok();
 
+// The last step of making a context, once it is current: installs the platform's resolver
+// (see gl::set_proc_resolver), loads every GL entry point and runs the version test. A loader
+// result other than 0 counts as success (a missing command shows later); the version decides.
+// False when the context is not usable.
+bool load_gl(void* (*resolver)(const char* name));
+
 // True when `name` occurs in the blank-separated list `list` as a whole word: the occurrence
 // starts the list or follows a blank, and a blank or the end of the list follows it. A longer
 // name that shares the beginning does not hide a later exact one. Null `list` gives false.

@@ -8,6 +8,7 @@
 #include "kelvor3/formats/exchange_check.hpp"
 #include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/formats/obj_reader.hpp"
+#include "support/mesh_data.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -16,19 +17,10 @@ using namespace kelvor3;
 
 // An owned copy of one record, with every index resolved to its element so tests can compare
 // geometry without caring about the compacted order.
-struct object
+// The reader gives no AO, so the AO arrays stay empty and ao_absent says the record had none.
+struct object : test_support::mesh_data
 {
-    std::string name;
-    std::string texture;
-    std::vector<vmath::t_vec3> positions;
-    std::vector<std::uint32_t> position_indices;
-    std::vector<vmath::t_vec3> normals;
-    std::vector<std::uint32_t> normal_indices;
-    std::vector<std::array<float, 2>> uvs;
-    std::vector<std::uint32_t> uv_indices;
-    std::vector<exchange_polygon> polygons;
-    vmath::transform transform;
-    bool ao_absent;
+    bool ao_absent = false;
 };
 
 // Drains the reader, checking every record against the exchange index rule on the way.

@@ -304,6 +304,9 @@ TEST(batch_run, failures_name_the_file_and_exit_with_1) {
       {"image folder missing", square_obj("Plane", 1), {"-i", "in.obj", "-o", "no/such/dir/p.png"}, "p.png"},
       {"model folder is a file", square_obj("Plane", 1, true, true),
        {"-i", "in.obj", "-o", "in.obj/m.obj"}, "m.obj"},
+      {"FBX folder missing", square_obj("Plane", 1, true, true), {"-i", "in.obj", "-o", "no/such/m.fbx"}, "m.fbx"},
+      {"no exporter for the extension", square_obj("Plane", 1, true, true),
+       {"-i", "in.obj", "-o", "m.unknownformat"}, "m.unknownformat"},
   };
   for (const failure_case& c : cases) {
     batch_env env;
@@ -315,6 +318,17 @@ TEST(batch_run, failures_name_the_file_and_exit_with_1) {
     EXPECT_NE(r.out.find(c.message_part), r.out.rfind("Input file(s)")) << c.label;
     EXPECT_NE(r.out.find(c.message_part, r.out.find('\n', r.out.find("Quality"))), std::string::npos)
         << c.label << "\n" << r.out;
+  }
+}
+
+TEST(batch_run, models_export_through_every_writer) {
+  for (const char* output : {"out/m.obj", "out/m.dae", "out/m.fbx", "out/m.ply"}) {
+    batch_env env;
+    test_support::write_file(env.work.file("scene.obj"), square_obj("Floor", 2, true, true) + box_obj("Box", 1));
+    const process_result r = env.run({"-i", "scene.obj", "-o", output, "-q", "1", "-width", "128", "-height", "128"});
+    EXPECT_EQ(r.exit_code, 0) << output << "\n" << r.out;
+    EXPECT_GT(test_support::read_file(env.work.file(output)).size(), 100u) << output;
+    EXPECT_TRUE(test_support::exists(env.work.file("out/Box.png"))) << output;
   }
 }
 

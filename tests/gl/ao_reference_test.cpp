@@ -95,6 +95,19 @@ class ao_reference : public gl_test
         return test_support::read_texels(result.name, w, h);
     }
 
+    // The per-vertex sums of one object (whole sphere): value i belongs to vertex i.
+    std::vector<float> bake_vertices(unsigned index)
+    {
+        const auto& part = scene.objects.at(index).second;
+        ostrel::generator_vert g(part.generator_input.get(), part.vertex_count, part.sphere, segments, false);
+        while (g.step(test_support::bake_shaders(), scene))
+        {
+        }
+        gl::texture result = g.take_result();
+        unsigned w = 0, h = 0;
+        return test_support::read_texels(result.name, w, h);
+    }
+
     // Texture texels at least `border` texels inside their island, every `stride`-th, against the
     // reference at the texel centre. single_island: all quads form one island (the plane).
     difference compare_texture(const test_object& object, const std::vector<float>& texels, bool single_island,
@@ -174,13 +187,7 @@ TEST_F(ao_reference, per_vertex_bake_matches_ray_casting)
     for (unsigned index : {0u, 1u})
     {
         const auto& part = scene.objects.at(index).second;
-        ostrel::generator_vert g(part.generator_input.get(), part.vertex_count, part.sphere, segments, false);
-        while (g.step(test_support::bake_shaders(), scene))
-        {
-        }
-        gl::texture result = g.take_result();
-        unsigned w = 0, h = 0;
-        const auto texels = test_support::read_texels(result.name, w, h);
+        const auto texels = bake_vertices(index);
         difference diff;
         for (unsigned i = 0; i < part.vertex_count; ++i)
         {
@@ -204,13 +211,7 @@ TEST_F(ao_reference, per_vertex_and_texture_bakes_agree_at_the_plane_vertices)
 {
     const auto texels = bake_texture(0, false);
     const auto& part = scene.objects.at(0).second;
-    ostrel::generator_vert g(part.generator_input.get(), part.vertex_count, part.sphere, segments, false);
-    while (g.step(test_support::bake_shaders(), scene))
-    {
-    }
-    gl::texture result = g.take_result();
-    unsigned w = 0, h = 0;
-    const auto vertex_values = test_support::read_texels(result.name, w, h);
+    const auto vertex_values = bake_vertices(0);
     difference diff;
     const float open = open_sum({0, 0, 1}, false);
     for (unsigned i = 0; i < part.vertex_count; ++i)

@@ -1,4 +1,5 @@
 #include "support/gl_fixture.hpp"
+#include "support/gl_checks.hpp"
 
 #include "gl/gl_api.hpp"
 #include "wnd_system/gl_context.hpp"
@@ -13,14 +14,7 @@ class gl_loader : public gl_test {};
 
 TEST_F(gl_loader, context_is_core_profile_of_version_3_3_or_later)
 {
-    GLint major = 0, minor = 0, profile = 0, flags = 0;
-    gl::glGetIntegerv(GL_MAJOR_VERSION, &major);
-    gl::glGetIntegerv(GL_MINOR_VERSION, &minor);
-    gl::glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
-    gl::glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
-    EXPECT_TRUE(major > 3 || (major == 3 && minor >= 3)) << major << "." << minor;
-    EXPECT_TRUE(profile & GL_CONTEXT_CORE_PROFILE_BIT);
-    EXPECT_TRUE(flags & GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT);
+    test_support::expect_forward_compatible_core_3_3();
     EXPECT_TRUE(wnd_system::detail::gl_version_ok());
     EXPECT_EQ(gl::glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -1,4 +1,5 @@
 #include "support/gl_fixture.hpp"
+#include "support/shader_texts.hpp"
 #include "support/temp_dir.hpp"
 
 #include "gl/gl_api.hpp"
@@ -21,16 +22,8 @@ namespace {
 using shader::program_cache;
 using shader::stage;
 
-const char* const vertex_a = R"(#version 330 core
-layout(location = 0) in vec3 position;
-out vec3 colour;
-void main() { colour = position; gl_Position = vec4(position, 1.0); }
-)";
-const char* const fragment_a = R"(#version 330 core
-in vec3 colour;
-out vec4 result;
-void main() { result = vec4(colour, 1.0); }
-)";
+constexpr const char* vertex_a = test_support::colour_vertex_text;
+constexpr const char* fragment_a = test_support::colour_fragment_text;
 const char* const vertex_b = R"(#version 330 core
 layout(location = 0) in vec3 position;
 uniform mat4 transform;
@@ -61,9 +54,9 @@ out vec4 result;
 void main() { result = vec4(fragment_colour, 1.0); }
 )";
 
-stage vs(const char* text) { return {GL_VERTEX_SHADER, utils::to_substring(text)}; }
-stage gs(const char* text) { return {GL_GEOMETRY_SHADER, utils::to_substring(text)}; }
-stage fs(const char* text) { return {GL_FRAGMENT_SHADER, utils::to_substring(text)}; }
+constexpr auto vs = test_support::vertex_stage;
+constexpr auto gs = test_support::geometry_stage;
+constexpr auto fs = test_support::fragment_stage;
 
 const unsigned key_a = program_cache::key(vs(vertex_a), fs(fragment_a));
 const unsigned key_b = program_cache::key(vs(vertex_b), fs(fragment_b));

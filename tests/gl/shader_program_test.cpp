@@ -1,5 +1,6 @@
 #include "support/log_capture.hpp"
 #include "support/gl_fixture.hpp"
+#include "support/shader_texts.hpp"
 #include "support/temp_dir.hpp"
 
 #include "gl/gl_api.hpp"
@@ -17,11 +18,7 @@ namespace {
 
 using shader::stage;
 
-const char* const vertex_text = R"(#version 330 core
-layout(location = 0) in vec3 position;
-out vec3 colour;
-void main() { colour = position; gl_Position = vec4(position, 1.0); }
-)";
+constexpr const char* vertex_text = test_support::colour_vertex_text;
 
 const char* const geometry_text = R"(#version 330 core
 layout(triangles) in;
@@ -38,11 +35,7 @@ void main() {
 }
 )";
 
-const char* const fragment_text = R"(#version 330 core
-in vec3 colour;
-out vec4 result;
-void main() { result = vec4(colour, 1.0); }
-)";
+constexpr const char* fragment_text = test_support::colour_fragment_text;
 
 const char* const broken_fragment_text = R"(#version 330 core
 out vec4 result;
@@ -62,8 +55,8 @@ layout(location = 0) in vec3 position;
 void main() { gl_Position = projection * vec4(position, 1.0) + tint; }
 )";
 
-stage vertex(const char* text) { return {GL_VERTEX_SHADER, utils::to_substring(text)}; }
-stage fragment(const char* text) { return {GL_FRAGMENT_SHADER, utils::to_substring(text)}; }
+constexpr auto vertex = test_support::vertex_stage;
+constexpr auto fragment = test_support::fragment_stage;
 
 
 // Counts the program and shader names handed out and deleted.

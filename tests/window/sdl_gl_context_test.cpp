@@ -1,3 +1,5 @@
+#include "support/gl_checks.hpp"
+
 #include "gl/gl_api.hpp"
 #include "wnd_system/gl_context.hpp"
 #include "wnd_system/sdl_gl_context.hpp"
@@ -40,14 +42,7 @@ TEST_F(sdl_gl_context, window_context_is_double_buffered_core_3_3_with_depth)
     ASSERT_NO_THROW(context.emplace(window));
     EXPECT_EQ(SDL_GL_GetCurrentContext() != nullptr, true);
 
-    GLint major = 0, minor = 0, profile = 0, flags = 0;
-    gl::glGetIntegerv(GL_MAJOR_VERSION, &major);
-    gl::glGetIntegerv(GL_MINOR_VERSION, &minor);
-    gl::glGetIntegerv(GL_CONTEXT_PROFILE_MASK, &profile);
-    gl::glGetIntegerv(GL_CONTEXT_FLAGS, &flags);
-    EXPECT_TRUE(major > 3 || (major == 3 && minor >= 3)) << major << "." << minor;
-    EXPECT_TRUE(profile & GL_CONTEXT_CORE_PROFILE_BIT);
-    EXPECT_TRUE(flags & GL_CONTEXT_FLAG_FORWARD_COMPATIBLE_BIT);
+    test_support::expect_forward_compatible_core_3_3();
     EXPECT_EQ(gl::load_functions(), 1) << "every core command is found";
 
     GLboolean double_buffered = GL_FALSE;

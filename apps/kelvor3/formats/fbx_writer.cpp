@@ -1,5 +1,7 @@
 #include "kelvor3/formats/fbx_writer.hpp"
 
+#include "utils/replace_file.hpp"
+
 #include <array>
 #include <cstring>
 #include <memory>
@@ -242,15 +244,15 @@ void fbx_writer_write(const exchange_mesh* in)
     st.nodes.push_back(std::move(node));
 }
 
-void fbx_writer_close()
+bool fbx_writer_close()
 {
     std::unique_ptr<fbx_writer_state> state = std::move(g_state);
     if (!state)
-        return;
+        return false;
     Assimp::Exporter exporter;
     std::string format = pick_exporter(exporter, state->path);
     if (format.empty())
-        return;
+        return false;
 
     aiScene scene;
     scene.mRootNode = new aiNode("RootNode");
@@ -280,7 +282,16 @@ void fbx_writer_close()
             scene.mRootNode->mChildren[i]->mParent = scene.mRootNode;
         }
     }
-    exporter.Export(&scene, format, state->path, 0);
+    // One file is built in memory and put in place whole, so a failed write leaves an existing
+    // file as it was. A format that splits its output over several files names them from the
+    // path: the exporter writes those itself.
+    const aiExportDataBlob* blob = exporter.ExportToBlob(&scene, format, 0);
+    if (!blob)
+        return false;
+    if (!blob->next)
+        return utils::replace_file(state->path,
+                                   std::string_view(static_cast<const char*>(blob->data), blob->size));
+    return exporter.Export(&scene, format, state->path, 0) == aiReturn_SUCCESS;
 }
 
 } // namespace kelvor3

@@ -19,8 +19,10 @@ void fbx_writer_open(const char* path, int ao_format);
 void fbx_writer_write(const exchange_mesh* mesh);
 
 // Exports the scene to the path given at open through the Assimp exporter for its extension
-// (".fbx" as ASCII FBX), then frees the state. An extension no exporter takes, or a path that
-// cannot be written, writes nothing; nothing is reported. Without an open state it does nothing.
-void fbx_writer_close();
+// (".fbx" as ASCII FBX), then frees the state. A one-file format is written beside the path and
+// renamed over it, so a failure leaves an existing file untouched. Returns true when the file
+// was written; false for an extension no exporter takes, a path that cannot be written, or no
+// open state.
+bool fbx_writer_close();
 
 } // namespace kelvor3

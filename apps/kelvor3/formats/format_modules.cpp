@@ -1,7 +1,5 @@
 #include "kelvor3/formats/format_modules.hpp"
 
-#include <type_traits>
-
 #include <boost/algorithm/string/predicate.hpp>
 
 #include "kelvor3/formats/collada_writer.hpp"
@@ -12,21 +10,6 @@
 #include "kelvor3/formats/obj_writer.hpp"
 
 namespace kelvor3 {
-namespace {
-
-// A writer's close as the interface wants it: one that reports nothing counts as written.
-template <auto close>
-bool reporting_close()
-{
-    if constexpr (std::is_void_v<decltype(close())>) {
-        close();
-        return true;
-    } else {
-        return close();
-    }
-}
-
-} // namespace
 
 mesh_reader pick_mesh_reader(std::string_view path)
 {
@@ -40,10 +23,10 @@ mesh_reader pick_mesh_reader(std::string_view path)
 mesh_writer pick_mesh_writer(std::string_view path)
 {
     if (boost::algorithm::iends_with(path, ".obj"))
-        return {obj_writer_open, obj_writer_write, reporting_close<obj_writer_close>};
+        return {obj_writer_open, obj_writer_write, obj_writer_close};
     if (boost::algorithm::iends_with(path, ".dae"))
-        return {dae_writer_open, dae_writer_write, reporting_close<dae_writer_close>};
-    return {fbx_writer_open, fbx_writer_write, reporting_close<fbx_writer_close>};
+        return {dae_writer_open, dae_writer_write, dae_writer_close};
+    return {fbx_writer_open, fbx_writer_write, fbx_writer_close};
 }
 
 } // namespace kelvor3

@@ -77,6 +77,27 @@ double cross2(const vec2d& o, const vec2d& a, const vec2d& b)
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
 
+// Union-find over a parent array (parent[i] == i for a root), with path halving.
+u32 find_root(std::vector<u32>& parent, u32 a)
+{
+    while (parent[a] != a) {
+        parent[a] = parent[parent[a]];
+        a = parent[a];
+    }
+    return a;
+}
+
+// The smaller root survives, so roots do not depend on the order of the joins.
+void join_roots(std::vector<u32>& parent, u32 a, u32 b)
+{
+    a = find_root(parent, a);
+    b = find_root(parent, b);
+    if (a < b)
+        parent[b] = a;
+    else if (b < a)
+        parent[a] = b;
+}
+
 struct union_find {
     std::vector<u32> parent;
     explicit union_find(std::size_t n) : parent(n)
@@ -84,24 +105,8 @@ struct union_find {
         for (std::size_t i = 0; i < n; ++i)
             parent[i] = static_cast<u32>(i);
     }
-    u32 find(u32 a)
-    {
-        while (parent[a] != a) {
-            parent[a] = parent[parent[a]];
-            a = parent[a];
-        }
-        return a;
-    }
-    // The smaller root survives, so roots do not depend on the order of the joins.
-    void join(u32 a, u32 b)
-    {
-        a = find(a);
-        b = find(b);
-        if (a < b)
-            parent[b] = a;
-        else if (b < a)
-            parent[a] = b;
-    }
+    u32 find(u32 a) { return find_root(parent, a); }
+    void join(u32 a, u32 b) { join_roots(parent, a, b); }
 };
 
 struct input_mesh {
@@ -384,15 +389,6 @@ struct chart_scratch {
     u32 next_stamp = 0;
 };
 
-u32 find_root(std::vector<u32>& parent, u32 a)
-{
-    while (parent[a] != a) {
-        parent[a] = parent[parent[a]];
-        a = parent[a];
-    }
-    return a;
-}
-
 // Local vertices: corners of one input vertex in one chart share a chart vertex only where
 // their triangles meet across a crossable edge, so every chart vertex has a single fan.
 // Returns the stamp that marks the chart's triangles in scratch.
@@ -416,13 +412,8 @@ u32 number_local_vertices(const input_mesh& mesh, const mesh_topology& topo, cha
             // Edge k of t runs a -> b, edge j of s runs b -> a.
             const u32 ta = 3 * t + k, tb = 3 * t + (k + 1) % 3;
             const u32 sb = 3 * s + j, sa = 3 * s + (j + 1) % 3;
-            for (auto [x, y] : {std::pair{ta, sa}, std::pair{tb, sb}}) {
-                const u32 rx = find_root(scratch.corner_root, x), ry = find_root(scratch.corner_root, y);
-                if (rx < ry)
-                    scratch.corner_root[ry] = rx;
-                else if (ry < rx)
-                    scratch.corner_root[rx] = ry;
-            }
+            join_roots(scratch.corner_root, ta, sa);
+            join_roots(scratch.corner_root, tb, sb);
         }
     // Number the fans in order of first appearance; each root corner holds its fan's number.
     chart.corner_local.resize(3 * tris.size());
