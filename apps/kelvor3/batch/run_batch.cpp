@@ -39,8 +39,8 @@ namespace {
 
 const char* const image_extensions[3] = {".png", ".tga", ".hdr"};
 
-// Prints the settings the run works with. Rounds width and height in place and returns the
-// msaa code; sets is_image.
+// Prints the settings the run works with: width and height already rounded, samples derived
+// from the msaa code.
 void echo_settings(const std::vector<const char*>& inputs, const char* output, const std::vector<utils::substring>& only,
                    const std::vector<utils::substring>& skip, float overbright, float gamma, bool hemisphere,
                    unsigned quality, unsigned width, unsigned height, unsigned samples, bool vert, bool unwrap,
