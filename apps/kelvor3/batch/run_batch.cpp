@@ -39,8 +39,8 @@ namespace {
 
 const char* const image_extensions[3] = {".png", ".tga", ".hdr"};
 
-// Prints the settings the run works with. Rounds width and height in place and returns the
-// msaa code; sets is_image.
+// Prints the settings the run works with: width and height already rounded, samples derived
+// from the msaa code.
 void echo_settings(const std::vector<const char*>& inputs, const char* output, const std::vector<utils::substring>& only,
                    const std::vector<utils::substring>& skip, float overbright, float gamma, bool hemisphere,
                    unsigned quality, unsigned width, unsigned height, unsigned samples, bool vert, bool unwrap,
@@ -257,7 +257,7 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
         const bool export_y_up = boost::algorithm::iends_with(std::string(output), ".obj") && y_up;
         const int ao_format = std::clamp(config.get<int>("saving.v_ao_format", 0), 0, 2);
         writer.open(output, ao_format);
-        bool closed = false, written = false;
+        bool closed = false;
         BOOST_SCOPE_EXIT_ALL(&) {
             if (!closed)
                 writer.close();
@@ -269,10 +269,9 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
             std::unique_ptr<float[]> ao;
             std::string texture_name;
             if (part.vertex_ao_texture.name) {
+                // The record already names each corner's vertex as its AO index.
                 ao = read_vertex_ao(part);
                 record.ao = ao.get();
-                record.ao_count = part.vertex_count;
-                record.ao_indices = part.geometry->corner_vertices.data();
             } else if (part.ao_texture.name) {
                 texture_name = safe_file_name(part.name) + image_extension;
                 record.texture = texture_name.c_str();
@@ -280,8 +279,7 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
             writer.write(&record);
         }
         closed = true;
-        written = writer.close();
-        if (!written) {
+        if (!writer.close()) {
             all_written = false;
             report_write_failure(output);
         }
