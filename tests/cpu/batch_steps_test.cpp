@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,14 @@ TEST(batch_steps, outputs_are_images_by_extension_and_folders_end_at_the_last_se
   EXPECT_EQ(kelvor3::folder_part("out/model.obj"), "out/");
   EXPECT_EQ(kelvor3::folder_part("a\\b/c\\model.obj"), "a\\b/c\\");
   EXPECT_EQ(kelvor3::folder_part("model.obj"), "");
+}
+
+TEST(batch_steps, overbright_becomes_a_whole_percentage_defined_for_any_float) {
+  const std::pair<float, int> cases[] = {
+      {1.0f, 100}, {1.5f, 150}, {0.004f, 0}, {0.006f, 1}, {-5.0f, -499}, {0.0f, 0},
+      {1e30f, INT_MAX}, {-1e30f, INT_MIN}, {std::nanf(""), 0},
+  };
+  for (auto [overbright, percent] : cases) EXPECT_EQ(kelvor3::overbright_percent(overbright), percent) << overbright;
 }
 
 TEST(batch_steps, edge_flood_passes_follow_the_radius) {

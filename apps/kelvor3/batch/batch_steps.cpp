@@ -3,6 +3,8 @@
 #include <boost/algorithm/string/predicate.hpp>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 #include <fstream>
 #include <string_view>
 
@@ -79,6 +81,14 @@ unsigned edge_flood_passes(int eflood, unsigned width, unsigned height)
     // A pass reaches 3 texels further; past the texture's longer side nothing is left to fill.
     const unsigned useful = (std::max(width, height) + 2) / 3;
     return std::min(edge_flood_radius(eflood) / 3, useful);
+}
+
+int overbright_percent(float overbright)
+{
+    const double percent = static_cast<double>(overbright) * 100.0 + 0.5;
+    if (std::isnan(percent))
+        return 0;
+    return static_cast<int>(std::clamp(percent, double(INT_MIN), double(INT_MAX)));
 }
 
 bool file_is_readable(const std::string& path)

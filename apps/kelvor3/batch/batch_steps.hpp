@@ -40,6 +40,10 @@ unsigned edge_flood_radius(int eflood);
 // max(1, max(width / 4, height / 4) / 3).
 unsigned edge_flood_passes(int eflood, unsigned width, unsigned height);
 
+// The overbright percentage stored in an object's settings: the integer part of
+// overbright * 100 + 0.5; NaN gives 0, and values beyond the int range stop at its ends.
+int overbright_percent(float overbright);
+
 // True when the file at path can be opened for reading.
 bool file_is_readable(const std::string& path);
 

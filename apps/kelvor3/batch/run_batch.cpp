@@ -100,7 +100,7 @@ void set_common_settings(bake_settings& s, unsigned quality, bool hemisphere, fl
 {
     s.q = static_cast<std::int32_t>(quality + 1);
     s.hemi = hemisphere ? 3 : 2;
-    s.o = static_cast<std::int32_t>(overbright * 100.0f + 0.5f);
+    s.o = overbright_percent(overbright);
 }
 
 float ao_scale(unsigned quality)
