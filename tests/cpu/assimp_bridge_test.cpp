@@ -18,6 +18,7 @@
 #include "kelvor3/formats/fbx_reader.hpp"
 #include "kelvor3/formats/fbx_scene_walk.hpp"
 #include "kelvor3/formats/fbx_writer.hpp"
+#include "support/record_checks.hpp"
 #include "support/temp_dir.hpp"
 
 // Assimp 5.2's FBX parser leaks what it has built when an import fails (a cut or empty file);
@@ -163,26 +164,7 @@ struct record_copy
     }
 };
 
-void expect_sound(const kelvor3::exchange_mesh& m)
-{
-    std::uint64_t corners = 0;
-    for (std::uint32_t i = 0; i < m.polygon_count; ++i)
-        corners += m.polygons[i].vertex_count;
-    EXPECT_EQ(corners, m.corner_count);
-    for (std::uint32_t c = 0; c < m.corner_count; ++c) {
-        ASSERT_LT(m.position_indices[c], m.position_count);
-        if (m.normal_count) {
-            ASSERT_LT(m.normal_indices[c], m.normal_count);
-        }
-        if (m.uv_count) {
-            ASSERT_LT(m.uv_indices[c], m.uv_count);
-        }
-    }
-    EXPECT_EQ(m.normals == nullptr, m.normal_count == 0);
-    EXPECT_EQ(m.uvs == nullptr, m.uv_count == 0);
-    EXPECT_STREQ(m.texture, "");
-    EXPECT_EQ(m.ao, nullptr);
-}
+void expect_sound(const kelvor3::exchange_mesh& m) { test_support::expect_reader_record(m); }
 
 record_copy copy_record(const kelvor3::exchange_mesh& m)
 {

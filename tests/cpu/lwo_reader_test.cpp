@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "kelvor3/formats/lwo_reader.hpp"
+#include "support/record_checks.hpp"
 #include "support/lwo_builder.hpp"
 #include "support/temp_dir.hpp"
 
@@ -32,22 +33,7 @@ struct layer_copy
 };
 
 
-// The record's index rule: every present index list has corner_count entries below its count.
-void expect_sound(const kelvor3::exchange_mesh& m)
-{
-    std::uint64_t corners = 0;
-    for (std::uint32_t i = 0; i < m.polygon_count; ++i)
-        corners += m.polygons[i].vertex_count;
-    EXPECT_EQ(corners, m.corner_count);
-    for (std::uint32_t i = 0; i < m.corner_count; ++i) {
-        EXPECT_LT(m.position_indices[i], m.position_count);
-        if (m.uv_count) {
-            EXPECT_LT(m.uv_indices[i], m.uv_count);
-        }
-    }
-    EXPECT_EQ(m.uvs == nullptr, m.uv_count == 0);
-    EXPECT_EQ(m.uv_indices == nullptr, m.uv_count == 0);
-}
+void expect_sound(const kelvor3::exchange_mesh& m) { test_support::expect_reader_record(m); }
 
 std::vector<layer_copy> read_back(const std::string& path)
 {
