@@ -1,8 +1,11 @@
 #include "kelvor3/formats/collada_writer.hpp"
 
+#include "kelvor3/formats/exchange_check.hpp"
+
 #include "utils/replace_file.hpp"
 #include "vmath/vmath.hpp"
 
+#include <cstdint>
 #include <ctime>
 #include <iterator>
 #include <memory>
@@ -208,7 +211,11 @@ void dae_writer_write(const exchange_mesh* mesh)
         });
 
     fmt::format_to(o, "<vertices id=\"{0}-VERTEX\">\n<input semantic=\"POSITION\" source=\"#{0}-POSITION\"/>\n</vertices>\n", n);
-    fmt::format_to(o, "<polylist count=\"{}\">\n", m.polygon_count);
+    // Points and lines are no faces: the polygon list holds the faces only.
+    unsigned face_count = 0;
+    for (unsigned i = 0; i < m.polygon_count; ++i)
+        face_count += is_face(m.polygons[i]) ? 1 : 0;
+    fmt::format_to(o, "<polylist count=\"{}\">\n", face_count);
     fmt::format_to(o, "<input semantic=\"VERTEX\" offset=\"0\" source=\"#{}-VERTEX\"/>\n", n);
     unsigned offset = 1;
     if (has_normals)
@@ -224,17 +231,27 @@ void dae_writer_write(const exchange_mesh* mesh)
 
     t += "<vcount>";
     for (unsigned i = 0; i < m.polygon_count; ++i)
-        fmt::format_to(o, "{} ", m.polygons[i].vertex_count);
+        if (is_face(m.polygons[i]))
+            fmt::format_to(o, "{} ", m.polygons[i].vertex_count);
     t += "</vcount>\n<p>";
     const unsigned* uv0 = ao_as_uv ? m.ao_indices : m.uv_indices;
-    for (unsigned c = 0; c < m.corner_count; ++c) {
-        fmt::format_to(o, "{} ", m.position_indices[c]);
-        if (has_normals)
-            fmt::format_to(o, "{} ", m.normal_indices[c]);
-        if (write_uv0)
-            fmt::format_to(o, "{} ", uv0[c]);
-        if (ao_as_color)
-            fmt::format_to(o, "{} ", m.ao_indices[c]);
+    std::uint64_t corner = 0;
+    for (unsigned i = 0; i < m.polygon_count; ++i) {
+        const std::uint64_t end = corner + m.polygons[i].vertex_count;
+        if (!is_face(m.polygons[i])) {
+            corner = end;
+            continue;
+        }
+        for (; corner < end && corner < m.corner_count; ++corner) {
+            const auto c = static_cast<unsigned>(corner);
+            fmt::format_to(o, "{} ", m.position_indices[c]);
+            if (has_normals)
+                fmt::format_to(o, "{} ", m.normal_indices[c]);
+            if (write_uv0)
+                fmt::format_to(o, "{} ", uv0[c]);
+            if (ao_as_color)
+                fmt::format_to(o, "{} ", m.ao_indices[c]);
+        }
     }
     t += "</p>\n</polylist>\n</mesh>\n</geometry>\n";
 

@@ -64,4 +64,14 @@ const char* find_exchange_mesh_fault(const exchange_mesh& mesh)
     return nullptr;
 }
 
+bool has_face(const exchange_mesh& mesh)
+{
+    if (!mesh.polygons)
+        return false;
+    for (std::uint32_t i = 0; i < mesh.polygon_count; ++i)
+        if (is_face(mesh.polygons[i]))
+            return true;
+    return false;
+}
+
 } // namespace kelvor3

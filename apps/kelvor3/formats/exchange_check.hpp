@@ -15,4 +15,11 @@ namespace kelvor3 {
 // Returns null when the record is sound, else a static text naming the first broken rule.
 const char* find_exchange_mesh_fault(const exchange_mesh& mesh);
 
+// True for a polygon of three or more corners: a face. Points and lines are no faces: the
+// scene builds nothing from them and no writer writes them.
+inline bool is_face(const exchange_polygon& polygon) { return polygon.vertex_count >= 3; }
+
+// True when the record holds at least one face; a record of points or lines is no object.
+bool has_face(const exchange_mesh& mesh);
+
 } // namespace kelvor3

@@ -1,5 +1,7 @@
 #include "kelvor3/formats/fbx_writer.hpp"
 
+#include "kelvor3/formats/exchange_check.hpp"
+
 #include "utils/replace_file.hpp"
 
 #include <array>
@@ -199,12 +201,13 @@ void fbx_writer_write(const exchange_mesh* in)
         }
     }
 
-    // Polygons in order; an empty polygon, or one past the corners, has nothing to write.
+    // Faces in order; points and lines are no faces, and a polygon past the corners has
+    // nothing to write.
     auto walk_polygons = [&](auto&& take) {
         std::uint64_t corner = 0;
         for (std::uint32_t p = 0; p < m.polygon_count && m.polygons; ++p) {
             std::uint32_t count = m.polygons[p].vertex_count;
-            if (count != 0 && corner + count <= corner_vertex.size())
+            if (is_face(m.polygons[p]) && corner + count <= corner_vertex.size())
                 take(count, corner_vertex.data() + corner);
             corner += count;
         }
@@ -220,10 +223,7 @@ void fbx_writer_write(const exchange_mesh* in)
             face.mNumIndices = count;
             face.mIndices = new unsigned[count];
             std::memcpy(face.mIndices, corners, count * sizeof(unsigned));
-            mesh->mPrimitiveTypes |= count == 1   ? aiPrimitiveType_POINT
-                                     : count == 2 ? aiPrimitiveType_LINE
-                                     : count == 3 ? aiPrimitiveType_TRIANGLE
-                                                  : aiPrimitiveType_POLYGON;
+            mesh->mPrimitiveTypes |= count == 3 ? aiPrimitiveType_TRIANGLE : aiPrimitiveType_POLYGON;
         });
     }
 

@@ -1,5 +1,7 @@
 #include "kelvor3/formats/obj_writer.hpp"
 
+#include "kelvor3/formats/exchange_check.hpp"
+
 #include "utils/replace_file.hpp"
 #include "vmath/vmath.hpp"
 
@@ -217,6 +219,10 @@ void write_obj_text(std::ostream& out, const obj_model& model, unsigned texcoord
             std::int32_t smoothing = -1;
             std::size_t corner = 0;
             for (const exchange_polygon& poly : part->polygons) {
+                if (!is_face(poly)) {
+                    corner += poly.vertex_count; // points and lines are no faces: not written
+                    continue;
+                }
                 if (poly.smoothing_group != smoothing) {
                     smoothing = poly.smoothing_group;
                     if (smoothing == 0)

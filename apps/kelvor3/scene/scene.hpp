@@ -159,12 +159,13 @@ struct built_model {
 
 // Appends one record to model: copies its geometry into a new part (with the Y-up turn
 // when y_up), builds it and appends its vertices and indices. The record must satisfy
-// the exchange record's index rule; returns false (and appends nothing) when it does not.
+// the exchange record's index rule and hold a face (a polygon of three or more corners);
+// returns false (and appends nothing) when it does not.
 bool add_record(built_model& model, const exchange_mesh& record, bool y_up);
 
 // Reads the model at path through the reader its extension picks (or through reader when
-// given) and builds every object; no GL needed. Records breaking the index rule are
-// skipped with a warning. The Y-up turn applies only to ".obj" and ".lwo" paths, and only
+// given) and builds every object; no GL needed. Records breaking the index rule, and
+// records of points and lines only, are skipped with a warning naming the reason. The Y-up turn applies only to ".obj" and ".lwo" paths, and only
 // when y_up. The reader is closed on every way out.
 void read_model(const std::string& path, bool y_up, built_model& model, const mesh_reader* reader = nullptr);
 

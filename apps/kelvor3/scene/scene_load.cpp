@@ -29,7 +29,7 @@ struct reader_guard {
 
 bool add_record(built_model& model, const exchange_mesh& r, bool y_up)
 {
-    if (find_exchange_mesh_fault(r))
+    if (find_exchange_mesh_fault(r) || !has_face(r))
         return false;
 
     scene_part part;
@@ -79,9 +79,11 @@ void read_model(const std::string& path, bool y_up, built_model& model, const me
     while (const exchange_mesh* record = reader.next()) {
         if (!add_record(model, *record, turn)) {
             const char* fault = find_exchange_mesh_fault(*record);
+            if (!fault)
+                fault = "no polygon of three or more corners";
             if (logging::mask & logging::level::warn)
                 logging::warn() << "Skipped object \"" << (record->name ? record->name : "") << "\" of " << path
-                                << ": " << (fault ? fault : "") << logging::endl;
+                                << ": " << fault << logging::endl;
         }
     }
 }
