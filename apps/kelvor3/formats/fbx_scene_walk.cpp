@@ -54,11 +54,12 @@ vmath::t_vec3 unit_or_zero(const aiVector3D& n)
 }
 
 struct position_key_hash {
-    std::size_t operator()(const std::array<std::uint32_t, 3>& k) const
+    template <std::size_t n>
+    std::size_t operator()(const std::array<std::uint32_t, n>& k) const
     {
-        std::uint64_t h = k[0];
-        h = h * 0x9E3779B97F4A7C15ull ^ k[1];
-        h = h * 0x9E3779B97F4A7C15ull ^ k[2];
+        std::uint64_t h = 0;
+        for (std::uint32_t v : k)
+            h = h * 0x9E3779B97F4A7C15ull ^ v;
         return std::size_t(h ^ (h >> 29));
     }
 };
@@ -101,6 +102,7 @@ void collect_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& g
 
     // Assimp splits vertices per corner; identical positions become one control point again.
     std::unordered_map<std::array<std::uint32_t, 3>, std::uint32_t, position_key_hash> welded;
+    std::unordered_map<std::array<std::uint32_t, 4>, std::uint32_t, position_key_hash> welded_normals;
     for (const aiMesh* m : meshes) {
         if (m->mNumVertices == 0 || !m->mVertices)
             continue; // nothing to index: the mesh adds no polygons
@@ -117,10 +119,21 @@ void collect_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& g
                                          float(double(p.z) * scale.z)});
             point_of[v] = it->second;
         }
-        std::uint32_t normal_base = std::uint32_t(rec.normals.size());
-        if (all_normals)
-            for (unsigned v = 0; v < m->mNumVertices; ++v)
-                rec.normals.push_back(unit_or_zero(m->mNormals[v]));
+        // Assimp gives each corner a normal of its own: corners at one position with the same
+        // normal share one normal index again, so smooth regions weld into shared vertices.
+        std::vector<std::uint32_t> normal_of;
+        if (all_normals) {
+            normal_of.resize(m->mNumVertices);
+            for (unsigned v = 0; v < m->mNumVertices; ++v) {
+                const vmath::t_vec3 n = unit_or_zero(m->mNormals[v]);
+                std::array<std::uint32_t, 4> key{point_of[v]};
+                std::memcpy(key.data() + 1, &n, sizeof n);
+                auto [it, added] = welded_normals.emplace(key, std::uint32_t(rec.normals.size()));
+                if (added)
+                    rec.normals.push_back(n);
+                normal_of[v] = it->second;
+            }
+        }
         std::uint32_t uv_base = std::uint32_t(rec.uvs.size() / 2);
         bool has_uvs = m->mTextureCoords[0] != nullptr;
         if (any_uvs && has_uvs)
@@ -146,7 +159,7 @@ void collect_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& g
                     v = m->mNumVertices - 1;
                 rec.position_indices.push_back(point_of[v]);
                 if (all_normals)
-                    rec.normal_indices.push_back(normal_base + v);
+                    rec.normal_indices.push_back(normal_of[v]);
                 if (any_uvs)
                     rec.uv_indices.push_back(has_uvs ? uv_base + v : missing_uv);
             }
