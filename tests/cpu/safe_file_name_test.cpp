@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 using kelvor3::safe_file_name;
 
 TEST(safe_file_name, replaces_the_nine_reserved_characters)
@@ -18,4 +21,26 @@ TEST(safe_file_name, replaces_the_nine_reserved_characters)
              name_case{std::string("nul\0in", 6), std::string("nul\0in", 6)},
          })
         EXPECT_EQ(safe_file_name(c.name), c.expected) << c.name;
+}
+
+TEST(safe_file_name, texture_file_names_are_unique_within_a_run_ignoring_case)
+{
+    struct run_case {
+        std::vector<std::string> objects;  // object names in scene order
+        std::vector<std::string> expected; // their texture files
+    };
+    const std::vector<run_case> cases = {
+        {{"Box", "Box", "Box", "Box"}, {"Box.png", "Box_2.png", "Box_3.png", "Box_4.png"}},
+        {{"", "", "object_1"}, {"object_1.png", "object_2.png", "object_1_2.png"}},
+        {{"Wall", "WALL", "wall_2", "Wall"}, {"Wall.png", "WALL_2.png", "wall_2_2.png", "Wall_3.png"}},
+        {{"a:b", "a/b", "a-b"}, {"a-b.png", "a-b_2.png", "a-b_3.png"}},
+        {{"Crate", "Pillar"}, {"Crate.png", "Pillar.png"}},
+    };
+    for (const run_case& c : cases) {
+        kelvor3::texture_file_names names;
+        std::vector<std::string> files;
+        for (std::size_t i = 0; i < c.objects.size(); ++i)
+            files.push_back(kelvor3::take_texture_file_name(names, c.objects[i], i + 1, ".png"));
+        EXPECT_EQ(files, c.expected) << c.objects.front();
+    }
 }

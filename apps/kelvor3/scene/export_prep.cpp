@@ -2,6 +2,7 @@
 
 #include "kelvor3/scene/part_build.hpp"
 
+#include <boost/algorithm/string/case_conv.hpp>
 #include <boost/algorithm/string/classification.hpp>
 #include <algorithm>
 
@@ -12,6 +13,16 @@ std::string safe_file_name(const std::string& name)
     std::string out = name;
     std::replace_if(out.begin(), out.end(), boost::algorithm::is_any_of("\\/:*?\"<>|"), '-');
     return out;
+}
+
+std::string take_texture_file_name(texture_file_names& names, const std::string& object_name,
+                                   std::size_t object_number, const std::string& extension)
+{
+    const std::string stem = object_name.empty() ? "object_" + std::to_string(object_number) : safe_file_name(object_name);
+    std::string file = stem + extension;
+    for (unsigned n = 2; !names.taken.insert(boost::algorithm::to_lower_copy(file)).second; ++n)
+        file = stem + "_" + std::to_string(n) + extension;
+    return file;
 }
 
 void scene_part::to_exchange_mesh(exchange_mesh& out, bool y_up) const

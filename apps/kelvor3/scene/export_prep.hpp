@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "kelvor3/scene/scene.hpp"
@@ -15,6 +16,17 @@ namespace kelvor3 {
 // The name of an object's AO texture file: name with each of \ / : * ? " < > | replaced by '-'.
 // Every other byte (blanks and dots included) stays; the empty name gives the empty string.
 std::string safe_file_name(const std::string& name);
+
+// The AO texture file names handed out so far in one save or batch run, lower-cased.
+struct texture_file_names {
+    std::unordered_set<std::string> taken;
+};
+
+// Hands out the AO texture file name of an object, unique within names ignoring ASCII case:
+// safe_file_name(object_name) + extension, or "object_" + object_number + extension for a
+// nameless object; on a clash "_2", "_3", ... follow the name. Records the name in names.
+std::string take_texture_file_name(texture_file_names& names, const std::string& object_name,
+                                   std::size_t object_number, const std::string& extension);
 
 // The turn that undoes the Y-up turn of loading: -90 degrees about X.
 inline constexpr vmath::t_quat y_down_turn{-0.7071068f, 0.0f, 0.0f, 0.7071068f};
