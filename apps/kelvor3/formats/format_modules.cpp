@@ -29,4 +29,20 @@ mesh_writer pick_mesh_writer(std::string_view path)
     return {fbx_writer_open, fbx_writer_write, fbx_writer_close};
 }
 
+bool writer_keeps_vertex_ao(std::string_view path, int ao_format)
+{
+    using boost::algorithm::iends_with;
+    if (iends_with(path, ".obj"))
+        return ao_format == u_texcoord || ao_format == w_texcoord;
+    if (iends_with(path, ".dae"))
+        return ao_format == vertex_color || ao_format == u_texcoord;
+    // The Assimp bridge writes no W texture coordinate; some of its exporters drop more.
+    if (ao_format != vertex_color && ao_format != u_texcoord)
+        return false;
+    for (const char* extension : {".stl", ".stp"})
+        if (iends_with(path, extension))
+            return false;
+    return !(ao_format == vertex_color && iends_with(path, ".3ds"));
+}
+
 } // namespace kelvor3

@@ -26,4 +26,10 @@ mesh_reader pick_mesh_reader(std::string_view path);
 // the Assimp bridge (which picks its exporter from the extension). Always fully set.
 mesh_writer pick_mesh_writer(std::string_view path);
 
+// Whether the writer that path picks stores per-vertex AO in the given vertex_ao_format
+// (0 vertex colour, 1 U, 2 W texture coordinate). OBJ: 1 and 2 (no vertex colours); COLLADA:
+// 0 and 1; the Assimp bridge: 0 and 1, except that its STL and STEP writers keep neither
+// and its 3DS writer keeps no colours.
+bool writer_keeps_vertex_ao(std::string_view path, int ao_format);
+
 } // namespace kelvor3
