@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -340,6 +343,139 @@ TEST(batch_run, empty_output_counts_as_no_output) {
   EXPECT_EQ(r.out.find("Output file"), std::string::npos) << r.out;
   EXPECT_EQ(r.out.find("per-vertex"), std::string::npos) << r.out;
   EXPECT_TRUE(test_support::exists(env.work.file("Top.png")));
+}
+
+TEST(batch_run, objects_named_alike_get_texture_files_of_their_own) {
+  batch_env env;
+  // Two objects whose names differ only in case, and two Assimp-read objects of one name.
+  test_support::write_file(env.work.file("scene.obj"), square_obj("Box", 1) + square_obj("box", 1));
+  const process_result r = env.run({"-i", "scene.obj", "-o", "out/scene.obj", "-q", "1", "-width", "128",
+                                    "-height", "128"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_TRUE(test_support::exists(env.work.file("out/Box.png")));
+  EXPECT_TRUE(test_support::exists(env.work.file("out/box_2.png")));
+  const std::string obj = test_support::read_file(env.work.file("out/scene.obj"));
+  const std::string mtl = test_support::read_file(env.work.file("out/scene.mtl"));
+  EXPECT_NE(obj.find("g Box\r\nusemtl Box.png\r\n"), std::string::npos) << obj;
+  EXPECT_NE(obj.find("g box\r\nusemtl box_2.png\r\n"), std::string::npos) << obj;
+  EXPECT_NE(mtl.find("map_Kd Box.png"), std::string::npos) << mtl;
+  EXPECT_NE(mtl.find("map_Kd box_2.png"), std::string::npos) << mtl;
+
+  // The same scene through a COLLADA file whose nodes are both called "Box": two files, two
+  // materials, each naming its own texture.
+  batch_env dae_env;
+  test_support::write_file(dae_env.work.file("scene.obj"), square_obj("Box", 1) + square_obj("Top", 1));
+  ASSERT_EQ(dae_env.run({"-i", "scene.obj", "-o", "scene.dae", "-q", "1", "-width", "128", "-height", "128"}).exit_code,
+            0);
+  std::string dae = test_support::read_file(dae_env.work.file("scene.dae"));
+  for (size_t at = dae.find("Top"); at != std::string::npos; at = dae.find("Top", at)) dae.replace(at, 3, "Box");
+  test_support::write_file(dae_env.work.file("boxes.dae"), dae);
+  const process_result d = dae_env.run({"-i", "boxes.dae", "-o", "out/boxes.obj", "-q", "1", "-width", "128",
+                                        "-height", "128"});
+  ASSERT_EQ(d.exit_code, 0) << d.out;
+  EXPECT_EQ(count_of(d.out, "Generating texture AO for Box...\tOk\n"), 2u) << d.out;
+  EXPECT_TRUE(test_support::exists(dae_env.work.file("out/Box.png")));
+  EXPECT_TRUE(test_support::exists(dae_env.work.file("out/Box_2.png")));
+  const std::string boxes = test_support::read_file(dae_env.work.file("out/boxes.obj"));
+  EXPECT_NE(boxes.find("usemtl Box.png"), std::string::npos) << boxes;
+  EXPECT_NE(boxes.find("usemtl Box_2.png"), std::string::npos) << boxes;
+}
+
+TEST(batch_run, per_vertex_ao_the_output_cannot_hold_is_warned_about_once) {
+  struct warning_case {
+    std::string output;
+    int format;
+    bool vert;
+    std::string warning;  // empty: none expected
+  };
+  const std::vector<warning_case> cases = {
+      {"m.obj", 0, false,
+       "  WARNING: per-vertex AO is not written to \"m.obj\" with saving.v_ao_format 0; saving.v_ao_format 1 or 2 "
+       "keeps it\n"},
+      {"m.obj", 1, false, ""},
+      {"m.dae", 0, true, ""},
+      {"m.dae", 2, true,
+       "  WARNING: per-vertex AO is not written to \"m.dae\" with saving.v_ao_format 2; saving.v_ao_format 0 or 1 "
+       "keeps it\n"},
+      {"m.fbx", 2, false,
+       "  WARNING: per-vertex AO is not written to \"m.fbx\" with saving.v_ao_format 2; saving.v_ao_format 0 or 1 "
+       "keeps it\n"},
+      {"m.stl", 0, true,
+       "  WARNING: per-vertex AO is not written to \"m.stl\" with saving.v_ao_format 0; no saving.v_ao_format keeps "
+       "it in this format\n"},
+  };
+  for (const warning_case& c : cases) {
+    batch_env env;
+    env.write_config("saving\n{\n    v_ao_format " + std::to_string(c.format) + "\n}\n");
+    // Two objects without UVs (or all per vertex with -vert): still one warning line.
+    test_support::write_file(env.work.file("scene.obj"), square_obj("Floor", 2, true, true) +
+                                                             square_obj("Top", 1, false, c.vert ? false : true));
+    std::vector<std::string> args = {"-i", "scene.obj", "-o", c.output, "-q", "1", "-width", "128", "-height", "128"};
+    if (c.vert) args.push_back("-vert");
+    const process_result r = env.run(args);
+    ASSERT_EQ(r.exit_code, 0) << c.output << "\n" << r.out;
+    EXPECT_EQ(count_of(r.out, "WARNING: per-vertex AO"), c.warning.empty() ? 0u : 1u) << c.output << "\n" << r.out;
+    if (!c.warning.empty()) {
+      // Right after the settings echo, before the first bake.
+      EXPECT_NE(r.out.find(c.warning + "Generating per-vertex AO for Floor"), std::string::npos)
+          << c.output << "\n" << r.out;
+    }
+  }
+
+  // Objects that all have UVs bake no per-vertex AO: nothing to warn about.
+  batch_env env;
+  test_support::write_file(env.work.file("scene.obj"), square_obj("Floor", 2));
+  const process_result r = env.run({"-i", "scene.obj", "-o", "m.obj", "-q", "1", "-width", "128", "-height", "128"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+}
+
+TEST(batch_run, outputs_that_would_overwrite_an_input_are_refused_before_any_bake) {
+  struct overwrite_case {
+    std::string label;
+    std::vector<std::string> options;  // after "-i in.obj"
+    std::string link;                  // made a symbolic link to in.obj first (empty: none)
+    std::string written;               // the refused path as the message names it
+  };
+  const std::vector<overwrite_case> cases = {
+      {"model over itself", {"-o", "in.obj"}, "", "in.obj"},
+      {"model by another path", {"-o", "sub/../in.obj"}, "", "sub/../in.obj"},
+      {"model through a link", {"-o", "alias.obj"}, "alias.obj", "alias.obj"},
+      {"material library", {"-o", "m.obj"}, "m.mtl", "m.mtl"},
+      {"texture beside the model", {"-o", "out/m.dae"}, "out/Plane.png", "out/Plane.png"},
+      {"texture without a model", {}, "Plane.png", "Plane.png"},
+      {"image output", {"-o", "ao.png"}, "ao.png", "ao.png"},
+  };
+  const std::string model = square_obj("Plane", 1);
+  for (const overwrite_case& c : cases) {
+    batch_env env;
+    test_support::write_file(env.work.file("in.obj"), model);
+    ::mkdir(env.work.file("sub").c_str(), 0755);
+    ::mkdir(env.work.file("out").c_str(), 0755);
+    if (!c.link.empty()) {
+      ASSERT_EQ(::symlink(env.work.file("in.obj").c_str(), env.work.file(c.link).c_str()), 0);
+    }
+    std::vector<std::string> args = {"-i", "in.obj"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-q", "1", "-width", "128", "-height", "128"});
+    const process_result r = env.run(args);
+    EXPECT_EQ(r.exit_code, 1) << c.label << "\n" << r.out;
+    EXPECT_NE(r.out.find("refusing to write \"" + c.written + "\" over the input model \"in.obj\""), std::string::npos)
+        << c.label << "\n" << r.out;
+    EXPECT_EQ(r.out.find("Generating"), std::string::npos) << c.label << "\n" << r.out;
+    EXPECT_EQ(test_support::read_file(env.work.file("in.obj")), model) << c.label;
+  }
+
+  // A hard link is the same file too; a different file of the same name elsewhere is not.
+  batch_env env;
+  test_support::write_file(env.work.file("in.obj"), model);
+  ASSERT_EQ(::link(env.work.file("in.obj").c_str(), env.work.file("twin.obj").c_str()), 0);
+  process_result r = env.run({"-i", "in.obj", "-o", "twin.obj", "-q", "1", "-width", "128", "-height", "128"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_EQ(test_support::read_file(env.work.file("in.obj")), model);
+  r = env.run({"-i", "in.obj", "-o", "out/in.obj", "-q", "1", "-width", "128", "-height", "128"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(test_support::read_file(env.work.file("in.obj")), model);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "kelvor3/batch/batch_steps.hpp"
 
 #include <boost/algorithm/string/predicate.hpp>
+#include <boost/filesystem/operations.hpp>
+
+#include "kelvor3/formats/format_modules.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -95,6 +98,43 @@ bool file_is_readable(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return in.good();
+}
+
+bool same_file(const std::string& a, const std::string& b)
+{
+    namespace fs = boost::filesystem;
+    boost::system::error_code ec;
+    if (fs::exists(a, ec) && fs::exists(b, ec)) {
+        const bool same = fs::equivalent(a, b, ec);
+        return !ec && same;
+    }
+    const fs::path ca = fs::weakly_canonical(fs::absolute(a), ec);
+    if (ec)
+        return false;
+    const fs::path cb = fs::weakly_canonical(fs::absolute(b), ec);
+    return !ec && ca == cb;
+}
+
+const char* overwritten_input(const std::string& path, const std::vector<const char*>& inputs)
+{
+    for (const char* input : inputs)
+        if (same_file(path, input))
+            return input;
+    return nullptr;
+}
+
+std::string vertex_ao_warning(const char* output, int ao_format)
+{
+    if (writer_keeps_vertex_ao(output, ao_format))
+        return {};
+    std::string keeping;
+    for (int format = 0; format <= 2; ++format)
+        if (writer_keeps_vertex_ao(output, format))
+            keeping += (keeping.empty() ? "" : " or ") + std::to_string(format);
+    std::string line = "  WARNING: per-vertex AO is not written to \"" + std::string(output) +
+                       "\" with saving.v_ao_format " + std::to_string(ao_format) + "; ";
+    line += keeping.empty() ? "no saving.v_ao_format keeps it in this format" : "saving.v_ao_format " + keeping + " keeps it";
+    return line + "\n";
 }
 
 } // namespace kelvor3

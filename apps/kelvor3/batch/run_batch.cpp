@@ -19,6 +19,7 @@
 #include "gl/gl_api.hpp"
 #include "kelvor3/batch/batch_steps.hpp"
 #include "kelvor3/formats/format_modules.hpp"
+#include "kelvor3/formats/obj_writer.hpp"
 #include "kelvor3/ostrel/edge_flood.hpp"
 #include "kelvor3/ostrel/generator_tex.hpp"
 #include "kelvor3/ostrel/generator_vert.hpp"
@@ -88,6 +89,14 @@ void require_readable(const std::string& path)
         BOOST_THROW_EXCEPTION(std::runtime_error("cannot read model file \"" + path + "\""));
 }
 
+// Fails the run when writing path would overwrite one of the input models.
+void refuse_overwriting_inputs(const std::string& path, const std::vector<const char*>& inputs)
+{
+    if (const char* input = overwritten_input(path, inputs))
+        BOOST_THROW_EXCEPTION(std::runtime_error("refusing to write \"" + path + "\" over the input model \"" +
+                                                 input + "\""));
+}
+
 // Reports a file the run could not write; the run goes on and ends with a failure.
 void report_write_failure(const std::string& path)
 {
@@ -129,6 +138,14 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
     echo_settings(inputs, output, only, skip, overbright, gamma, hemisphere, quality, width, height, samples, vert,
                   unwrap, eflood, is_image);
     std::cout.flush();
+
+    // The run never writes over a model it reads: not the model or image output, nor the OBJ
+    // writer's material library.
+    if (output) {
+        refuse_overwriting_inputs(output, inputs);
+        if (model_output && boost::algorithm::iends_with(std::string(output), ".obj"))
+            refuse_overwriting_inputs(replace_extension(output, "mtl"), inputs);
+    }
 
     // kelvorbatch's GL context needs no window and no display.
     wnd_system::headless_gl_context context;
@@ -174,23 +191,49 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
 
     const int img_format = std::clamp(config.get<int>("saving.img_format", 0), 0, 2);
     const std::string image_extension = image_extensions[img_format];
+    const int ao_format = std::clamp(config.get<int>("saving.v_ao_format", 0), 0, 2);
 
-    std::string output_folder;
+    // Which objects the run bakes, and how.
+    auto taken = [&](unsigned i) { return object_taken(scene.objects[i].second.name, only, skip); };
+    auto bakes_per_vertex = [&](unsigned i) { return vert || !scene.objects[i].second.has_uvs; };
+
+    const std::string output_folder = model_output ? folder_part(output) : std::string();
+
+    // Per-vertex AO that the model output cannot hold is said before the bake.
     if (model_output) {
-        output_folder = folder_part(output);
-        if (!output_folder.empty()) {
-            boost::system::error_code ignored;
-            boost::filesystem::create_directory(output_folder, ignored);
+        for (unsigned i = 0; i < scene.objects.size(); ++i) {
+            if (taken(i) && bakes_per_vertex(i)) {
+                std::cout << vertex_ao_warning(output, ao_format) << std::flush;
+                break;
+            }
         }
+    }
+
+    // Every texture file of the run has a name of its own, fixed before any bake, and none of
+    // them replaces an input model. (An image output is the one file every texture goes to.)
+    std::vector<std::string> texture_files(scene.objects.size());
+    if (!is_image) {
+        texture_file_names names;
+        for (unsigned i = 0; i < scene.objects.size(); ++i) {
+            if (!taken(i) || bakes_per_vertex(i))
+                continue;
+            texture_files[i] = take_texture_file_name(names, scene.objects[i].second.name, i + 1, image_extension);
+            refuse_overwriting_inputs(output_folder + texture_files[i], inputs);
+        }
+    }
+
+    if (!output_folder.empty()) {
+        boost::system::error_code ignored;
+        boost::filesystem::create_directory(output_folder, ignored);
     }
 
     bool all_written = true;
     for (unsigned i = 0; i < scene.objects.size(); ++i) {
-        if (!object_taken(scene.objects[i].second.name, only, skip))
+        if (!taken(i))
             continue;
         scene.objects[i].second.settings.gamma = gamma;
 
-        if (vert || !scene.objects[i].second.has_uvs) {
+        if (bakes_per_vertex(i)) {
             if (!model_output)
                 continue;
             scene_part& part = scene.objects[i].second;
@@ -243,7 +286,7 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
         part.needs_bake = false;
         part.settings.scale = ao_scale(quality);
 
-        const std::string path = is_image ? std::string(output) : output_folder + safe_file_name(part.name) + image_extension;
+        const std::string path = is_image ? std::string(output) : output_folder + texture_files[i];
         if (save_ao_texture(part, path)) {
             std::cout << "Ok\n" << std::flush;
         } else {
@@ -255,26 +298,23 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
     if (model_output) {
         const mesh_writer writer = pick_mesh_writer(output);
         const bool export_y_up = boost::algorithm::iends_with(std::string(output), ".obj") && y_up;
-        const int ao_format = std::clamp(config.get<int>("saving.v_ao_format", 0), 0, 2);
         writer.open(output, ao_format);
         bool closed = false;
         BOOST_SCOPE_EXIT_ALL(&) {
             if (!closed)
                 writer.close();
         };
-        for (const scene_object& object : scene.objects) {
-            const scene_part& part = object.second;
+        for (unsigned i = 0; i < scene.objects.size(); ++i) {
+            const scene_part& part = scene.objects[i].second;
             exchange_mesh record{};
             part.to_exchange_mesh(record, export_y_up);
             std::unique_ptr<float[]> ao;
-            std::string texture_name;
             if (part.vertex_ao_texture.name) {
                 // The record already names each corner's vertex as its AO index.
                 ao = read_vertex_ao(part);
                 record.ao = ao.get();
             } else if (part.ao_texture.name) {
-                texture_name = safe_file_name(part.name) + image_extension;
-                record.texture = texture_name.c_str();
+                record.texture = texture_files[i].c_str();
             }
             writer.write(&record);
         }
