@@ -12,6 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+
+#include <algorithm>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -476,6 +482,57 @@ TEST(batch_run, outputs_that_would_overwrite_an_input_are_refused_before_any_bak
   r = env.run({"-i", "in.obj", "-o", "out/in.obj", "-q", "1", "-width", "128", "-height", "128"});
   EXPECT_EQ(r.exit_code, 0) << r.out;
   EXPECT_EQ(test_support::read_file(env.work.file("in.obj")), model);
+}
+
+// The README's main command bakes the sample scene; the model it writes holds both results: the
+// per-vertex AO of the objects without UVs and references to the textures of the others.
+TEST(batch_run, the_sample_command_writes_per_vertex_ao_and_texture_references_into_its_model) {
+  const std::string script = test_support::read_file(std::string(KELVOR_SOURCE_DIR) + "/scripts/bake_sample.sh");
+  const size_t at = script.find("-o sample_out/");
+  ASSERT_NE(at, std::string::npos) << script;
+  const std::string output = script.substr(at + 14, script.find_first_of(" \\\n", at + 14) - (at + 14));
+
+  batch_env env;
+  const process_result r = env.run({"-i", std::string(KELVOR_SOURCE_DIR) + "/samples/sample_scene.obj", "-o",
+                                    env.work.file(output), "-q", "2", "-width", "128", "-height", "128"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.out.find("WARNING"), std::string::npos) << r.out;
+
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFile(env.work.file(output), 0);
+  ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+  std::map<std::string, std::string> textures;  // object name -> its diffuse texture
+  std::map<std::string, std::pair<float, float>> ao_range;
+  std::vector<const aiNode*> nodes = {scene->mRootNode};
+  while (!nodes.empty()) {
+    const aiNode* node = nodes.back();
+    nodes.pop_back();
+    for (unsigned i = 0; i < node->mNumChildren; ++i) nodes.push_back(node->mChildren[i]);
+    for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+      const aiMesh* mesh = scene->mMeshes[node->mMeshes[i]];
+      const std::string name = node->mName.C_Str();
+      aiString file;
+      if (scene->mMaterials[mesh->mMaterialIndex]->GetTexture(aiTextureType_DIFFUSE, 0, &file) == AI_SUCCESS)
+        textures[name] = file.C_Str();
+      if (mesh->mColors[0]) {
+        auto& range = ao_range.try_emplace(name, 1e9f, -1e9f).first->second;
+        for (unsigned v = 0; v < mesh->mNumVertices; ++v) {
+          range.first = std::min(range.first, mesh->mColors[0][v].r);
+          range.second = std::max(range.second, mesh->mColors[0][v].r);
+        }
+      }
+    }
+  }
+  for (const char* name : {"Ring", "Base"}) {
+    ASSERT_EQ(ao_range.count(name), 1u) << name;
+    EXPECT_GT(ao_range[name].second, 0.3f) << name;
+  }
+  // The ring lies on the ground: dark where it touches it, open on top.
+  EXPECT_LT(ao_range["Ring"].first, 0.5f * ao_range["Ring"].second);
+  for (const char* name : {"Ground", "Crate", "Pillar"}) {
+    EXPECT_EQ(textures[name], std::string(name) + ".png") << name;
+    EXPECT_TRUE(test_support::exists(env.work.file(std::string(name) + ".png"))) << name;
+  }
 }
 
 }  // namespace
