@@ -8,7 +8,11 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "kelvor3/batch/batch_steps.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -89,6 +93,36 @@ TEST(batch_steps, edge_flood_passes_follow_the_radius) {
     }
   }
   EXPECT_EQ(kelvor3::edge_flood_radius(INT_MAX), 2147483649u);
+}
+
+TEST(batch_steps, same_file_by_inode_or_by_resolved_path) {
+  test_support::temp_dir dir;
+  ASSERT_TRUE(test_support::write_file(dir.file("in.obj"), "v 0 0 0\n"));
+  ASSERT_TRUE(test_support::write_file(dir.file("other.obj"), "v 0 0 0\n"));
+  ::mkdir(dir.file("sub").c_str(), 0755);
+  ASSERT_EQ(::symlink(dir.file("in.obj").c_str(), dir.file("alias.obj").c_str()), 0);
+  ASSERT_EQ(::link(dir.file("in.obj").c_str(), dir.file("twin.obj").c_str()), 0);
+  struct same_case {
+    std::string a, b;
+    bool same;
+  };
+  const std::vector<same_case> cases = {
+      {"in.obj", "in.obj", true},
+      {"sub/../in.obj", "in.obj", true},
+      {"alias.obj", "in.obj", true},       // a symbolic link to it
+      {"twin.obj", "in.obj", true},        // a hard link: one inode
+      {"other.obj", "in.obj", false},      // same content, another file
+      {"sub/in.obj", "in.obj", false},     // same name elsewhere, not there yet
+      {"new.mtl", "sub/../new.mtl", true}, // neither exists yet: compared as resolved paths
+      {"new.mtl", "sub/new.mtl", false},
+  };
+  for (const same_case& c : cases) {
+    EXPECT_EQ(kelvor3::same_file(dir.file(c.a), dir.file(c.b)), c.same) << c.a << " / " << c.b;
+    EXPECT_EQ(kelvor3::same_file(dir.file(c.b), dir.file(c.a)), c.same) << c.b << " / " << c.a;
+  }
+  const std::string in = dir.file("in.obj"), other = dir.file("other.obj");
+  EXPECT_EQ(kelvor3::overwritten_input(dir.file("alias.obj"), {other.c_str(), in.c_str()}), in.c_str());
+  EXPECT_EQ(kelvor3::overwritten_input(dir.file("new.obj"), {other.c_str(), in.c_str()}), nullptr);
 }
 
 }  // namespace
