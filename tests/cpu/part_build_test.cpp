@@ -260,6 +260,40 @@ TEST(part_build, degenerate_polygons_leave_neighbours_finite)
         EXPECT_TRUE(finite(v.normal));
 }
 
+// Any finite polygon of non-zero area gets its direction from its edges, however large or small
+// its coordinates: the squared length of the edges' cross product must not leave the float range.
+TEST(part_build, normals_from_edges_of_huge_and_tiny_polygons)
+{
+    struct size_case {
+        float size;      // length of the legs
+        t_vec3 offset;   // where the right angle sits
+    } cases[] = {
+        {1, {0, 0, 0}},
+        {6e9f, {0, 0, 0}},
+        {6e9f, {6e9f, -6e9f, 6e9f}},
+        {1e19f, {0, 0, 0}},
+        {3e38f, {-1.5e38f, -1.5e38f, -1.5e38f}},  // near the largest float
+        {1e-30f, {0, 0, 0}},
+        {1e-40f, {0, 0, 0}},                  // denormal coordinates
+    };
+    for (const size_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "legs " << c.size << " at " << c.offset.x);
+        const float s = c.size;
+        const t_vec3 o = c.offset;
+        // A triangle and a quad in planes z = const and x = const, counter-clockwise seen from +z and +x.
+        built tri = build({o, o + t_vec3{s, 0, 0}, o + t_vec3{0, s, 0}}, {{0, 1, 2}});
+        built quad = build({o, o + t_vec3{0, s, 0}, o + t_vec3{0, s, s}, o + t_vec3{0, 0, s}}, {{0, 1, 2, 3}});
+        ASSERT_EQ(tri.vertices.size(), 3u);
+        ASSERT_EQ(quad.vertices.size(), 4u);
+        for (const auto& v : tri.vertices)
+            expect_near(v.normal, {0, 0, 1});
+        for (const auto& v : quad.vertices)
+            expect_near(v.normal, {1, 0, 0});
+        EXPECT_EQ(tri.part.generator_input[0].w, kelvor3::pack_normal({0, 0, 1}));
+        EXPECT_EQ(quad.part.generator_input[0].w, kelvor3::pack_normal({1, 0, 0}));
+    }
+}
+
 TEST(part_build, given_normals_weld_by_index_and_pack_normalised)
 {
     built b;
@@ -292,6 +326,8 @@ TEST(part_build, normal_packing)
         {{0, 1, 0}, 16775168.0f},         // Y 4095
         {{1, 0, -0.0f}, -8392703.0f},     // the sign bit of -0 counts
         {{0, 0, 3}, 8390656.0f},          // normalised first
+        {{1e30f, 0, 0}, 8392703.0f},      // however long: its square is beyond the float range
+        {{0, -1e-30f, 0}, 2047.5f},       // however short: its square is below it
         {{0, 0, 0}, 8390656.0f},          // a zero normal packs as (0, 0, +0)
     };
     for (const pack_case& c : cases) {
