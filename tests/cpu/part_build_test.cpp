@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "kelvor3/scene/part_build.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "support/log_capture.hpp"
 
 using kelvor3::scene_part;
 using vmath::t_vec3;
@@ -488,4 +492,73 @@ TEST(part_build, records_breaking_the_index_rule_are_skipped)
     // The source geometry keeps the record's object-space data.
     EXPECT_EQ(model.parts[0].geometry->positions[1].x, 1);
     EXPECT_EQ(model.parts[0].geometry->transform.translation.x, 5);
+}
+
+// An object with a non-finite position (inf or NaN, used by a corner or not, or one that leaves
+// the float range once placed) is left out at load with a warning naming it, so nothing
+// non-finite is baked or exported; the finite objects around it load as before.
+TEST(part_build, objects_with_non_finite_positions_are_skipped_with_a_warning)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    static t_vec3 finite_positions[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 2, 2}};
+    static const std::uint32_t indices[3] = {0, 1, 2};
+    static const kelvor3::exchange_polygon triangle[1] = {{3, 0}};
+
+    struct bad_case {
+        const char* name;
+        t_vec3 fourth_position;        // used by no corner
+        t_vec3 first_position;
+        vmath::transform transform;
+    };
+    const vmath::transform identity{{0, 0, 0, 1}, {0, 0, 0}};
+    const bad_case cases[] = {
+        {"inf corner", {2, 2, 2}, {inf, 0, 0}, identity},
+        {"nan corner", {2, 2, 2}, {0, nan, 0}, identity},
+        {"unused nan", {2, 2, nan}, {0, 0, 0}, identity},
+        {"nan translation", {2, 2, 2}, {0, 0, 0}, {{0, 0, 0, 1}, {nan, 0, 0}}},
+        {"inf rotation", {2, 2, 2}, {0, 0, 0}, {{inf, 0, 0, 1}, {0, 0, 0}}},
+        {"placed past the float range", {2, 2, 2}, {3e38f, 0, 0}, {{0, 0, 0, 1}, {3e38f, 0, 0}}},
+    };
+    // Each bad record keeps its own arrays, alive until the reader is drained.
+    std::vector<std::array<t_vec3, 4>> bad_positions;
+    bad_positions.reserve(std::size(cases));
+    kelvor3::exchange_mesh good{};
+    good.name = "good";
+    good.texture = "";
+    good.positions = finite_positions;
+    good.position_count = 4;
+    good.position_indices = indices;
+    good.corner_count = 3;
+    good.polygons = triangle;
+    good.polygon_count = 1;
+    good.transform = identity;
+
+    fake_records = {good};
+    for (const bad_case& c : cases) {
+        bad_positions.push_back({c.first_position, finite_positions[1], finite_positions[2], c.fourth_position});
+        kelvor3::exchange_mesh bad = good;
+        bad.name = c.name;
+        bad.positions = bad_positions.back().data();
+        bad.transform = c.transform;
+        fake_records.push_back(bad);
+    }
+    kelvor3::exchange_mesh last = good;
+    last.name = "last";
+    fake_records.push_back(last);
+
+    test_support::log_capture log;
+    const kelvor3::mesh_reader reader{fake_open, fake_next, fake_close};
+    kelvor3::built_model model;
+    kelvor3::read_model("model.obj", false, model, &reader);
+    ASSERT_EQ(model.parts.size(), 2u);
+    EXPECT_EQ(model.parts[0].name, "good");
+    EXPECT_EQ(model.parts[1].name, "last");
+    EXPECT_EQ(model.parts[1].base_vertex, 3u);
+    for (const auto& v : model.vertices)
+        EXPECT_TRUE(finite(v.position) && finite(v.normal));
+    for (const bad_case& c : cases)
+        EXPECT_NE(log.text().find(std::string("Skipped object \"") + c.name + "\" of model.obj: non-finite position"),
+                  std::string::npos)
+            << c.name << "\n" << log.text();
 }
