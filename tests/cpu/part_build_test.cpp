@@ -244,6 +244,38 @@ TEST(part_build, texture_seam_keeps_one_normal)
     EXPECT_EQ(b.part.uv_bounds[3], 1);
 }
 
+// Whether the object's triangles cover any area in UV space: an object whose UV triangles are
+// all degenerate bakes no texel, and the batch tells the user so.
+TEST(part_build, uv_area_of_the_triangles)
+{
+    struct uv_case {
+        const char* what;
+        std::vector<kelvor3::uv_pair> uvs;  // one per corner of a quad and a triangle
+        bool covers;
+    } cases[] = {
+        {"spread", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {0, 1}}, true},
+        {"one point", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}, false},
+        {"on one line", {{0, 0}, {0.5f, 0.5f}, {1, 1}, {0.25f, 0.25f}, {0, 0}, {1, 1}, {0.1f, 0.1f}}, false},
+        {"only the triangle", {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1e-6f, 0}, {0, 1e-6f}}, true},
+        {"not finite", {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {std::nanf(""), 0}, {0, 1}}, false},
+    };
+    for (const uv_case& c : cases) {
+        built b;
+        kelvor3::part_geometry& g = *b.part.geometry;
+        g.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {3, 0, 0}, {2, 1, 0}};
+        g.position_indices = {0, 1, 2, 3, 4, 5, 6};
+        g.uvs = c.uvs;
+        g.uv_indices = {0, 1, 2, 3, 4, 5, 6};
+        g.polygons = {{4, 0}, {3, 0}};
+        g.transform = {{0, 0, 0, 1}, {0, 0, 0}};
+        kelvor3::build_part(b.vertices, b.indices, b.part, 0, 0);
+        EXPECT_TRUE(b.part.has_uvs) << c.what;
+        EXPECT_EQ(b.part.uv_covers_area, c.covers) << c.what;
+    }
+    // Without UVs there is no UV area to speak of.
+    EXPECT_FALSE(build({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}).part.uv_covers_area);
+}
+
 TEST(part_build, degenerate_polygons_leave_neighbours_finite)
 {
     // A zero-area triangle (all corners at one point, or collinear) shares positions with

@@ -436,6 +436,20 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
         cursor += count;
     }
 
+    // Whether any triangle covers area in UV space (an object whose triangles are all
+    // degenerate there bakes no texel).
+    bool uv_area = false;
+    if (has_uvs) {
+        for (std::size_t i = 0; i + 2 < indices.size() && !uv_area; i += 3) {
+            const float* a = vertices[indices[i]].uv;
+            const float* b = vertices[indices[i + 1]].uv;
+            const float* c = vertices[indices[i + 2]].uv;
+            const double cross_uv = (double(b[0]) - a[0]) * (double(c[1]) - a[1]) -
+                                    (double(b[1]) - a[1]) * (double(c[0]) - a[0]);
+            uv_area = std::fabs(cross_uv) > 0;
+        }
+    }
+
     // World transform.
     const vmath::transform& tr = g.transform;
     for (scene_file::vertex& v : vertices) {
@@ -469,6 +483,7 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
     part.sphere = ritter_sphere(vertices);
 
     part.has_uvs = has_uvs;
+    part.uv_covers_area = uv_area;
     if (part.has_uvs && !vertices.empty()) {
         float u0 = vertices[0].uv[0], v0 = vertices[0].uv[1];
         float ub[4] = {u0, v0, u0, v0};

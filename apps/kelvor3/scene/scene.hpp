@@ -88,6 +88,7 @@ struct scene_part {
     float uv_bounds[4] = {0, 0, 1, 1};
     std::string name;
     bool has_uvs = false;
+    bool uv_covers_area = false;     // some triangle has non-zero area in UV space
     bake_settings settings = default_bake_settings(false);
     bool needs_bake = false;
     gl::texture ao_texture;          // baked AO texture (R32F), 0 when none
@@ -173,7 +174,8 @@ void read_model(const std::string& path, bool y_up, built_model& model, const me
 // Builds one object from part.geometry (must be present): empties and fills vertices
 // (the object's welded vertices in world space) and indices (its triangles, offset by
 // base_vertex), writes geometry->corner_vertices and every derived field of the part
-// (draw range, bounds, sphere, uv bounds, default settings, needs_bake, generator input).
+// (draw range, bounds, sphere, uv bounds, whether the uvs cover area, default settings,
+// needs_bake, generator input).
 // first_index is the position of the object's first index in the shared index buffer.
 void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint32_t>& indices,
                 scene_part& part, std::uint32_t base_vertex, std::uint32_t first_index);
