@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -12,6 +11,7 @@
 #include "kelvor3/scene/part_build.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "support/log_capture.hpp"
+#include "support/mesh_data.hpp"
 
 using kelvor3::scene_part;
 using vmath::t_vec3;
@@ -533,13 +533,9 @@ TEST(part_build, objects_with_non_finite_positions_are_skipped_with_a_warning)
 {
     const float inf = std::numeric_limits<float>::infinity();
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    static t_vec3 finite_positions[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 2, 2}};
-    static const std::uint32_t indices[3] = {0, 1, 2};
-    static const kelvor3::exchange_polygon triangle[1] = {{3, 0}};
-
     struct bad_case {
         const char* name;
-        t_vec3 fourth_position;        // used by no corner
+        t_vec3 fourth_position;  // used by no corner
         t_vec3 first_position;
         vmath::transform transform;
     };
@@ -552,32 +548,24 @@ TEST(part_build, objects_with_non_finite_positions_are_skipped_with_a_warning)
         {"inf rotation", {2, 2, 2}, {0, 0, 0}, {{inf, 0, 0, 1}, {0, 0, 0}}},
         {"placed past the float range", {2, 2, 2}, {3e38f, 0, 0}, {{0, 0, 0, 1}, {3e38f, 0, 0}}},
     };
-    // Each bad record keeps its own arrays, alive until the reader is drained.
-    std::vector<std::array<t_vec3, 4>> bad_positions;
-    bad_positions.reserve(std::size(cases));
-    kelvor3::exchange_mesh good{};
+    // A finite triangle with a fourth, unused position; the bad objects between two sound ones.
+    test_support::mesh_data good;
     good.name = "good";
-    good.texture = "";
-    good.positions = finite_positions;
-    good.position_count = 4;
-    good.position_indices = indices;
-    good.corner_count = 3;
-    good.polygons = triangle;
-    good.polygon_count = 1;
-    good.transform = identity;
-
-    fake_records = {good};
-    for (const bad_case& c : cases) {
-        bad_positions.push_back({c.first_position, finite_positions[1], finite_positions[2], c.fourth_position});
-        kelvor3::exchange_mesh bad = good;
-        bad.name = c.name;
-        bad.positions = bad_positions.back().data();
-        bad.transform = c.transform;
-        fake_records.push_back(bad);
+    good.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 2, 2}};
+    good.position_indices = {0, 1, 2};
+    good.polygons = {{3, 0}};
+    std::vector<test_support::mesh_data> objects(std::size(cases) + 2, good);
+    objects.back().name = "last";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        test_support::mesh_data& bad = objects[i + 1];
+        bad.name = cases[i].name;
+        bad.positions[0] = cases[i].first_position;
+        bad.positions[3] = cases[i].fourth_position;
+        bad.transform = cases[i].transform;
     }
-    kelvor3::exchange_mesh last = good;
-    last.name = "last";
-    fake_records.push_back(last);
+    fake_records.clear();
+    for (const test_support::mesh_data& o : objects)
+        fake_records.push_back(o.record());
 
     test_support::log_capture log;
     const kelvor3::mesh_reader reader{fake_open, fake_next, fake_close};

@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "kelvor3/ostrel/generator_tex.hpp"
-#include "kelvor3/ostrel/generator_vert.hpp"
-#include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "support/bake_runs.hpp"
 #include "support/gl_fixture.hpp"
 #include "support/ray_caster.hpp"
 #include "support/temp_dir.hpp"
@@ -94,16 +92,6 @@ std::string mirrored_cubes_dae()
     return dae.str();
 }
 
-// The normal as the per-vertex program unpacks it from the generator input.
-vmath::t_vec3 unpack_normal(float w)
-{
-    const float a = std::fabs(w);
-    const float x = std::fmod(a, 4096.0f) / 4095.0f * 2 - 1;
-    const float y = std::floor(a / 4096.0f) / 4095.0f * 2 - 1;
-    const float z = std::sqrt(std::max(0.0f, 1 - x * x - y * y)) * (w < 0 ? -1.0f : 1.0f);
-    return {x, y, z};
-}
-
 class mirrored_model : public gl_test
 {
   protected:
@@ -117,28 +105,6 @@ class mirrored_model : public gl_test
         ASSERT_EQ(scene.objects.size(), 2u);
         ASSERT_EQ(scene.objects[0].second.name, "plain");
         ASSERT_EQ(scene.objects[1].second.name, "mirrored");
-    }
-
-    std::vector<float> bake_texture(unsigned index)
-    {
-        const auto& object = scene.objects.at(index);
-        ostrel::generator_tex g(texture_size, texture_size, 1, object.second.sphere, segments, false);
-        while (g.step(test_support::bake_shaders(), scene, object)) {
-        }
-        gl::texture result = g.take_result(test_support::bake_shaders());
-        unsigned w = 0, h = 0;
-        return test_support::read_texels(result.name, w, h);
-    }
-
-    std::vector<float> bake_vertices(unsigned index)
-    {
-        const auto& part = scene.objects.at(index).second;
-        ostrel::generator_vert g(part.generator_input.get(), part.vertex_count, part.sphere, segments, false);
-        while (g.step(test_support::bake_shaders(), scene)) {
-        }
-        gl::texture result = g.take_result();
-        unsigned w = 0, h = 0;
-        return test_support::read_texels(result.name, w, h);
     }
 
     test_support::temp_dir dir;
@@ -166,8 +132,8 @@ TEST_F(mirrored_model, places_the_mirrored_cube_across_the_plane)
 // cube's inner face, and its outer faces as bright.
 TEST_F(mirrored_model, texture_bake_matches_the_unmirrored_twin)
 {
-    const std::vector<float> plain = bake_texture(0);
-    const std::vector<float> mirrored = bake_texture(1);
+    const std::vector<float> plain = test_support::bake_texture_values(scene, 0, texture_size, 1, segments, false);
+    const std::vector<float> mirrored = test_support::bake_texture_values(scene, 1, texture_size, 1, segments, false);
     ASSERT_EQ(plain.size(), mirrored.size());
     double sum = 0, worst = 0, plain_mean = 0;
     unsigned count = 0;
@@ -195,16 +161,16 @@ TEST_F(mirrored_model, per_vertex_bake_matches_the_unmirrored_twin)
     const auto& plain = scene.objects[0].second;
     const auto& mirrored = scene.objects[1].second;
     ASSERT_EQ(plain.vertex_count, mirrored.vertex_count);
-    const std::vector<float> plain_ao = bake_vertices(0);
-    const std::vector<float> mirrored_ao = bake_vertices(1);
+    const std::vector<float> plain_ao = test_support::bake_vertex_values(scene, 0, segments, false);
+    const std::vector<float> mirrored_ao = test_support::bake_vertex_values(scene, 1, segments, false);
     unsigned matched = 0;
     for (std::uint32_t i = 0; i < plain.vertex_count; ++i) {
         const vmath::t_vec4& p = plain.generator_input[i];
-        const vmath::t_vec3 pn = unpack_normal(p.w);
+        const vmath::t_vec3 pn = test_support::unpack_normal(p.w);
         EXPECT_GT(plain_ao[i], 10.0f) << "vertex " << i;
         for (std::uint32_t j = 0; j < mirrored.vertex_count; ++j) {
             const vmath::t_vec4& m = mirrored.generator_input[j];
-            const vmath::t_vec3 mn = unpack_normal(m.w);
+            const vmath::t_vec3 mn = test_support::unpack_normal(m.w);
             if (std::fabs(m.x - p.x) > 1e-4f || std::fabs(m.y + p.y) > 1e-4f || std::fabs(m.z - p.z) > 1e-4f ||
                 vmath::dot(mn, {pn.x, -pn.y, pn.z}) < 0.99f)
                 continue;
