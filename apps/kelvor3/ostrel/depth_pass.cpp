@@ -74,7 +74,11 @@ void depth_pass::render(shadow_view& out, const vmath::bsphere& sphere, const vm
     gl::glEnable(clamp);
     gl::glUseProgram(shaders.depth);
     gl::glUniformMatrix4fv(shaders.depth_mvp, 1, GL_FALSE, m.data());
+    // Every triangle occludes whatever its winding: open surfaces (ground planes, leaves, single
+    // walls) are seen from both sides. A closed model is unchanged, its nearest surface faces the light.
+    gl::glDisable(GL_CULL_FACE);
     scene.draw();
+    gl::glEnable(GL_CULL_FACE);
     gl::glDisable(clamp);
     gl::glBindTexture(GL_TEXTURE_2D, texture.name);
 

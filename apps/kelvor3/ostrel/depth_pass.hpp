@@ -35,8 +35,9 @@ struct depth_pass
 
     // Draws every object of the scene seen from direction (a unit vector towards the light), with
     // an orthographic box that just encloses sphere (the baked object's bounding sphere), and
-    // returns the view in out. Needs depth testing (GL_LESS) and depth writes on; leaves the
-    // depth texture bound to GL_TEXTURE_2D of the active unit and the depth framebuffer bound.
+    // returns the view in out. Both faces of every triangle are drawn. Needs depth testing
+    // (GL_LESS) and depth writes on; leaves face culling enabled, the depth texture bound to
+    // GL_TEXTURE_2D of the active unit and the depth framebuffer bound.
     void render(shadow_view& out, const vmath::bsphere& sphere, const vmath::t_vec3& direction,
                 const shader_set& shaders, const kelvor3::scene& scene) const;
 };
