@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelvor3/ostrel/normalize_overlaps.hpp"
 #include "kelvor3/ostrel/resolve_average.hpp"
 #include "kelvor3/ostrel/sample_directions.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
@@ -88,5 +89,13 @@ gl::texture generator_tex::take_result(const shader_set& shaders)
     if (samples > 1)
         return resolve_average(accumulation, width, height, samples, shaders);
     return std::move(accumulation);
+}
+
+gl::texture generator_tex::take_normalized_result(const shader_set& shaders,
+                                                  const std::pair<unsigned, kelvor3::scene_part>& object)
+{
+    if (samples > 1)
+        return resolve_normalized(accumulation, width, height, shaders, object.first, object.second);
+    return normalize_overlaps(take_result(shaders), width, height, samples, shaders, object.first, object.second);
 }
 } // namespace ostrel

@@ -50,10 +50,12 @@ layout(location = 1) in vec3 attrib_normal;
 layout(location = 2) in vec2 attrib_uv;
 uniform mat4 mvp;
 uniform vec4 mv;
+// Centroid: in a partly covered multisampled texel the inputs are taken inside the covered part,
+// never extrapolated off the triangle (single-sample rasterisation is unchanged).
 out varying_block
 {
-    vec3 shadow_coord;
-    vec3 transformed_normal;
+    centroid vec3 shadow_coord;
+    centroid vec3 transformed_normal;
 } varyings;
 vec3 quat_transform(vec4 q, vec3 v)
 {
@@ -72,8 +74,8 @@ const std::string_view accumulate_tex_fs = R"(#version 330 core
 uniform sampler2DShadow occlusion_map;
 in varying_block
 {
-    vec3 shadow_coord;
-    vec3 transformed_normal;
+    centroid vec3 shadow_coord;
+    centroid vec3 transformed_normal;
 } varyings;
 layout(location = 0, index = 0) out float ao_value;
 void main()
@@ -203,6 +205,34 @@ void main()
         if (v >= 0.0)
         {
             sum += v;
+            count += 1.0;
+        }
+    }
+    frag_color = count > 0.0 ? sum / count : -1.0;
+}
+)";
+
+// Each covered sample divided by its own overlap count (k / 255 per sample), then averaged.
+const std::string_view resolve_normalized_fs = R"(#version 330 core
+uniform sampler2DMS aa_tex;
+uniform sampler2DMS overlap_count;
+uniform int aa_samples;
+in varying_block
+{
+    vec2 uv;
+} varyings;
+layout(location = 0, index = 0) out float frag_color;
+void main()
+{
+    float sum = 0.0;
+    float count = 0.0;
+    for (int s = 0; s < aa_samples; ++s)
+    {
+        float v = texelFetch(aa_tex, ivec2(varyings.uv), s).x;
+        if (v >= 0.0)
+        {
+            float k = floor(255.0 * texelFetch(overlap_count, ivec2(varyings.uv), s).x + 0.5);
+            sum += v / max(1.0, k);
             count += 1.0;
         }
     }
