@@ -14,12 +14,16 @@ namespace ostrel
 {
 struct shader_set;
 
-// What the accumulation passes need of one render: the world-to-depth-map matrix with the depth
-// bias applied (uniform "mvp") and the rotation that turns the direction onto +Z (uniform "mv").
+// What the accumulation passes need of one render: the matrix from a world position relative to
+// origin to the depth map, with the depth bias applied (uniform "mvp"), the rotation that turns the
+// direction onto +Z (uniform "mv") and origin, the baked object's bounding-sphere centre (uniform
+// "origin"). The programs subtract origin from a position before the matrix applies, so an object
+// far from the world's origin keeps the precision it has near it.
 struct shadow_view
 {
     vmath::t_mat4 matrix;
     vmath::t_quat rotation;
+    vmath::t_vec3 origin;
 };
 
 struct depth_pass

@@ -75,6 +75,7 @@ bool generator_tex::step(const shader_set& shaders, const kelvor3::scene& scene,
     gl::glUseProgram(shaders.accumulate_tex);
     gl::glUniformMatrix4fv(shaders.accumulate_tex_mvp, 1, GL_FALSE, view.matrix.data());
     gl::glUniform4fv(shaders.accumulate_tex_mv, 1, &view.rotation.x);
+    gl::glUniform3fv(shaders.accumulate_tex_origin, 1, &view.origin.x);
     gl::glBindVertexArray(object.first);
     kelvor3::draw_part(object.second);
     gl::glBindVertexArray(0);
