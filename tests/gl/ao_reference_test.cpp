@@ -145,10 +145,11 @@ class ao_reference : public gl_test, public testing::WithParamInterface<layout>
                         continue;
                     const t_vec3 normal = q.normal();
                     const t_vec3 at = q.point(s, t);
-                    // On the plane, the box's foot is a crease of the scene: the depth map's bias
+                    // On the plane, the box's outline is a crease of the scene (its foot on the
+                    // ground) or a step of the AO (its edge under the roof): the depth map's bias
                     // and resolution blur it over a few hundredths of a unit.
-                    const float from_foot = std::fabs(std::max(std::fabs(at.x), std::fabs(at.y)) - 0.4f);
-                    if (single_island && standing() && from_foot < 0.05f)
+                    const float from_outline = std::fabs(std::max(std::fabs(at.x), std::fabs(at.y)) - 0.4f);
+                    if (single_island && from_outline < 0.05f)
                         continue;
                     const float open = open_sum(normal, hemisphere);
                     const float value = texels[y * texture_size + x];
