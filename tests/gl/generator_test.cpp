@@ -73,20 +73,18 @@ TEST_F(generator, shader_set_builds_through_the_cache_and_again_from_its_file)
         SCOPED_TRACE(run == 0 ? "compiled" : "from the cache file");
         shader::program_cache cache(path);
         ostrel::shader_set set(cache);
-        const unsigned programs[] = {set.depth,           set.accumulate_tex,    set.accumulate_vert,
-                                     set.overlap_mask,    set.overlap_normalize, set.edge_flood,
-                                     set.resolve_average, set.resolve_max,       set.resolve_normalized};
+        const unsigned programs[] = {set.depth,        set.accumulate_tex, set.accumulate_vert, set.overlap_mask,
+                                     set.overlap_normalize, set.edge_flood, set.resolve_average, set.resolve_max};
         for (unsigned p : programs)
             EXPECT_TRUE(gl::glIsProgram(p));
         EXPECT_NE(set.quad_vertex_array, 0u);
         for (int location : {set.depth_mvp, set.depth_origin, set.accumulate_tex_mvp, set.accumulate_tex_mv,
                              set.accumulate_tex_origin, set.accumulate_vert_mvp, set.accumulate_vert_mv,
-                             set.accumulate_vert_origin, set.resolve_average_samples, set.resolve_max_samples,
-                             set.resolve_normalized_samples})
+                             set.accumulate_vert_origin, set.resolve_average_samples, set.resolve_max_samples})
             EXPECT_GE(location, 0);
         if (shader::binaries_supported())
         {
-            EXPECT_EQ(cache.size(), 9u) << "one entry per program";
+            EXPECT_EQ(cache.size(), 8u) << "one entry per program";
         }
         GLint unit = -1;
         gl::glGetUniformiv(set.accumulate_vert, gl::glGetUniformLocation(set.accumulate_vert, "vertex_map"), &unit);

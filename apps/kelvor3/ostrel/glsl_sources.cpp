@@ -191,33 +191,9 @@ void main()
 }
 )";
 
+// Each covered sample is divided by its own overlap count (k / 255 per sample) before the mean;
+// with no count texture bound the fetch reads 0, so every sample is divided by 1.
 const std::string_view resolve_average_fs = R"(#version 330 core
-uniform sampler2DMS aa_tex;
-uniform int aa_samples;
-in varying_block
-{
-    vec2 uv;
-} varyings;
-layout(location = 0, index = 0) out float frag_color;
-void main()
-{
-    float sum = 0.0;
-    float count = 0.0;
-    for (int s = 0; s < aa_samples; ++s)
-    {
-        float v = texelFetch(aa_tex, ivec2(varyings.uv), s).x;
-        if (v >= 0.0)
-        {
-            sum += v;
-            count += 1.0;
-        }
-    }
-    frag_color = count > 0.0 ? sum / count : -1.0;
-}
-)";
-
-// Each covered sample divided by its own overlap count (k / 255 per sample), then averaged.
-const std::string_view resolve_normalized_fs = R"(#version 330 core
 uniform sampler2DMS aa_tex;
 uniform sampler2DMS overlap_count;
 uniform int aa_samples;

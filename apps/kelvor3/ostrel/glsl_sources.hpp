@@ -20,6 +20,5 @@ extern const std::string_view overlap_mask_fs;
 extern const std::string_view overlap_normalize_fs;
 extern const std::string_view edge_flood_fs;
 extern const std::string_view resolve_average_fs;
-extern const std::string_view resolve_normalized_fs;
 extern const std::string_view resolve_max_fs;
 } // namespace ostrel::glsl

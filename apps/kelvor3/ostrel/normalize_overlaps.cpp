@@ -85,8 +85,9 @@ gl::texture resolve_normalized(const gl::texture& multisampled, unsigned width, 
     gl::glDisable(GL_BLEND);
     gl::texture result = make_texture(width, height, GL_R32F, GL_RED, GL_FLOAT);
     gl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, result.name, 0);
-    gl::glUseProgram(shaders.resolve_normalized);
-    gl::glUniform1i(shaders.resolve_normalized_samples, static_cast<GLint>(samples));
+    // The averaging resolve with the count on unit 1 divides each sample by its own count.
+    gl::glUseProgram(shaders.resolve_average);
+    gl::glUniform1i(shaders.resolve_average_samples, static_cast<GLint>(samples));
     gl::glBindVertexArray(shaders.quad_vertex_array);
     gl::glActiveTexture(GL_TEXTURE1);
     gl::glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, count.name);
@@ -94,6 +95,9 @@ gl::texture resolve_normalized(const gl::texture& multisampled, unsigned width, 
     gl::glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, multisampled.name);
     gl::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     gl::glBindVertexArray(0);
+    gl::glActiveTexture(GL_TEXTURE1);
+    gl::glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    gl::glActiveTexture(GL_TEXTURE0);
 
     gl::glEnable(GL_CULL_FACE);
     gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);

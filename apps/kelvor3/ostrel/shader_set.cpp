@@ -48,8 +48,6 @@ shader_set::shader_set(shader::program_cache& cache)
         resolve_average_samples = gl::glGetUniformLocation(resolve_average, "aa_samples");
         resolve_max = build(cache, glsl::quad_texel_vs, glsl::resolve_max_fs);
         resolve_max_samples = gl::glGetUniformLocation(resolve_max, "aa_samples");
-        resolve_normalized = build(cache, glsl::quad_texel_vs, glsl::resolve_normalized_fs);
-        resolve_normalized_samples = gl::glGetUniformLocation(resolve_normalized, "aa_samples");
         gl::glGenVertexArrays(1, &quad_vertex_array);
     }
     catch (...)
@@ -64,8 +62,7 @@ shader_set::shader_set(shader::program_cache& cache)
     set_sampler(edge_flood, "prev_state", 0);
     set_sampler(resolve_average, "aa_tex", 0);
     set_sampler(resolve_max, "aa_tex", 0);
-    set_sampler(resolve_normalized, "aa_tex", 0);
-    set_sampler(resolve_normalized, "overlap_count", 1);
+    set_sampler(resolve_average, "overlap_count", 1);
     gl::glUseProgram(0);
 }
 
@@ -76,7 +73,7 @@ void shader_set::release()
     if (quad_vertex_array)
         gl::glDeleteVertexArrays(1, &quad_vertex_array);
     quad_vertex_array = 0;
-    for (unsigned* p : {&resolve_normalized, &resolve_max, &resolve_average, &edge_flood, &overlap_normalize, &overlap_mask,
+    for (unsigned* p : {&resolve_max, &resolve_average, &edge_flood, &overlap_normalize, &overlap_mask,
                         &accumulate_vert, &accumulate_tex, &depth})
     {
         if (*p)

@@ -30,13 +30,10 @@ struct shader_set
     int resolve_average_samples = -1;
     unsigned resolve_max = 0;
     int resolve_max_samples = -1;
-    // The multisampled resolve that divides each sample by its own overlap count first.
-    unsigned resolve_normalized = 0;
-    int resolve_normalized_samples = -1;
     // No attributes: the quad programs make a full-viewport strip of 4 vertices from gl_VertexID.
     unsigned quad_vertex_array = 0;
 
-    // Builds the nine programs through the cache and sets their sampler units. A compile or link
+    // Builds the eight programs through the cache and sets their sampler units. A compile or link
     // failure throws what the cache throws, after the programs built so far are deleted.
     explicit shader_set(shader::program_cache& cache);
     ~shader_set();
