@@ -10,11 +10,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "kelvor3/ostrel/generator_tex.hpp"
-#include "kelvor3/ostrel/generator_vert.hpp"
 #include "kelvor3/ostrel/sample_directions.hpp"
-#include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "support/bake_runs.hpp"
 #include "support/gl_fixture.hpp"
 #include "support/ray_caster.hpp"
 
@@ -47,16 +45,6 @@ struct difference
     }
     double mean() const { return count ? sum / count : 0.0; }
 };
-
-// The normal as the per-vertex program unpacks it from the generator input.
-t_vec3 unpack_normal(float w)
-{
-    const float a = std::fabs(w);
-    const float x = std::fmod(a, 4096.0f) / 4095.0f * 2 - 1;
-    const float y = std::floor(a / 4096.0f) / 4095.0f * 2 - 1;
-    const float z = std::sqrt(std::max(0.0f, 1 - x * x - y * y)) * (w < 0 ? -1.0f : 1.0f);
-    return {x, y, z};
-}
 
 // The scenes: object 0 is an open plane (one island over the whole texture), object 1 a closed
 // box (six islands).
@@ -98,27 +86,13 @@ class ao_reference : public gl_test, public testing::WithParamInterface<layout>
 
     std::vector<float> bake_texture(unsigned index, bool hemisphere)
     {
-        const auto& object = scene.objects.at(index);
-        ostrel::generator_tex g(texture_size, texture_size, 1, object.second.sphere, segments, hemisphere);
-        while (g.step(test_support::bake_shaders(), scene, object))
-        {
-        }
-        gl::texture result = g.take_result(test_support::bake_shaders());
-        unsigned w = 0, h = 0;
-        return test_support::read_texels(result.name, w, h);
+        return test_support::bake_texture_values(scene, index, texture_size, 1, segments, hemisphere);
     }
 
     // The per-vertex sums of one object (whole sphere): value i belongs to vertex i.
     std::vector<float> bake_vertices(unsigned index)
     {
-        const auto& part = scene.objects.at(index).second;
-        ostrel::generator_vert g(part.generator_input.get(), part.vertex_count, part.sphere, segments, false);
-        while (g.step(test_support::bake_shaders(), scene))
-        {
-        }
-        gl::texture result = g.take_result();
-        unsigned w = 0, h = 0;
-        return test_support::read_texels(result.name, w, h);
+        return test_support::bake_vertex_values(scene, index, segments, false);
     }
 
     // Texture texels at least `border` texels inside their island, every `stride`-th, against the
@@ -231,7 +205,7 @@ TEST_P(ao_reference, per_vertex_bake_matches_ray_casting)
             // The box's bottom edge touches the plane: rays along the contact graze both surfaces.
             if (index == 1 && standing() && p.z < 0.01f)
                 continue;
-            const t_vec3 n = unpack_normal(in.w);
+            const t_vec3 n = test_support::unpack_normal(in.w);
             diff.add(texels[i] / open_sum(n, false) - reference_fraction(p, n, false));
         }
         std::printf("per vertex, %s: %u vertices mean %.5f worst %.5f\n", part.name.c_str(), diff.count, diff.mean(),

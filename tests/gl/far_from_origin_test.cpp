@@ -9,11 +9,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "kelvor3/ostrel/generator_tex.hpp"
-#include "kelvor3/ostrel/generator_vert.hpp"
 #include "kelvor3/ostrel/sample_directions.hpp"
-#include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "support/bake_runs.hpp"
 #include "support/gl_fixture.hpp"
 #include "support/ray_caster.hpp"
 
@@ -50,37 +48,18 @@ class far_from_origin : public gl_test
 
     // The box's texture and its per-vertex values, each as the 8-bit image would hold them
     // (overbright 1: the sum times 4 / direction count, times 255). Every bake uses the same
-    // bounding sphere relative to the box, moved with it: the sphere the object build computes
-    // is rounded at such coordinates, and a depth box moved by a few hundredths changes a bake of
-    // this direction count by about a level, which is not what is measured here.
+    // bounding sphere relative to the box, moved with it: the sphere the object build computes has
+    // its centre rounded to single precision at such coordinates, and a depth box moved by a few
+    // hundredths changes a bake of this direction count by a level or two, which is not what is
+    // measured here (the object build's own test checks that sphere).
     void bake(const t_vec3& offset, std::vector<float>& texture, std::vector<float>& vertices)
     {
         kelvor3::scene scene("");
         add_box_on_ground(scene, offset);
-        const auto& shaders = test_support::bake_shaders();
-        auto& object = scene.objects.at(0);
-        object.second.sphere = {t_vec3{0, 0, 2} + offset, 2.0f};
+        scene.objects.at(0).second.sphere = {t_vec3{0, 0, 2} + offset, 2.0f};
         const float to_levels = 4.0f / float(ostrel::direction_count(segments)) * 255.0f;
-        {
-            ostrel::generator_tex g(size, size, 1, object.second.sphere, segments, false);
-            while (g.step(shaders, scene, object))
-            {
-            }
-            gl::texture result = g.take_normalized_result(shaders, object);
-            unsigned w = 0, h = 0;
-            texture = test_support::read_texels(result.name, w, h);
-        }
-        {
-            const auto& part = object.second;
-            ostrel::generator_vert g(part.generator_input.get(), part.vertex_count, part.sphere, segments, false);
-            while (g.step(shaders, scene))
-            {
-            }
-            gl::texture result = g.take_result();
-            unsigned w = 0, h = 0;
-            vertices = test_support::read_texels(result.name, w, h);
-            vertices.resize(part.vertex_count);
-        }
+        texture = test_support::bake_texture_values(scene, 0, size, 1, segments, false);
+        vertices = test_support::bake_vertex_values(scene, 0, segments, false);
         for (float& v : texture)
             if (v >= 0)
                 v *= to_levels;
