@@ -343,3 +343,36 @@ TEST(batch_run, empty_output_counts_as_no_output) {
 }
 
 }  // namespace
+
+// A model Assimp cannot parse, or whose import the guard stops, ends the run with the reason on
+// standard output and in the log (the import helper beside kelvorbatch does the import); a model
+// that parses and holds no mesh still says "no objects".
+TEST(batch_run, unreadable_model_ends_the_run_with_its_reason) {
+  struct unreadable_case {
+    const char* file;
+    std::string text;
+    std::string message;
+  };
+  const std::vector<unreadable_case> cases = {
+      {"m.dae", "<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\"><library_geometries>",
+       "cannot read model file \"m.dae\": "},
+      {"m.off", "OFF\n100000000 1 0\n0 0 0\n3 0 0 0\n",
+       "cannot read model file \"m.off\": the OFF header declares more vertices and faces than the file holds"},
+      {"m.gltf", R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"name":"n"}],"scene":0})",
+       "no objects in model file \"m.gltf\""},
+  };
+  for (const unreadable_case& c : cases) {
+    SCOPED_TRACE(c.file);
+    batch_env env;
+    ASSERT_TRUE(test_support::write_file(env.work.file(c.file), c.text));
+    const process_result r = env.run({"-i", c.file, "-q", "1", "-width", "128", "-height", "128"});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    const std::size_t at = r.out.find(c.message);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+    if (c.message.rfind("cannot", 0) == 0) {
+      EXPECT_GT(line.size(), c.message.size()) << "the reason is missing";
+      EXPECT_NE(test_support::read_file(env.config_folder() + "/log.txt").find(line), std::string::npos);
+    }
+  }
+}
