@@ -4,7 +4,7 @@
 // answer every input: sound records, or no records and a reason; and no child process is left.
 // The coverage libFuzzer sees is this process's only (the guard and the record stream), so the
 // run is mostly a mutation of the seeds; with FUZZ_OUTCOMES set, one line per input names how
-// the import ended, for the run's tally.
+// the import ended, for the run's tally (scripts/fuzz.sh assimp_bridge_fuzz).
 
 #include <sys/wait.h>
 #include <unistd.h>

@@ -22,6 +22,7 @@
 #include "kelvor3/formats/import_limits.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "support/log_capture.hpp"
+#include "support/model_texts.hpp"
 #include "support/temp_dir.hpp"
 #include "utils/child_limits.hpp"
 #include "utils/child_process.hpp"
@@ -110,37 +111,6 @@ void expect_same(const kelvor3::fbx_mesh_record& a, const kelvor3::fbx_mesh_reco
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(&a.transform), sizeof a.transform),
               std::string(reinterpret_cast<const char*>(&b.transform), sizeof b.transform));
 }
-
-// A COLLADA triangle whose corner list holds position and normal indices in turn.
-const std::string collada_triangle =
-    R"(<?xml version="1.0" encoding="utf-8"?>
-<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
-<library_geometries><geometry id="g"><mesh>
-<source id="p"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 0</float_array>
-<technique_common><accessor source="#pa" count="3" stride="3"><param name="X" type="float"/>
-<param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
-<source id="n"><float_array id="na" count="3">0 0 1</float_array>
-<technique_common><accessor source="#na" count="1" stride="3"><param name="X" type="float"/>
-<param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
-<vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
-<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/>
-<input semantic="NORMAL" source="#n" offset="1"/><p>0 0 2 0 1 0</p></triangles>
-</mesh></geometry></library_geometries>
-<library_visual_scenes><visual_scene id="s"><node id="tri" name="tri"><instance_geometry url="#g"/>
-</node></visual_scene></library_visual_scenes>
-<scene><instance_visual_scene url="#s"/></scene>
-</COLLADA>
-)";
-
-std::string replaced(std::string text, const std::string& from, const std::string& to)
-{
-    text.replace(text.find(from), from.size(), to);
-    return text;
-}
-
-// A glTF scene of one node without a mesh: it parses and holds no mesh.
-const std::string gltf_without_mesh =
-    R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"name":"n"}],"scene":0})";
 
 } // namespace
 
@@ -269,18 +239,17 @@ TEST(import_guard, header_check_stops_counts_beyond_the_file_and_headers_without
         std::string text;
         bool fault;
     };
-    const std::string off_triangle = "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
     const std::vector<header_case> cases = {
-        {"t.off", off_triangle, false},
+        {"t.off", model_texts::off_triangle, false},
         {"t.off", "# made by hand\nOFF\n# counts next\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", false},
-        {"t.off", "OFF\n100000000 1 0\n0 0 0\n3 0 0 0\n", true},
+        {"t.off", model_texts::off_flooding, true},
         {"t.off", "OFF 3 99999999999999999999999 0\n0 0 0\n", true}, // counts beyond 64 bits
         {"t.off", "COFF\n0 4000 0\n", true},
         {"t.off", "nOFF 3\n50 1 0\n0 0 0\n", true},
         {"t.off", "3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", false}, // no header word
         {"t.off", "1000 1 0\n", true},
         {"t.model", "OFF\n1000 1 0\n", true}, // found by its first bytes, as Assimp does
-        {"t.model", "\nply\nformat ascii 1.0\n", true},
+        {"t.model", model_texts::ply_hanging, true},
         {"t.model", "PLY\nformat ascii 1.0\nelement vertex 1\nproperty float x\nend_header\n", true},
         {"t.model", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nend_header\n0\n", false},
         {"t.model", "solid offset\nendsolid\n", false},
@@ -307,16 +276,17 @@ TEST(import_guard, hostile_and_unreadable_files_fail_fast_with_their_reason)
         std::string reason_parts; // one of them is in the reason, '|' between them; "" = no reason
     };
     const std::vector<file_case> cases = {
-        {"sound COLLADA", "m.dae", collada_triangle, 1, ""},
-        {"OFF declaring 100,000,000 vertices", "m.off", "OFF\n100000000 1 0\n0 0 0\n3 0 0 0\n", 0,
+        {"sound COLLADA", "m.dae", model_texts::collada_triangle, 1, ""},
+        {"OFF declaring 100,000,000 vertices", "m.off", model_texts::off_flooding, 0,
          "more vertices and faces than the file holds"},
-        {"PLY starting with a newline", "m.ply", "\nply\nformat ascii 1.0\n", 0, "no end_header"},
-        {"COLLADA corner list starting 0x0", "m.dae", replaced(collada_triangle, "<p>0 0 2", "<p>0x0 2"), 0,
+        {"PLY starting with a newline", "m.ply", model_texts::ply_hanging, 0, "no end_header"},
+        {"COLLADA corner list starting 0x0", "m.dae", model_texts::collada_flooding(), 0,
          // its memory limit stops it, or on a busy machine its time limit first
          sanitized ? "the import" : "(the time limit for this file)|of memory (the limit for this file)"},
-        {"malformed XML", "m.dae", collada_triangle.substr(0, 400), 0, "XML"},
+        {"malformed XML", "m.dae", model_texts::collada_triangle.substr(0, 400), 0, "XML"},
         {"no reader for it", "m.abcxyz", "these bytes are no model\n", 0, "No suitable reader"},
-        {"glTF scene without a mesh", "m.gltf", gltf_without_mesh, 0, ""},
+        {"sound glTF", "m.gltf", model_texts::gltf_triangle, 1, ""},
+        {"glTF scene without a mesh", "m.gltf", model_texts::gltf_without_mesh, 0, ""},
     };
     test_support::temp_dir dir;
     for (const file_case& c : cases) {
@@ -356,8 +326,8 @@ TEST(import_guard, loading_an_unreadable_file_throws_its_reason_and_logs_it)
 {
     test_support::temp_dir dir;
     const std::string bad = dir.file("bad.ply"), empty = dir.file("empty.gltf");
-    ASSERT_TRUE(test_support::write_file(bad, "\nply\nformat ascii 1.0\n"));
-    ASSERT_TRUE(test_support::write_file(empty, gltf_without_mesh));
+    ASSERT_TRUE(test_support::write_file(bad, model_texts::ply_hanging));
+    ASSERT_TRUE(test_support::write_file(empty, model_texts::gltf_without_mesh));
     const std::string expected = "cannot read model file \"" + bad + "\": the PLY header has no end_header line";
     test_support::log_capture log;
     kelvor3::built_model model;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/model_texts.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -356,9 +357,9 @@ TEST(batch_run, unreadable_model_ends_the_run_with_its_reason) {
   const std::vector<unreadable_case> cases = {
       {"m.dae", "<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\"><library_geometries>",
        "cannot read model file \"m.dae\": "},
-      {"m.off", "OFF\n100000000 1 0\n0 0 0\n3 0 0 0\n",
+      {"m.off", model_texts::off_flooding,
        "cannot read model file \"m.off\": the OFF header declares more vertices and faces than the file holds"},
-      {"m.gltf", R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"name":"n"}],"scene":0})",
+      {"m.gltf", model_texts::gltf_without_mesh,
        "no objects in model file \"m.gltf\""},
   };
   for (const unreadable_case& c : cases) {
@@ -370,8 +371,9 @@ TEST(batch_run, unreadable_model_ends_the_run_with_its_reason) {
     const std::size_t at = r.out.find(c.message);
     ASSERT_NE(at, std::string::npos) << r.out;
     const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
-    if (c.message.rfind("cannot", 0) == 0) {
-      EXPECT_GT(line.size(), c.message.size()) << "the reason is missing";
+    const std::string unreadable = "cannot read model file \"" + std::string(c.file) + "\": ";
+    if (c.message.rfind(unreadable, 0) == 0) {
+      EXPECT_GT(line.size(), unreadable.size()) << "the reason is missing";
       EXPECT_NE(test_support::read_file(env.config_folder() + "/log.txt").find(line), std::string::npos);
     }
   }
