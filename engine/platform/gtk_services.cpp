@@ -7,6 +7,9 @@
 
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
+#include <poll.h>
+
+#include <vector>
 
 namespace wnd_system::detail {
 
@@ -51,6 +54,46 @@ bool pump_desktop_services()
         any = true;
     }
     return any;
+}
+
+void wait_for_desktop_services(const int* extra_fds, int extra_count, int max_wait_ms)
+{
+    std::vector<pollfd> extra;
+    for (int i = 0; i < extra_count; ++i)
+        if (extra_fds[i] >= 0)
+            extra.push_back({extra_fds[i], POLLIN, 0});
+    GMainContext* context = g_main_context_default();
+    if (state != gtk_state::running || !g_main_context_acquire(context)) {
+        poll(extra.data(), nfds_t(extra.size()), max_wait_ms);
+        return;
+    }
+    gint priority = 0;
+    g_main_context_prepare(context, &priority);
+    std::vector<GPollFD> fds(8);
+    gint timeout = 0;
+    for (;;) {
+        const gint needed = g_main_context_query(context, priority, &timeout, fds.data(), gint(fds.size()));
+        if (needed <= gint(fds.size())) {
+            fds.resize(std::size_t(needed));
+            break;
+        }
+        fds.resize(std::size_t(needed));
+    }
+    if (timeout < 0 || timeout > max_wait_ms)
+        timeout = max_wait_ms;
+    // GTK's sources and the window's, in one sleep.
+    std::vector<pollfd> polled;
+    for (const GPollFD& fd : fds)
+        polled.push_back({fd.fd, short(fd.events), 0});
+    polled.insert(polled.end(), extra.begin(), extra.end());
+    if (poll(polled.data(), nfds_t(polled.size()), timeout) < 0)
+        for (pollfd& fd : polled)
+            fd.revents = 0;
+    for (std::size_t i = 0; i < fds.size(); ++i)
+        fds[i].revents = gushort(polled[i].revents);
+    if (g_main_context_check(context, priority, fds.data(), gint(fds.size())))
+        g_main_context_dispatch(context);
+    g_main_context_release(context);
 }
 
 }  // namespace wnd_system::detail

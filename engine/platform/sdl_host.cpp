@@ -9,9 +9,14 @@
 #include "wnd_system/virtual_keys.hpp"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/throw_exception.hpp>
 
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -46,10 +51,8 @@ namespace {
 constexpr int min_client_width = 640;
 constexpr int min_client_height = 420;
 
-// How long the wait may sleep while GTK runs beside SDL (its clipboard answers other programs
-// only when serviced), and how soon it looks again while GTK has work in progress.
-constexpr int desktop_idle_wait_ms = 30;
-constexpr int desktop_busy_wait_ms = 1;
+// While GTK runs beside SDL the wait sleeps on file descriptors for at most this long.
+constexpr int desktop_longest_wait_ms = 500;
 
 unsigned button_bit(Uint8 button)
 {
@@ -102,6 +105,13 @@ struct host_core::impl {
     void deliver_drop();
     void close();
     bool wait(SDL_Event& event);
+    int display_fd() const;
+    static int SDLCALL wake_on_event(void* data, SDL_Event* event);
+
+    int wake_fd = -1;                     // written when an event is queued while the wait sleeps
+    std::atomic<bool> sleeping{false};
+    SDL_threadID main_thread = 0;
+    bool woken = false;  // the last sleep ended by an event queued from another thread
     void frame();
 };
 
@@ -120,6 +130,9 @@ void host_core::impl::create(const view_parameters& view)
         BOOST_THROW_EXCEPTION(std::runtime_error(std::string("SDL_Init failed: ") + SDL_GetError()));
     video_started = true;
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    main_thread = SDL_ThreadID();
+    SDL_AddEventWatch(&impl::wake_on_event, this);
 
     SDL_DisplayMode mode{};
     if (change_display) {
@@ -196,6 +209,10 @@ void host_core::impl::release()
         SDL_DestroyWindow(window);
     window = nullptr;
     if (video_started) {
+        SDL_DelEventWatch(&impl::wake_on_event, this);
+        if (wake_fd >= 0)
+            ::close(wake_fd);
+        wake_fd = -1;
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
         SDL_EnableScreenSaver();
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -395,15 +412,53 @@ void host_core::impl::close()
 bool host_core::impl::wait(SDL_Event& event)
 {
     for (;;) {
-        int timeout = -1;
-        if (detail::desktop_services_started())
-            timeout = detail::pump_desktop_services() ? desktop_busy_wait_ms : desktop_idle_wait_ms;
-        const int result = detail::event_wait(&event, timeout);
-        if (result == 1)
-            return true;
-        if (result < 0)
-            return false;
+        if (!detail::desktop_services_started()) {
+            const int result = detail::event_wait(&event, -1);
+            if (result != 0)
+                return result == 1;
+            continue;
+        }
+        // GTK runs beside SDL (its clipboard answers other programs only while serviced): take
+        // what SDL has, then sleep on GTK's sources, the window's display connection and the
+        // wake-up of events queued from other threads, together.
+        // SDL tells the watch of a pushed event just before it queues it: after such a wake-up
+        // the look at the queue waits a moment for the event to arrive.
+        sleeping.store(true);
+        const int result = detail::event_wait(&event, woken ? 2 : 0);
+        woken = false;
+        if (result != 0) {
+            sleeping.store(false);
+            return result == 1;
+        }
+        const int fds[2] = {display_fd(), wake_fd};
+        detail::wait_for_desktop_services(fds, 2, desktop_longest_wait_ms);
+        sleeping.store(false);
+        std::uint64_t count = 0;
+        while (wake_fd >= 0 && ::read(wake_fd, &count, sizeof count) > 0)
+            woken = true;
     }
+}
+
+int SDLCALL host_core::impl::wake_on_event(void* data, SDL_Event*)
+{
+    // Only events queued by other threads need waking the sleeping main thread: what the main
+    // thread queues itself (SDL's poll sentinel among them) it reads before it sleeps.
+    auto* host = static_cast<impl*>(data);
+    if (host->sleeping.load() && SDL_ThreadID() != host->main_thread) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(host->wake_fd, &one, sizeof one);
+    }
+    return 1;
+}
+
+int host_core::impl::display_fd() const
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+        info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+        return ConnectionNumber(info.info.x11.display);
+    return -1;
 }
 
 void host_core::impl::frame()

@@ -33,6 +33,9 @@ bool start_desktop_services();
 bool desktop_services_started();
 // Runs GTK's pending work without blocking; returns whether there was any.
 bool pump_desktop_services();
+// Sleeps until GTK has work, one of `extra_fds` (-1 entries skipped) has input, or
+// `max_wait_ms` passes; then runs GTK's ready work.
+void wait_for_desktop_services(const int* extra_fds, int extra_count, int max_wait_ms);
 // At exit: hands an owned clipboard image to the clipboard manager.
 void store_clipboard();
 
