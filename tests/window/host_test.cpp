@@ -263,6 +263,31 @@ TEST_F(host_fixture, one_drop_of_files_is_one_call_with_every_path_in_order)
     EXPECT_FALSE(drops[0].copy) << "Ctrl is not held";
 }
 
+TEST_F(host_fixture, ctrl_held_at_the_drop_is_read_from_the_pointer_state)
+{
+    std::vector<bool> copies;
+    run([&](recording_app& app, int frame) {
+        if (frame == 1) {
+            wnd_system::allow_drop_target(app.window, [&](std::unique_ptr<std::string[]>, unsigned,
+                                                          bool copy) { copies.push_back(copy); });
+            // Ctrl pressed on the display by another client: SDL's own key state never hears of it.
+            EXPECT_EQ(display->run({"xdotool", "keydown", "Control_L"}).exit_code, 0);
+            push_drop(SDL_DROPBEGIN);
+            push_drop(SDL_DROPFILE, "/tmp/with ctrl.obj");
+            push_drop(SDL_DROPCOMPLETE);
+        } else if (frame == 2) {
+            EXPECT_EQ(display->run({"xdotool", "keyup", "Control_L"}).exit_code, 0);
+            push_drop(SDL_DROPBEGIN);
+            push_drop(SDL_DROPFILE, "/tmp/without.obj");
+            push_drop(SDL_DROPCOMPLETE);
+        } else {
+            push_close(app);
+        }
+        return false;
+    });
+    EXPECT_EQ(copies, (std::vector<bool>{true, false}));
+}
+
 TEST_F(host_fixture, a_drop_target_needs_the_host_window)
 {
     run([](recording_app& app, int frame) {
@@ -392,9 +417,10 @@ TEST_F(host_fixture, the_window_opens_at_the_placement_with_its_minimum_size)
 TEST_F(host_fixture, without_a_placement_the_window_is_centred)
 {
     view = {700, 500, false, false, false};
-    const wnd_system::screen_size screen = wnd_system::desktop_size();
+    wnd_system::screen_size screen{0, 0};
     int x = 0, y = 0;
     run([&](recording_app& app, int) {
+        screen = wnd_system::desktop_size();  // as the host's own display connection reports it
         SDL_GetWindowPosition(sdl_window(app), &x, &y);
         push_close(app);
         return false;
@@ -405,8 +431,6 @@ TEST_F(host_fixture, without_a_placement_the_window_is_centred)
 
 TEST_F(host_fixture, full_screen_covers_the_desktop_and_a_missing_mode_does_not_stop_the_start)
 {
-    const wnd_system::screen_size screen = wnd_system::desktop_size();
-    const std::string desktop = "resize " + std::to_string(screen.width) + " " + std::to_string(screen.height);
     for (const wnd_system::view_parameters full : {wnd_system::view_parameters{640, 480, false, true, false},
                                                    wnd_system::view_parameters{9000, 9000, false, true, true}}) {
         test_support::log_capture log;
@@ -414,7 +438,9 @@ TEST_F(host_fixture, full_screen_covers_the_desktop_and_a_missing_mode_does_not_
         view = full;
         // The window manager's answer may come after the first frame: wait for it.
         const auto start = clock_type::now();
+        wnd_system::screen_size screen{0, 0};
         run([&](recording_app& app, int) {
+            screen = wnd_system::desktop_size();  // as the host's own display connection reports it
             int w = 0, h = 0;
             SDL_GetWindowSize(sdl_window(app), &w, &h);
             if ((w == screen.width && h == screen.height) || clock_type::now() - start > std::chrono::seconds(20)) {
@@ -428,7 +454,8 @@ TEST_F(host_fixture, full_screen_covers_the_desktop_and_a_missing_mode_does_not_
         for (const std::string& call : calls)
             if (call.rfind("resize", 0) == 0)
                 last_resize = call;
-        EXPECT_EQ(last_resize, desktop) << "change display " << full.change_display;
+        EXPECT_EQ(last_resize, "resize " + std::to_string(screen.width) + " " + std::to_string(screen.height))
+            << "change display " << full.change_display;
         EXPECT_EQ(placement.left, 0);
         EXPECT_EQ(placement.right, screen.width);
         EXPECT_EQ(placement.bottom, screen.height);
