@@ -29,12 +29,7 @@ child_process::child_process(const std::vector<std::string>& args, const std::ve
     if (pid < 0)
         throw std::runtime_error("child_process: fork failed");
     if (pid == 0) {
-        for (const env_change& change : env) {
-            if (change.second)
-                setenv(change.first.c_str(), change.second->c_str(), 1);
-            else
-                unsetenv(change.first.c_str());
-        }
+        apply_env_changes(env);
         const int in = ::open("/dev/null", O_RDONLY);
         dup2(in, 0);
         dup2(pipe_fds[1], 1);
