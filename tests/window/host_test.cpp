@@ -429,40 +429,56 @@ TEST_F(host_fixture, without_a_placement_the_window_is_centred)
     EXPECT_EQ(y, (screen.height - 500) / 2);
 }
 
-TEST_F(host_fixture, full_screen_covers_the_desktop_and_a_missing_mode_does_not_stop_the_start)
+TEST_F(host_fixture, full_screen_covers_the_desktop)
 {
-    for (const wnd_system::view_parameters full : {wnd_system::view_parameters{640, 480, false, true, false},
-                                                   wnd_system::view_parameters{9000, 9000, false, true, true}}) {
-        test_support::log_capture log;
-        calls.clear();
-        view = full;
-        // The window manager's answer may come after the first frame: wait for it.
-        const auto start = clock_type::now();
-        wnd_system::screen_size screen{0, 0};
-        run([&](recording_app& app, int) {
-            screen = wnd_system::desktop_size();  // as the host's own display connection reports it
-            int w = 0, h = 0;
-            SDL_GetWindowSize(sdl_window(app), &w, &h);
-            if ((w == screen.width && h == screen.height) || clock_type::now() - start > std::chrono::seconds(20)) {
-                push_close(app);
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            return true;
-        });
-        std::string last_resize;
-        for (const std::string& call : calls)
-            if (call.rfind("resize", 0) == 0)
-                last_resize = call;
-        EXPECT_EQ(last_resize, "resize " + std::to_string(screen.width) + " " + std::to_string(screen.height))
-            << "change display " << full.change_display;
-        EXPECT_EQ(placement.left, 0);
-        EXPECT_EQ(placement.right, screen.width);
-        EXPECT_EQ(placement.bottom, screen.height);
-        EXPECT_EQ(log.text().find("no display mode near 9000 x 9000") != std::string::npos,
-                  full.change_display)
-            << log.text();
-    }
+    view = {640, 480, false, true, false};
+    // The window manager's answer may come after the first frame: wait for it.
+    const auto start = clock_type::now();
+    wnd_system::screen_size screen{0, 0};
+    run([&](recording_app& app, int) {
+        screen = wnd_system::desktop_size();  // as the host's own display connection reports it
+        int w = 0, h = 0;
+        SDL_GetWindowSize(sdl_window(app), &w, &h);
+        if ((w == screen.width && h == screen.height) || clock_type::now() - start > std::chrono::seconds(20)) {
+            push_close(app);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
+    });
+    std::string last_resize;
+    for (const std::string& call : calls)
+        if (call.rfind("resize", 0) == 0)
+            last_resize = call;
+    EXPECT_EQ(last_resize, "resize " + std::to_string(screen.width) + " " + std::to_string(screen.height));
+    EXPECT_EQ(placement.left, 0);
+    EXPECT_EQ(placement.top, 0);
+    EXPECT_EQ(placement.right, screen.width);
+    EXPECT_EQ(placement.bottom, screen.height);
+    EXPECT_FALSE(placement.maximized);
+}
+
+TEST_F(host_fixture, a_display_mode_the_screen_lacks_does_not_stop_the_start)
+{
+    test_support::log_capture log;
+    view = {16384, 16384, false, true, true};
+    bool mode_offered = true;
+    int w = 0, h = 0;
+    run([&](recording_app& app, int) {
+        SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB888, 16384, 16384, 0, nullptr}, closest{};
+        mode_offered = SDL_GetClosestDisplayMode(0, &wanted, &closest) != nullptr;
+        SDL_GetWindowSize(sdl_window(app), &w, &h);
+        push_close(app);
+        return false;
+    });
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front(), "constructed");
+    EXPECT_EQ(calls.back(), "destroyed");
+    EXPECT_GT(w, 0);
+    EXPECT_GT(h, 0);
+    // When the screen has no such mode the start says so and goes on at the desktop's mode.
+    EXPECT_EQ(log.text().find("no display mode near 16384 x 16384") != std::string::npos, !mode_offered)
+        << log.text();
 }
 
 }  // namespace
