@@ -103,7 +103,7 @@ TEST(host_outside, the_window_manager_is_told_the_minimum_size)
 // Processor seconds the probe uses over 5 s of idling.
 double idle_processor_seconds(child_process& probe)
 {
-    std::this_thread::sleep_for(500ms);  // let the start settle
+    std::this_thread::sleep_for(2s);  // let the start (GL, GTK) settle
     const double before = test_support::processor_seconds(probe.id());
     std::this_thread::sleep_for(5s);
     const double after = test_support::processor_seconds(probe.id());
