@@ -100,15 +100,22 @@ TEST(host_outside, the_window_manager_is_told_the_minimum_size)
     EXPECT_GE(config.get<int>("window.right") - config.get<int>("window.left"), 640);
 }
 
-// Processor seconds the probe uses over 5 s of idling.
+// Processor seconds the probe uses over 5 s of idling, measured once its start (GL, GTK) is over:
+// after the first half second in which it used nothing measurable (at most 30 s of waiting).
 double idle_processor_seconds(child_process& probe)
 {
-    std::this_thread::sleep_for(2s);  // let the start (GL, GTK) settle
-    const double before = test_support::processor_seconds(probe.id());
+    double last = test_support::processor_seconds(probe.id());
+    EXPECT_GE(last, 0.0);
+    for (int i = 0; i < 60; ++i) {
+        std::this_thread::sleep_for(500ms);
+        const double now = test_support::processor_seconds(probe.id());
+        const bool quiet = now - last < 0.005;
+        last = now;
+        if (quiet)
+            break;
+    }
     std::this_thread::sleep_for(5s);
-    const double after = test_support::processor_seconds(probe.id());
-    EXPECT_GE(before, 0.0);
-    return after - before;
+    return test_support::processor_seconds(probe.id()) - last;
 }
 
 TEST(host_outside, idle_uses_less_than_one_percent_of_a_core)
