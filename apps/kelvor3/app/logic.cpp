@@ -6,6 +6,7 @@
 #include "kelvor3/app/app_config.hpp"
 #include "logging/log.hpp"
 #include "wnd_system/drop_target.hpp"
+#include "wnd_system/gl_context.hpp"
 #include "wnd_system/sdl_gl_context.hpp"
 
 namespace kelvor3 {
@@ -22,14 +23,7 @@ const char* gl_text(GLenum name)
 
 void logic::log_gl_info()
 {
-    if (logging::mask & logging::level::info) {
-        logging::info() << "GL vendor: " << gl_text(GL_VENDOR) << logging::endl;
-        logging::info() << "GL renderer: " << gl_text(GL_RENDERER) << logging::endl;
-        logging::info() << "GL version: " << gl_text(GL_VERSION) << logging::endl;
-        logging::info() << "GLSL version: " << gl_text(GL_SHADING_LANGUAGE_VERSION) << logging::endl;
-    }
-    if (!gl::has_ARB_get_program_binary && (logging::mask & logging::level::warn))
-        logging::warn() << "ARB_get_program_binary not available" << logging::endl;
+    wnd_system::log_gl_info();
 }
 
 logic::logic(wnd_system::window_handle main_window, std::pair<boost::property_tree::ptree&, const std::string&> args)
