@@ -1,6 +1,7 @@
 #include "wnd_system/gl_context.hpp"
 
 #include "gl/gl_api.hpp"
+#include "logging/log.hpp"
 
 #include <cstring>
 
@@ -50,3 +51,23 @@ bool has_extension(const char* list, const char* name)
 }
 
 } // namespace wnd_system::detail
+
+namespace wnd_system {
+
+void log_gl_info()
+{
+    if (logging::mask & logging::level::info) {
+        auto text = [](GLenum name) {
+            const GLubyte* s = gl::glGetString(name);
+            return s ? reinterpret_cast<const char*>(s) : "";
+        };
+        logging::info() << "GL vendor: " << text(GL_VENDOR) << logging::endl;
+        logging::info() << "GL renderer: " << text(GL_RENDERER) << logging::endl;
+        logging::info() << "GL version: " << text(GL_VERSION) << logging::endl;
+        logging::info() << "GLSL version: " << text(GL_SHADING_LANGUAGE_VERSION) << logging::endl;
+    }
+    if (!gl::has_ARB_get_program_binary && (logging::mask & logging::level::warn))
+        logging::warn() << "ARB_get_program_binary not available" << logging::endl;
+}
+
+} // namespace wnd_system

@@ -30,6 +30,11 @@ bool has_extension(const char* list, const char* name);
 
 } // namespace detail
 
+// Writes the driver's lines to the log for the current context: "GL vendor: ", "GL renderer: ",
+// "GL version: " and "GLSL version: " with their glGetString texts (each only when the info level
+// is on), then the warning "ARB_get_program_binary not available" when the driver lacks it.
+void log_gl_info();
+
 // An OpenGL core-profile, forward-compatible context of version major.minor on Mesa's
 // surfaceless EGL platform, without any surface. On return from the constructor the context
 // is current on the calling thread and every GL entry point is loaded. Throws

@@ -160,18 +160,7 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
     wnd_system::headless_gl_context context;
 
     const float seconds_per_tick = static_cast<float>(1.0 / static_cast<double>(utils::performance_frequency()));
-    if (logging::mask & logging::level::info) {
-        auto text = [](GLenum name) {
-            const GLubyte* s = gl::glGetString(name);
-            return s ? reinterpret_cast<const char*>(s) : "";
-        };
-        logging::info() << "GL vendor: " << text(GL_VENDOR) << logging::endl;
-        logging::info() << "GL renderer: " << text(GL_RENDERER) << logging::endl;
-        logging::info() << "GL version: " << text(GL_VERSION) << logging::endl;
-        logging::info() << "GLSL version: " << text(GL_SHADING_LANGUAGE_VERSION) << logging::endl;
-    }
-    if (!gl::has_ARB_get_program_binary && (logging::mask & logging::level::warn))
-        logging::warn() << "ARB_get_program_binary not available" << logging::endl;
+    wnd_system::log_gl_info();
 
     gl::glDepthFunc(GL_LESS);
     gl::glEnable(GL_DEPTH_TEST);
