@@ -217,6 +217,7 @@ void flush(resources& gui, draw_lists& lists, bool dark_background)
         gui.program.set_offset(0, 0);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, gui.font_texture.get());
+        glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
         glDisable(GL_DEPTH_TEST);
         glDisable(GL_CULL_FACE);
         glEnable(GL_BLEND);

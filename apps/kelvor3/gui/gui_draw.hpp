@@ -56,7 +56,7 @@ struct resources {
 // Draws and empties the lists: boxes in grey 0.8 on a dark background (0.2 on a light one), then
 // icons the same, then glyphs in black (white on a light background). It binds everything it
 // draws with: the program (scale uploaded, offset 0), the atlas on texture unit 0, the quad
-// vertex array, the list blending (constant colour over one minus source colour), no depth test or
+// vertex array, the white vertex colour (generic attribute 3), the list blending (constant colour over one minus source colour), no depth test or
 // culling, and the viewport of the program's scale. Frames of any size are drawn whole, in several
 // mappings and draws when needed. Leaves vertex array 0 bound and the program in use.
 void flush(resources& gui, draw_lists& lists, bool dark_background);
