@@ -1,10 +1,9 @@
 // The update check against a local HTTP server: version texts, bounded bodies and time-outs, the
-// hand-over of the automatic check and the rule of when it is due.
+// hand-over of the automatic check.
 
 #include "kelvor3/update/update_check.hpp"
 #include "support/http_server.hpp"
 
-#include <boost/property_tree/ptree.hpp>
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -138,40 +137,6 @@ TEST(update_check, the_automatic_check_outlives_its_application)
     for (int i = 0; i < 500 && !watch.expired(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_TRUE(watch.expired()) << "the thread ended and released its share";
-}
-
-TEST(update_check, due_after_five_days_when_automatic_checks_are_on)
-{
-    constexpr std::int64_t second = 10000000, now = std::int64_t(1800000000) * second;
-    constexpr std::int64_t five_days = 432000;
-    struct due_case {
-        const char* name;
-        const char* auto_update;   // null: key absent
-        std::optional<std::int64_t> last;  // seconds; empty: key absent
-        bool due;
-        std::optional<std::int64_t> stored;  // the key afterwards; empty: absent
-    };
-    const due_case cases[] = {
-        {"no keys: five days back by default", nullptr, std::nullopt, true, now / second},
-        {"exactly five days back", "true", now / second - five_days, true, now / second},
-        {"one second less than five days", "true", now / second - five_days + 1, false, now / second - five_days + 1},
-        {"long ago", "true", 0, true, now / second},
-        {"in the future (clock set back)", "true", now / second + 100, false, now / second + 100},
-        {"automatic checks off", "false", 0, false, std::int64_t(0)},
-        {"off without a last check", "false", std::nullopt, false, std::nullopt},
-        {"a huge stored time", "true", std::int64_t(9000000000000000000), false, std::int64_t(9000000000000000000)},
-        {"a hugely negative stored time", "true", std::int64_t(-9000000000000000000), true, now / second},
-    };
-    for (const due_case& c : cases) {
-        boost::property_tree::ptree config;
-        if (c.auto_update)
-            config.put("other.auto_update", c.auto_update);
-        if (c.last)
-            config.put("other.last_update_check", *c.last);
-        EXPECT_EQ(kelvor3::update_check_due(config, now), c.due) << c.name;
-        const auto stored = config.get_optional<std::int64_t>("other.last_update_check");
-        EXPECT_EQ(stored ? std::optional<std::int64_t>(*stored) : std::nullopt, c.stored) << c.name;
-    }
 }
 
 } // namespace

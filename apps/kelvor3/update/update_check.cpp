@@ -1,6 +1,5 @@
 #include "kelvor3/update/update_check.hpp"
 
-#include <boost/property_tree/ptree.hpp>
 #include <boost/spirit/include/qi.hpp>
 #include <curl/curl.h>
 
@@ -107,25 +106,6 @@ void start_update_thread(std::shared_ptr<update_flag> flag, std::string url, upd
         flag->available.store(newer);
         flag->finished.store(true);
     }).detach();
-}
-
-bool update_check_due(boost::property_tree::ptree& config, std::int64_t now_ticks)
-{
-    constexpr std::int64_t five_days = 4320000000000;  // 100 ns ticks
-    constexpr std::int64_t ticks_per_second = 10000000;
-    if (!config.get<bool>("other.auto_update", true))
-        return false;
-    const std::int64_t last = config.get<std::int64_t>("other.last_update_check", (now_ticks - five_days) / ticks_per_second);
-    if (__int128(now_ticks) - __int128(last) * ticks_per_second < five_days)
-        return false;
-    config.put("other.last_update_check", now_ticks / ticks_per_second);
-    return true;
-}
-
-std::int64_t system_time_ticks()
-{
-    using namespace std::chrono;
-    return duration_cast<duration<std::int64_t, std::ratio<1, 10000000>>>(system_clock::now().time_since_epoch()).count();
 }
 
 } // namespace kelvor3

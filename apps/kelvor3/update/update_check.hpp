@@ -4,8 +4,6 @@
 // detached thread and hands its answer over through a block it owns jointly with the application;
 // the manual one runs on the caller's thread. Both are bounded in time and in body size.
 
-#include <boost/property_tree/ptree_fwd.hpp>
-
 #include <array>
 #include <atomic>
 #include <chrono>
@@ -65,14 +63,5 @@ struct update_flag {
 // Starts the automatic check of `url` on a detached thread that shares `flag` with the caller;
 // the caller may drop its share at any time.
 void start_update_thread(std::shared_ptr<update_flag> flag, std::string url, update_limits limits = {});
-
-// The rule of the automatic check at start: with other.auto_update on (default true) and at least
-// five days (432000 s) since other.last_update_check (seconds since 1970, default exactly five
-// days back), stores now in other.last_update_check and returns true. now_ticks: 100 ns ticks
-// since 1970-01-01 UTC. With auto_update off the last check is neither read nor written.
-bool update_check_due(boost::property_tree::ptree& config, std::int64_t now_ticks);
-
-// The current time in 100 ns ticks since 1970-01-01 UTC.
-std::int64_t system_time_ticks();
 
 } // namespace kelvor3
