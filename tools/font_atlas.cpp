@@ -67,12 +67,13 @@ constexpr double x_height_units = 1120.0;
 constexpr double cap_units = 1493.0;
 constexpr double descender_units = 426.0;
 
-enum class zone_map { text, figure_low, figure_high, figure_descending };
+enum class zone_map { text, figure_low, figure_high, figure_descending, uniform };
 
-// Pixel height of font-unit height y under the zone map.
-double map_y(double y, zone_map zones)
+// Pixel height of font-unit height y under the zone map (uniform: y times uniform_scale).
+double map_y(double y, zone_map zones, double uniform_scale)
 {
     switch (zones) {
+    case zone_map::uniform: return y * uniform_scale;
     case zone_map::figure_low: return y * 8.0 / cap_units;
     case zone_map::figure_high: return y * 11.0 / cap_units;
     case zone_map::figure_descending: return y * 12.0 / cap_units - 4.0;
@@ -94,7 +95,7 @@ struct hires_glyph {
     float at(int c, int r) const { return samples[static_cast<std::size_t>(r * cols + c)]; }
 };
 
-hires_glyph render_outline(FT_Face face, unsigned long code, double x_scale, zone_map zones)
+hires_glyph render_outline(FT_Face face, unsigned long code, double x_scale, zone_map zones, double uniform_scale)
 {
     hires_glyph out;
     if (FT_Load_Char(face, code, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
@@ -106,7 +107,7 @@ hires_glyph render_outline(FT_Face face, unsigned long code, double x_scale, zon
     double min_x = 1e9, max_x = -1e9, min_y = 1e9, max_y = -1e9;
     for (int i = 0; i < outline.n_points; ++i) {
         const double x = static_cast<double>(saved[static_cast<std::size_t>(i)].x) * x_scale;
-        const double y = map_y(static_cast<double>(saved[static_cast<std::size_t>(i)].y), zones);
+        const double y = map_y(static_cast<double>(saved[static_cast<std::size_t>(i)].y), zones, uniform_scale);
         min_x = std::min(min_x, x); max_x = std::max(max_x, x);
         min_y = std::min(min_y, y); max_y = std::max(max_y, y);
         outline.points[i].x = std::lround(x * oversample * 64.0);
@@ -258,7 +259,7 @@ void paint_label(canvas& atlas, FT_Face face, const region& r, const std::string
             FT_Get_Kerning(face, previous, index, FT_KERNING_UNSCALED, &k);
             pen += static_cast<double>(k.x) * scale;
         }
-        hires_glyph g = render_outline(face, static_cast<unsigned char>(ch), scale, zone_map::figure_high);
+        hires_glyph g = render_outline(face, static_cast<unsigned char>(ch), scale, zone_map::uniform, scale);
         const double advance = g.advance_px;
         pieces.push_back({std::move(g), pen});
         pen += advance;
@@ -607,7 +608,7 @@ int main(int argc, char** argv)
     std::array<glyph_row, 95> inks{};
     for (int ch = 32; ch < 127; ++ch) {
         const std::size_t i = static_cast<std::size_t>(ch - 32);
-        renders[i] = render_outline(faces.regular, static_cast<unsigned long>(ch), x_scale, zones_of(ch));
+        renders[i] = render_outline(faces.regular, static_cast<unsigned long>(ch), x_scale, zones_of(ch), x_scale);
         const auto box = ink_box(renders[i], 0.2f);
         glyph_row row;
         row.advance = static_cast<int>(std::lround(renders[i].advance_px));
@@ -622,7 +623,7 @@ int main(int argc, char** argv)
             case zone_map::figure_low: row.off_y = 0; row.h = 8; break;
             case zone_map::figure_high: row.off_y = 0; row.h = 11; break;
             case zone_map::figure_descending: row.off_y = -4; row.h = 12; break;
-            case zone_map::text: break;
+            case zone_map::text: case zone_map::uniform: break;
             }
         }
         if (auto f = fixed.find(ch); f != fixed.end()) row = f->second;
