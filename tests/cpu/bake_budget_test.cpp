@@ -86,6 +86,8 @@ TEST(bake_budget, zero_elapsed_time_and_limits)
     budget.begin(0);
     EXPECT_EQ(budget.adapt(target, 100, 4 * target), 25u) << "a frame of four targets quarters the steps at once";
     budget.begin(0);
+    EXPECT_EQ(budget.adapt(target, 100, 3 * target / 2), 66u) << "a long frame shrinks the budget at once";
+    budget.begin(0);
     EXPECT_EQ(budget.adapt(target, 4294967295u, 1), 4294967295u) << "clamped to the 32-bit range";
 }
 

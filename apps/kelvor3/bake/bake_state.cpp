@@ -28,7 +28,7 @@ std::uint32_t frame_budget::adapt(std::int64_t target_ticks, std::uint32_t steps
     const std::int64_t proposal = std::max<std::int64_t>(1, std::int64_t(steps) * target_ticks / elapsed);
     // Rounded towards the proposal, so that a budget of a few steps can still grow by one.
     const std::int64_t blend = 7 * std::int64_t(steps) + proposal;
-    std::int64_t next = elapsed > 2 * target_ticks ? proposal : proposal > steps ? (blend + 7) / 8 : blend / 8;
+    std::int64_t next = 4 * elapsed > 5 * target_ticks ? proposal : proposal > steps ? (blend + 7) / 8 : blend / 8;
     next = std::clamp<std::int64_t>(next, 1, std::numeric_limits<std::uint32_t>::max());
     return std::uint32_t(next);
 }
