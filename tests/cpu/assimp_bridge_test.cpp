@@ -18,6 +18,7 @@
 #include "kelvor3/formats/fbx_reader.hpp"
 #include "kelvor3/formats/fbx_scene_walk.hpp"
 #include "kelvor3/formats/fbx_writer.hpp"
+#include "kelvor3/scene/scene.hpp"
 #include "support/record_checks.hpp"
 #include "support/temp_dir.hpp"
 
@@ -201,35 +202,40 @@ std::vector<record_copy> read_file(const std::string& path)
     return out;
 }
 
+// A walk record as the module hands it out.
+kelvor3::exchange_mesh as_exchange_mesh(const kelvor3::fbx_mesh_record& r)
+{
+    kelvor3::exchange_mesh m{};
+    m.name = r.name.c_str();
+    m.texture = "";
+    m.positions = r.positions.data();
+    m.position_count = std::uint32_t(r.positions.size());
+    m.position_indices = r.position_indices.data();
+    m.corner_count = std::uint32_t(r.position_indices.size());
+    if (!r.normals.empty()) {
+        m.normals = r.normals.data();
+        m.normal_count = std::uint32_t(r.normals.size());
+        m.normal_indices = r.normal_indices.data();
+    }
+    if (!r.uvs.empty()) {
+        m.uvs = reinterpret_cast<const float(*)[2]>(r.uvs.data());
+        m.uv_count = std::uint32_t(r.uvs.size() / 2);
+        m.uv_indices = r.uv_indices.data();
+    }
+    m.polygons = r.polygons.data();
+    m.polygon_count = std::uint32_t(r.polygons.size());
+    m.transform = r.transform;
+    return m;
+}
+
 std::vector<record_copy> collect(const aiScene& scene)
 {
     std::vector<kelvor3::fbx_mesh_record> records;
     kelvor3::fbx_reader_collect(scene, records);
     // The records as the module would hand them out, checked by the same index rule.
     std::vector<record_copy> out;
-    for (const auto& r : records) {
-        kelvor3::exchange_mesh m{};
-        m.name = r.name.c_str();
-        m.texture = "";
-        m.positions = r.positions.data();
-        m.position_count = std::uint32_t(r.positions.size());
-        m.position_indices = r.position_indices.data();
-        m.corner_count = std::uint32_t(r.position_indices.size());
-        if (!r.normals.empty()) {
-            m.normals = r.normals.data();
-            m.normal_count = std::uint32_t(r.normals.size());
-            m.normal_indices = r.normal_indices.data();
-        }
-        if (!r.uvs.empty()) {
-            m.uvs = reinterpret_cast<const float(*)[2]>(r.uvs.data());
-            m.uv_count = std::uint32_t(r.uvs.size() / 2);
-            m.uv_indices = r.uv_indices.data();
-        }
-        m.polygons = r.polygons.data();
-        m.polygon_count = std::uint32_t(r.polygons.size());
-        m.transform = r.transform;
-        out.push_back(copy_record(m));
-    }
+    for (const auto& r : records)
+        out.push_back(copy_record(as_exchange_mesh(r)));
     return out;
 }
 
@@ -313,7 +319,11 @@ TEST(assimp_bridge, axis_metadata_with_signs)
         b.add_node(b.scene->mRootNode, "n", {b.add_mesh({{{0, 0, 0}, c.file_point, {0.5f, 0.5f, 0.5f}}, {{0, 1, 2}}, {}})});
         auto records = collect(b.finish());
         ASSERT_EQ(records.size(), 1u);
-        expect_near3(records[0].world(records[0].corner_position(1)), {0, 0, 1});
+        // The file point is the second corner, or the third where the conversion mirrors (the
+        // left-handed file, right along +Y and up along +X) and the corner order is reversed.
+        const record_copy& r = records[0];
+        const bool mirrored = c.coord == 1;
+        expect_near3(r.world(r.corner_position(mirrored ? 2 : 1)), {0, 0, 1});
     }
 }
 
@@ -377,6 +387,101 @@ TEST(assimp_bridge, malformed_scenes_give_sound_records)
     EXPECT_TRUE(records[0].corner_counts.empty());
     EXPECT_EQ(records[1].position_indices, (std::vector<std::uint32_t>{0, 1, 2}));
     expect_near3(records[1].normals[0], {0, 0, 0}); // the zero-length normal stays zero, not NaN
+}
+
+namespace {
+
+// A square pyramid, flat: apex (0, 0, 1) over the base square (+-1, +-1, -1), each face with corners
+// of its own, counter-clockwise seen from outside, and its outward normal. The base is a quad.
+mesh_spec pyramid(bool normals)
+{
+    mesh_spec m;
+    const vec3 apex{0, 0, 1};
+    const vec3 base[4] = {{1, -1, -1}, {1, 1, -1}, {-1, 1, -1}, {-1, -1, -1}}; // counter-clockwise from +z
+    auto add_face = [&](std::vector<vec3> corners) {
+        std::vector<unsigned> face;
+        vec3 e1{corners[1][0] - corners[0][0], corners[1][1] - corners[0][1], corners[1][2] - corners[0][2]};
+        vec3 e2{corners[2][0] - corners[0][0], corners[2][1] - corners[0][1], corners[2][2] - corners[0][2]};
+        vmath::t_vec3 n = vmath::normalize(vmath::cross({e1[0], e1[1], e1[2]}, {e2[0], e2[1], e2[2]}));
+        for (const vec3& c : corners) {
+            face.push_back(unsigned(m.vertices.size()));
+            m.vertices.push_back(c);
+            if (normals)
+                m.normals.push_back({n.x, n.y, n.z});
+        }
+        m.faces.push_back(face);
+    };
+    for (int i = 0; i < 4; ++i)
+        add_face({base[i], base[(i + 1) % 4], apex});
+    add_face({base[3], base[2], base[1], base[0]});
+    return m;
+}
+
+aiMatrix4x4 scale_turn_move(vec3 s, float degrees_about_z, vec3 t)
+{
+    return aiMatrix4x4(aiVector3D(s[0], s[1], s[2]), aiQuaternion(aiVector3D(0, 0, 1), degrees_about_z * 3.14159265f / 180),
+                       aiVector3D(t[0], t[1], t[2]));
+}
+
+} // namespace
+
+// A node whose global transform mirrors (negative determinant) keeps its surfaces facing out: every
+// triangle the scene builds winds counter-clockwise seen from outside, and the normals, given or
+// computed, point out of the solid, as for the unmirrored node. Given normals follow the inverse
+// transpose, so they stay perpendicular to faces slanted by a non-uniform scale.
+TEST(assimp_bridge, mirrored_nodes_keep_their_surfaces_facing_out)
+{
+    struct mirror_case
+    {
+        const char* what;
+        aiMatrix4x4 parent, local;
+    };
+    const aiMatrix4x4 none;
+    const mirror_case cases[] = {
+        {"plain", none, none},
+        {"scaled by (-1, 1, 1)", none, scale_turn_move({-1, 1, 1}, 0, {0, 0, 0})},
+        {"mirrored in y, turned and moved", none, scale_turn_move({1, -1, 1}, 30, {5, -2, 1})},
+        {"mirrored with a non-uniform scale", none, scale_turn_move({-3, 1, 0.5f}, 0, {0, 0, 0})},
+        {"point reflection", none, scale_turn_move({-1, -1, -1}, 0, {0, 0, 0})},
+        {"two mirrors make a turn", none, scale_turn_move({-1, -1, 1}, 0, {0, 0, 0})},
+        {"mirrored parent", scale_turn_move({1, 1, -2}, 45, {0, 3, 0}), none},
+        {"mirrored parent and child", scale_turn_move({-1, 1, 1}, 0, {0, 3, 0}), scale_turn_move({1, -1, 1}, 0, {1, 0, 0})},
+        {"positive non-uniform scale", none, scale_turn_move({2, 1, 0.25f}, 0, {0, 0, 0})},
+    };
+    for (bool given_normals : {true, false}) {
+        for (const mirror_case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << (given_normals ? ", normals given" : ", normals computed"));
+            scene_builder b;
+            b.fbx_axes(2, 1, 1, -1, 100); // Z up in metres: the file's space is the world
+            aiNode* parent = b.add_node(b.scene->mRootNode, "parent", {}, c.parent);
+            b.add_node(parent, "pyramid", {b.add_mesh(pyramid(given_normals))}, c.local);
+            const aiScene& scene = b.finish();
+            std::vector<kelvor3::fbx_mesh_record> records;
+            kelvor3::fbx_reader_collect(scene, records);
+            ASSERT_EQ(records.size(), 1u);
+            kelvor3::built_model model;
+            ASSERT_TRUE(kelvor3::add_record(model, as_exchange_mesh(records[0]), false));
+            ASSERT_EQ(model.indices.size(), 6u * 3);
+
+            // A point inside the pyramid, where the node puts it.
+            const aiVector3D in = c.parent * c.local * aiVector3D(0, 0, -0.5f);
+            const vmath::t_vec3 inside{in.x, in.y, in.z};
+            for (std::size_t t = 0; t < model.indices.size(); t += 3) {
+                const auto& a = model.vertices[model.indices[t]];
+                const auto& bv = model.vertices[model.indices[t + 1]];
+                const auto& cv = model.vertices[model.indices[t + 2]];
+                const vmath::t_vec3 facing = vmath::normalize(vmath::cross(bv.position - a.position, cv.position - a.position));
+                const vmath::t_vec3 centre = (a.position + bv.position + cv.position) * (1.0f / 3);
+                EXPECT_GT(vmath::dot(facing, centre - inside), 0) << "triangle " << t / 3 << " winds inward";
+                for (const auto* v : {&a, &bv, &cv}) {
+                    if (given_normals)
+                        EXPECT_GT(vmath::dot(v->normal, facing), 0.9999f) << "triangle " << t / 3;
+                    else
+                        EXPECT_GT(vmath::dot(v->normal, v->position - inside), 0) << "triangle " << t / 3;
+                }
+            }
+        }
+    }
 }
 
 // Assimp delivers every other format Y-up (it turns Z-up 3DS files itself); the reader turns them

@@ -182,8 +182,7 @@ TEST(obj_reader, face_forms_with_slashes)
     EXPECT_EQ(corner_x(pos_normal), (std::vector<float>{1, 2, 4}));
     ASSERT_EQ(pos_normal.normal_indices.size(), 3u);
     EXPECT_EQ(pos_normal.normals[pos_normal.normal_indices[1]].x, 1.0f);
-    ASSERT_EQ(pos_normal.uv_indices.size(), 3u); // empty texture fields take the first coordinate
-    EXPECT_EQ(pos_normal.uvs.size(), 1u);
+    EXPECT_TRUE(pos_normal.uvs.empty()); // no corner names a texture coordinate: no UVs
 
     const object& pos_tex = objects[2];
     EXPECT_TRUE(pos_tex.normals.empty());
@@ -391,6 +390,36 @@ TEST(obj_reader, part_reentered_after_new_texcoords)
         EXPECT_EQ(a.uvs[a.uv_indices[k]], (std::array<float, 2>{0.5f, 0.5f}));
     for (int k = 3; k < 6; ++k)
         EXPECT_EQ(a.uvs[a.uv_indices[k]], (std::array<float, 2>{0.25f, 0.75f}));
+}
+
+// An object none of whose corners names a texture coordinate has no UVs, "vt" lines in the file
+// or not, so it bakes per vertex; when only some corners name one, the others take the first.
+TEST(obj_reader, objects_whose_corners_name_no_texture_coordinate_have_no_uvs)
+{
+    struct uv_case
+    {
+        const char* what;
+        const char* text;
+        std::vector<std::size_t> uv_corner_counts; // per object in file order; 0 = no UVs
+    } cases[] = {
+        {"vt lines, faces without texture fields", "vt 0.5 0.5\nf 1 2 3\nf 1 3 4\n", {0}},
+        {"normals only", "vt 0.5 0.5\nvn 0 0 1\nf 1//1 2//1 3//1\n", {0}},
+        {"one object with, one without", "vt 0.5 0.5\ng a\nf 1/1 2/1 3/1\ng b\nf 1 2 3\n", {3, 0}},
+        {"vt after the untextured object", "g b\nf 1 2 3\nvt 0.5 0.5\ng a\nf 1/1 2/1 3/1\n", {0, 3}},
+        {"a mix within one object", "vt 0.5 0.5\nf 1/1 2/1 3/1\nf 1 3 4\n", {6}},
+        {"one corner of one face", "vt 0.5 0.5\nf 1 2 3\nf 1/1 3 4\n", {6}},
+        {"re-entered, only the second run textured", "vt 0.5 0.5\ng a\nf 1 2 3\ng b\nf 1 2 3\ng a\nf 2/1 3/1 4/1\n",
+         {6, 0}},
+        {"texture field only on a dropped short face", "vt 0.5 0.5\nf 1/1 2/1\nf 1 2 3\n", {0}},
+    };
+    for (const uv_case& c : cases) {
+        auto objects = read_text(std::string(four_positions) + c.text);
+        ASSERT_EQ(objects.size(), c.uv_corner_counts.size()) << c.what;
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            EXPECT_EQ(objects[i].uv_indices.size(), c.uv_corner_counts[i]) << c.what << ", object " << i;
+            EXPECT_EQ(objects[i].uvs.empty(), c.uv_corner_counts[i] == 0) << c.what << ", object " << i;
+        }
+    }
 }
 
 TEST(obj_reader, part_reentered_keeps_normals_only_when_every_face_named_them)

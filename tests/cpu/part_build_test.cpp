@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "kelvor3/scene/part_build.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "support/log_capture.hpp"
+#include "support/mesh_data.hpp"
 
 using kelvor3::scene_part;
 using vmath::t_vec3;
@@ -240,6 +244,38 @@ TEST(part_build, texture_seam_keeps_one_normal)
     EXPECT_EQ(b.part.uv_bounds[3], 1);
 }
 
+// Whether the object's triangles cover any area in UV space: an object whose UV triangles are
+// all degenerate bakes no texel, and the batch tells the user so.
+TEST(part_build, uv_area_of_the_triangles)
+{
+    struct uv_case {
+        const char* what;
+        std::vector<kelvor3::uv_pair> uvs;  // one per corner of a quad and a triangle
+        bool covers;
+    } cases[] = {
+        {"spread", {{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {0, 1}}, true},
+        {"one point", {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}}, false},
+        {"on one line", {{0, 0}, {0.5f, 0.5f}, {1, 1}, {0.25f, 0.25f}, {0, 0}, {1, 1}, {0.1f, 0.1f}}, false},
+        {"only the triangle", {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {1e-6f, 0}, {0, 1e-6f}}, true},
+        {"not finite", {{0, 0}, {0, 0}, {0, 0}, {0, 0}, {0, 0}, {std::nanf(""), 0}, {0, 1}}, false},
+    };
+    for (const uv_case& c : cases) {
+        built b;
+        kelvor3::part_geometry& g = *b.part.geometry;
+        g.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {3, 0, 0}, {2, 1, 0}};
+        g.position_indices = {0, 1, 2, 3, 4, 5, 6};
+        g.uvs = c.uvs;
+        g.uv_indices = {0, 1, 2, 3, 4, 5, 6};
+        g.polygons = {{4, 0}, {3, 0}};
+        g.transform = {{0, 0, 0, 1}, {0, 0, 0}};
+        kelvor3::build_part(b.vertices, b.indices, b.part, 0, 0);
+        EXPECT_TRUE(b.part.has_uvs) << c.what;
+        EXPECT_EQ(b.part.uv_covers_area, c.covers) << c.what;
+    }
+    // Without UVs there is no UV area to speak of.
+    EXPECT_FALSE(build({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}}).part.uv_covers_area);
+}
+
 TEST(part_build, degenerate_polygons_leave_neighbours_finite)
 {
     // A zero-area triangle (all corners at one point, or collinear) shares positions with
@@ -258,6 +294,40 @@ TEST(part_build, degenerate_polygons_leave_neighbours_finite)
     built b = build({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{0, 1, 2}, {0, 2, 1}}, {1, 1});
     for (const auto& v : b.vertices)
         EXPECT_TRUE(finite(v.normal));
+}
+
+// Any finite polygon of non-zero area gets its direction from its edges, however large or small
+// its coordinates: the squared length of the edges' cross product must not leave the float range.
+TEST(part_build, normals_from_edges_of_huge_and_tiny_polygons)
+{
+    struct size_case {
+        float size;      // length of the legs
+        t_vec3 offset;   // where the right angle sits
+    } cases[] = {
+        {1, {0, 0, 0}},
+        {6e9f, {0, 0, 0}},
+        {6e9f, {6e9f, -6e9f, 6e9f}},
+        {1e19f, {0, 0, 0}},
+        {3e38f, {-1.5e38f, -1.5e38f, -1.5e38f}},  // near the largest float
+        {1e-30f, {0, 0, 0}},
+        {1e-40f, {0, 0, 0}},                  // denormal coordinates
+    };
+    for (const size_case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "legs " << c.size << " at " << c.offset.x);
+        const float s = c.size;
+        const t_vec3 o = c.offset;
+        // A triangle and a quad in planes z = const and x = const, counter-clockwise seen from +z and +x.
+        built tri = build({o, o + t_vec3{s, 0, 0}, o + t_vec3{0, s, 0}}, {{0, 1, 2}});
+        built quad = build({o, o + t_vec3{0, s, 0}, o + t_vec3{0, s, s}, o + t_vec3{0, 0, s}}, {{0, 1, 2, 3}});
+        ASSERT_EQ(tri.vertices.size(), 3u);
+        ASSERT_EQ(quad.vertices.size(), 4u);
+        for (const auto& v : tri.vertices)
+            expect_near(v.normal, {0, 0, 1});
+        for (const auto& v : quad.vertices)
+            expect_near(v.normal, {1, 0, 0});
+        EXPECT_EQ(tri.part.generator_input[0].w, kelvor3::pack_normal({0, 0, 1}));
+        EXPECT_EQ(quad.part.generator_input[0].w, kelvor3::pack_normal({1, 0, 0}));
+    }
 }
 
 TEST(part_build, given_normals_weld_by_index_and_pack_normalised)
@@ -292,6 +362,8 @@ TEST(part_build, normal_packing)
         {{0, 1, 0}, 16775168.0f},         // Y 4095
         {{1, 0, -0.0f}, -8392703.0f},     // the sign bit of -0 counts
         {{0, 0, 3}, 8390656.0f},          // normalised first
+        {{1e30f, 0, 0}, 8392703.0f},      // however long: its square is beyond the float range
+        {{0, -1e-30f, 0}, 2047.5f},       // however short: its square is below it
         {{0, 0, 0}, 8390656.0f},          // a zero normal packs as (0, 0, +0)
     };
     for (const pack_case& c : cases) {
@@ -452,4 +524,61 @@ TEST(part_build, records_breaking_the_index_rule_are_skipped)
     // The source geometry keeps the record's object-space data.
     EXPECT_EQ(model.parts[0].geometry->positions[1].x, 1);
     EXPECT_EQ(model.parts[0].geometry->transform.translation.x, 5);
+}
+
+// An object with a non-finite position (inf or NaN, used by a corner or not, or one that leaves
+// the float range once placed) is left out at load with a warning naming it, so nothing
+// non-finite is baked or exported; the finite objects around it load as before.
+TEST(part_build, objects_with_non_finite_positions_are_skipped_with_a_warning)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct bad_case {
+        const char* name;
+        t_vec3 fourth_position;  // used by no corner
+        t_vec3 first_position;
+        vmath::transform transform;
+    };
+    const vmath::transform identity{{0, 0, 0, 1}, {0, 0, 0}};
+    const bad_case cases[] = {
+        {"inf corner", {2, 2, 2}, {inf, 0, 0}, identity},
+        {"nan corner", {2, 2, 2}, {0, nan, 0}, identity},
+        {"unused nan", {2, 2, nan}, {0, 0, 0}, identity},
+        {"nan translation", {2, 2, 2}, {0, 0, 0}, {{0, 0, 0, 1}, {nan, 0, 0}}},
+        {"inf rotation", {2, 2, 2}, {0, 0, 0}, {{inf, 0, 0, 1}, {0, 0, 0}}},
+        {"placed past the float range", {2, 2, 2}, {3e38f, 0, 0}, {{0, 0, 0, 1}, {3e38f, 0, 0}}},
+    };
+    // A finite triangle with a fourth, unused position; the bad objects between two sound ones.
+    test_support::mesh_data good;
+    good.name = "good";
+    good.positions = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 2, 2}};
+    good.position_indices = {0, 1, 2};
+    good.polygons = {{3, 0}};
+    std::vector<test_support::mesh_data> objects(std::size(cases) + 2, good);
+    objects.back().name = "last";
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        test_support::mesh_data& bad = objects[i + 1];
+        bad.name = cases[i].name;
+        bad.positions[0] = cases[i].first_position;
+        bad.positions[3] = cases[i].fourth_position;
+        bad.transform = cases[i].transform;
+    }
+    fake_records.clear();
+    for (const test_support::mesh_data& o : objects)
+        fake_records.push_back(o.record());
+
+    test_support::log_capture log;
+    const kelvor3::mesh_reader reader{fake_open, fake_next, fake_close};
+    kelvor3::built_model model;
+    kelvor3::read_model("model.obj", false, model, &reader);
+    ASSERT_EQ(model.parts.size(), 2u);
+    EXPECT_EQ(model.parts[0].name, "good");
+    EXPECT_EQ(model.parts[1].name, "last");
+    EXPECT_EQ(model.parts[1].base_vertex, 3u);
+    for (const auto& v : model.vertices)
+        EXPECT_TRUE(finite(v.position) && finite(v.normal));
+    for (const bad_case& c : cases)
+        EXPECT_NE(log.text().find(std::string("Skipped object \"") + c.name + "\" of model.obj: non-finite position"),
+                  std::string::npos)
+            << c.name << "\n" << log.text();
 }

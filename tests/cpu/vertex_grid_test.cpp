@@ -6,6 +6,7 @@
 
 #include "kelvor3/ostrel/vertex_grid.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "support/bake_runs.hpp"
 
 namespace
 {
@@ -42,15 +43,6 @@ TEST(vertex_grid, grid_is_square_or_twice_as_wide_and_never_oversized)
         }
     }
 }
-// The per-vertex program's unpacking of the normal the object build packs into w.
-vmath::t_vec3 unpack_normal(float w)
-{
-    const float a = std::fabs(w);
-    const float x = std::fmod(a, 4096.0f) / 4095.0f * 2 - 1;
-    const float y = std::floor(a / 4096.0f) / 4095.0f * 2 - 1;
-    return {x, y, std::sqrt(std::max(0.0f, 1 - x * x - y * y)) * (std::signbit(w) ? -1.0f : 1.0f)};
-}
-
 TEST(vertex_grid, packed_normals_unpack_as_the_per_vertex_bake_reads_them)
 {
     const struct
@@ -72,7 +64,7 @@ TEST(vertex_grid, packed_normals_unpack_as_the_per_vertex_bake_reads_them)
         const vmath::t_vec3 n{std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), std::cos(theta)};
         for (const vmath::t_vec3& m : {n, vmath::t_vec3{n.x, n.y, -n.z}})
         {
-            const vmath::t_vec3 u = unpack_normal(kelvor3::pack_normal(m));
+            const vmath::t_vec3 u = test_support::unpack_normal(kelvor3::pack_normal(m));
             EXPECT_NEAR(u.x, m.x, 1e-3f);
             EXPECT_NEAR(u.y, m.y, 1e-3f);
             EXPECT_NEAR(u.z, m.z, 0.05f) << "normal " << m.x << ", " << m.y << ", " << m.z;

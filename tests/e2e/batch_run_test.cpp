@@ -343,3 +343,49 @@ TEST(batch_run, empty_output_counts_as_no_output) {
 }
 
 }  // namespace
+
+// Objects that would bake or export nothing sound are reported, not passed as "Ok": one whose UV
+// triangles cover no area gets a warning in place of "Ok" (and in the log), one without texture
+// indices in a file with "vt" lines is baked per vertex and exported without UVs, and one with an
+// infinite position is left out at load with a warning, so nothing non-finite is written.
+TEST(batch_run, objects_that_cannot_bake_soundly_are_reported) {
+  batch_env env;
+  const std::string flat = "g Flat\nv 3 0 0\nv 4 0 0\nv 4 0 1\nv 3 0 1\nvt 0.5 0.5\nf -4/-1 -3/-1 -2/-1 -1/-1\n";
+  const std::string broken = "g Broken\nv -3 0 0\nv inf 0 0\nv -4 0 1\nf -3 -2 -1\n";
+  test_support::write_file(env.work.file("scene.obj"),
+                           box_obj("Box", 1) + flat + square_obj("Untextured", 2, true, true) + broken);
+  const process_result r =
+      env.run({"-i", "scene.obj", "-o", "out/model.obj", "-q", "1", "-width", "128", "-height", "128"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(count_of(r.out, "Generating texture AO for Box...\tOk\n"), 1u) << r.out;
+  EXPECT_EQ(count_of(r.out, "Generating texture AO for Flat...\tWARNING: its texture coordinates cover no area, "
+                            "the AO texture is empty\n"),
+            1u)
+      << r.out;
+  EXPECT_EQ(count_of(r.out, "Generating per-vertex AO for Untextured...\tOk\n"), 1u) << r.out;
+  EXPECT_EQ(r.out.find("Broken"), std::string::npos) << r.out;
+
+  const std::string log = test_support::read_file(env.config_folder() + "/log.txt");
+  EXPECT_NE(log.find("the texture coordinates of \"Flat\" cover no area"), std::string::npos) << log;
+  EXPECT_NE(log.find("Skipped object \"Broken\" of scene.obj: non-finite position"), std::string::npos) << log;
+
+  const std::string obj = test_support::read_file(env.work.file("out/model.obj"));
+  ASSERT_FALSE(obj.empty());
+  EXPECT_EQ(obj.find("Broken"), std::string::npos) << obj;
+  EXPECT_EQ(obj.find("nan"), std::string::npos) << obj;
+  EXPECT_EQ(obj.find("inf"), std::string::npos) << obj;
+  EXPECT_FALSE(test_support::exists(env.work.file("out/Untextured.png")));
+  // The untextured object's faces name no texture coordinate.
+  const size_t group = obj.find("g Untextured");
+  ASSERT_NE(group, std::string::npos) << obj;
+  const std::vector<std::string> faces =
+      lines_starting(obj.substr(group, obj.find("\ng ", group + 1) - group), "f ");
+  ASSERT_FALSE(faces.empty()) << obj;
+  for (const std::string& face : faces) {
+    std::istringstream corners(face.substr(2));
+    for (std::string corner; corners >> corner;) {
+      const size_t slash = corner.find('/');
+      EXPECT_TRUE(slash == std::string::npos || corner[slash + 1] == '/') << face;
+    }
+  }
+}

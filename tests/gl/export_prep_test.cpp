@@ -4,6 +4,7 @@
 #include "support/temp_dir.hpp"
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -308,14 +309,16 @@ TEST_F(gl_test, unwrap_whose_buffers_fail_leaves_the_object_whole)
     EXPECT_EQ(s.files.size(), 2u);
 }
 
-// An object the unwrap cannot handle (a position that is not a number) stays as it was.
+// An object the unwrap cannot handle (a position that is not a number; loading leaves such
+// objects out, so it is put into the source geometry afterwards) stays as it was.
 TEST_F(gl_test, failed_unwrap_changes_nothing)
 {
-    loaded_scene ls("v 0 0 0\nv 1 0 0\nv nan 1 0\nv 0 1 0\ng broken\nf 1 2 3 4\n");
+    loaded_scene ls("v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\ng broken\nf 1 2 3 4\n");
     scene& s = ls.s;
     ASSERT_EQ(s.objects.size(), 1u);
     const unsigned old_array = s.objects[0].first;
     scene_part& part = s.objects[0].second;
+    part.geometry->positions[2].x = std::numeric_limits<float>::quiet_NaN();
     part.needs_bake = false;
     gl::glGenTextures(1, &part.vertex_ao_texture.name);
     const unsigned ao_name = part.vertex_ao_texture.name;

@@ -96,6 +96,16 @@ void report_write_failure(const std::string& path)
         logging::error() << "failed to write " << path << logging::endl;
 }
 
+// Ends an object's line for a texture that no triangle covers: every triangle of the object is
+// degenerate in UV space, so its AO texture holds nothing.
+void report_empty_texture(const std::string& name)
+{
+    std::cout << "WARNING: its texture coordinates cover no area, the AO texture is empty\n" << std::flush;
+    if (logging::mask & logging::level::warn)
+        logging::warn() << "the texture coordinates of \"" << name << "\" cover no area, its AO texture is empty"
+                        << logging::endl;
+}
+
 void set_common_settings(bake_settings& s, unsigned quality, bool hemisphere, float overbright)
 {
     s.q = static_cast<std::int32_t>(quality + 1);
@@ -245,7 +255,10 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
 
         const std::string path = is_image ? std::string(output) : output_folder + safe_file_name(part.name) + image_extension;
         if (save_ao_texture(part, path)) {
-            std::cout << "Ok\n" << std::flush;
+            if (part.uv_covers_area)
+                std::cout << "Ok\n" << std::flush;
+            else
+                report_empty_texture(part.name);
         } else {
             all_written = false;
             report_write_failure(path);

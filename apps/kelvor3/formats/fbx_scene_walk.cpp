@@ -44,13 +44,15 @@ const aiMatrix4x4 y_up_turn(1, 0, 0, 0, //
 
 bool finite(const aiVector3D& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
-vmath::t_vec3 unit_or_zero(const aiVector3D& n)
+// The normal n scaled component by component by s, at unit length; a zero-length or
+// non-finite result stays zero.
+vmath::t_vec3 unit_or_zero(const aiVector3D& n, const double s[3])
 {
-    double length = std::sqrt(double(n.x) * n.x + double(n.y) * n.y + double(n.z) * n.z);
+    const double x = n.x * s[0], y = n.y * s[1], z = n.z * s[2];
+    double length = std::sqrt(x * x + y * y + z * z);
     if (!(length > 0) || !std::isfinite(length))
         return {0, 0, 0};
-    double inv = 1.0 / length;
-    return {float(n.x * inv), float(n.y * inv), float(n.z * inv)};
+    return {float(x / length), float(y / length), float(z / length)};
 }
 
 struct position_key_hash {
@@ -90,6 +92,15 @@ void collect_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& g
     rec.transform.translation = {translation.x, translation.y, translation.z};
     if (!finite(scale))
         scale = aiVector3D(1, 1, 1);
+    // A mirroring transform (negative determinant) turns the polygons inside out: their corner
+    // order is reversed below, and normals take the inverse transpose of the scale folded into
+    // the positions, so a mirrored object faces out like its unmirrored twin. The decomposition
+    // puts any mirror into the scale, so the determinant's sign is the scale's.
+    const double det = double(scale.x) * scale.y * scale.z;
+    const bool mirrored = det < 0;
+    // Cofactors of the scale: its inverse transpose times det, whose sign is made positive.
+    const double sign = mirrored ? -1.0 : 1.0;
+    const double normal_scale[3] = {sign * scale.y * scale.z, sign * scale.x * scale.z, sign * scale.x * scale.y};
 
     bool all_normals = true, any_uvs = false;
     for (const aiMesh* m : meshes) {
@@ -120,7 +131,7 @@ void collect_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& g
         std::uint32_t normal_base = std::uint32_t(rec.normals.size());
         if (all_normals)
             for (unsigned v = 0; v < m->mNumVertices; ++v)
-                rec.normals.push_back(unit_or_zero(m->mNormals[v]));
+                rec.normals.push_back(unit_or_zero(m->mNormals[v], normal_scale));
         std::uint32_t uv_base = std::uint32_t(rec.uvs.size() / 2);
         bool has_uvs = m->mTextureCoords[0] != nullptr;
         if (any_uvs && has_uvs)
@@ -141,7 +152,8 @@ void collect_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& g
                 continue;
             rec.polygons.push_back({face.mNumIndices, -1});
             for (unsigned c = 0; c < face.mNumIndices; ++c) {
-                unsigned v = face.mIndices[c];
+                // Mirrored: corner 0 stays first, the others come in reverse order.
+                unsigned v = face.mIndices[mirrored && c != 0 ? face.mNumIndices - c : c];
                 if (v >= m->mNumVertices)
                     v = m->mNumVertices - 1;
                 rec.position_indices.push_back(point_of[v]);

@@ -11,6 +11,7 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "utils/mapped_file.hpp"
@@ -170,6 +171,8 @@ struct obj_parser
     const obj_part* part = nullptr;
     std::int32_t smoothing_group = -1;
     bool missing_normals = false;
+    // Parts at least one of whose corners named a texture coordinate; the others have none.
+    std::unordered_set<const obj_part*> textured_parts;
 
     void parse(utils::substring text);
     void parse_line(utils::substring line);
@@ -200,6 +203,7 @@ void obj_parser::read_face(utils::substring rest)
     const std::size_t first_position = positions.size();
     const std::size_t first_texcoord = texcoords.size();
     const std::size_t first_normal = normals.size();
+    bool any_texcoord = false;
 
     while (rest.size != 0) {
         utils::substring word = utils::next_token(rest);
@@ -213,7 +217,9 @@ void obj_parser::read_face(utils::substring rest)
         const char* texture_begin = slash1 ? slash1 + 1 : end;
         const char* slash2 = slash1 ? find_slash(texture_begin, end) : nullptr;
         const char* texture_end = slash2 ? slash2 : end;
-        texcoords.push_back(texture_begin == texture_end ? 0 : read_index(texture_begin, texture_end, texcoord_count));
+        const bool texcoord_given = texture_begin != texture_end;
+        any_texcoord = any_texcoord || texcoord_given;
+        texcoords.push_back(texcoord_given ? read_index(texture_begin, texture_end, texcoord_count) : 0);
 
         if (!missing_normals) {
             if (!slash2 || slash2 + 1 == end)
@@ -226,6 +232,8 @@ void obj_parser::read_face(utils::substring rest)
     const std::size_t corners = positions.size() - first_position;
     if (corners >= 3 && corners <= UINT32_MAX) {
         part->polygons.push_back({static_cast<std::uint32_t>(corners), smoothing_group});
+        if (any_texcoord)
+            textured_parts.insert(part);
     } else {
         positions.resize(first_position);
         texcoords.resize(first_texcoord);
@@ -304,6 +312,12 @@ void obj_parser::parse(utils::substring text)
         parse_line(cut_line(text, may_hold_cr));
     finish_part();
     part = nullptr;
+
+    // An object none of whose corners names a texture coordinate has none, even in a file
+    // with "vt" lines; one where only some corners name one keeps 0 for the others.
+    for (const obj_part& p : model.parts)
+        if (!textured_parts.count(&p))
+            p.texcoord_indices.clear();
 
     // Faces in a file without a single "v" line have nothing to refer to.
     if (model.positions.empty())

@@ -22,30 +22,38 @@ inline t_vec3 sub(const t_vec3& a, const t_vec3& b) { return a - b; }
 inline t_vec3 add(const t_vec3& a, const t_vec3& b) { return a + b; }
 inline t_vec3 mul(const t_vec3& a, float s) { return a * s; }
 
-// Scales v to unit length. A zero, denormal-tiny or non-finite vector gives (0, 0, 0),
-// so a degenerate polygon adds nothing to its neighbours' normals instead of NaN.
-t_vec3 unit_or_zero(const t_vec3& v)
+// Scales v to unit length, in double precision, so that no finite vector overflows or
+// underflows on the way. A zero or non-finite vector gives (0, 0, 0), so a degenerate
+// polygon adds nothing to its neighbours' normals instead of NaN.
+t_vec3 unit_or_zero(double x, double y, double z)
 {
-    float len = std::sqrt(dot(v, v));
-    float inv = 1.0f / len;
-    if (!(len > 0.0f) || !std::isfinite(inv) || !std::isfinite(len))
+    double len = std::sqrt(x * x + y * y + z * z);
+    if (!(len > 0.0) || !std::isfinite(len))
         return {0, 0, 0};
-    return mul(v, inv);
+    return {float(x / len), float(y / len), float(z / len)};
 }
 
-// The unit normal of polygon corners [first, first + count): fan sum of cross products.
+t_vec3 unit_or_zero(const t_vec3& v) { return unit_or_zero(v.x, v.y, v.z); }
+
+// The unit normal of polygon corners [first, first + count): fan sum of cross products,
+// worked in double precision, so that any finite polygon of non-zero area gets its direction
+// (edges of about 1e19 and more would square past the float range).
 t_vec3 polygon_normal(const part_geometry& g, std::size_t first, std::uint32_t count)
 {
-    t_vec3 n{0, 0, 0};
     if (count < 3)
-        return n;
+        return {0, 0, 0};
     const t_vec3& p0 = g.positions[g.position_indices[first]];
+    double nx = 0, ny = 0, nz = 0;
     for (std::uint32_t k = 2; k < count; ++k) {
-        t_vec3 a = sub(g.positions[g.position_indices[first + k - 1]], p0);
-        t_vec3 b = sub(g.positions[g.position_indices[first + k]], p0);
-        n = add(n, cross(a, b));
+        const t_vec3& p1 = g.positions[g.position_indices[first + k - 1]];
+        const t_vec3& p2 = g.positions[g.position_indices[first + k]];
+        const double ax = double(p1.x) - p0.x, ay = double(p1.y) - p0.y, az = double(p1.z) - p0.z;
+        const double bx = double(p2.x) - p0.x, by = double(p2.y) - p0.y, bz = double(p2.z) - p0.z;
+        nx += ay * bz - az * by;
+        ny += az * bx - ax * bz;
+        nz += ax * by - ay * bx;
     }
-    return unit_or_zero(n);
+    return unit_or_zero(nx, ny, nz);
 }
 
 }  // namespace
@@ -428,6 +436,20 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
         cursor += count;
     }
 
+    // Whether any triangle covers area in UV space (an object whose triangles are all
+    // degenerate there bakes no texel).
+    bool uv_area = false;
+    if (has_uvs) {
+        for (std::size_t i = 0; i + 2 < indices.size() && !uv_area; i += 3) {
+            const float* a = vertices[indices[i]].uv;
+            const float* b = vertices[indices[i + 1]].uv;
+            const float* c = vertices[indices[i + 2]].uv;
+            const double cross_uv = (double(b[0]) - a[0]) * (double(c[1]) - a[1]) -
+                                    (double(b[1]) - a[1]) * (double(c[0]) - a[0]);
+            uv_area = std::fabs(cross_uv) > 0;
+        }
+    }
+
     // World transform.
     const vmath::transform& tr = g.transform;
     for (scene_file::vertex& v : vertices) {
@@ -461,6 +483,7 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
     part.sphere = ritter_sphere(vertices);
 
     part.has_uvs = has_uvs;
+    part.uv_covers_area = uv_area;
     if (part.has_uvs && !vertices.empty()) {
         float u0 = vertices[0].uv[0], v0 = vertices[0].uv[1];
         float ub[4] = {u0, v0, u0, v0};

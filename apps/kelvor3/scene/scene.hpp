@@ -88,6 +88,7 @@ struct scene_part {
     float uv_bounds[4] = {0, 0, 1, 1};
     std::string name;
     bool has_uvs = false;
+    bool uv_covers_area = false;     // some triangle has non-zero area in UV space
     bake_settings settings = default_bake_settings(false);
     bool needs_bake = false;
     gl::texture ao_texture;          // baked AO texture (R32F), 0 when none
@@ -158,20 +159,23 @@ struct built_model {
 };
 
 // Appends one record to model: copies its geometry into a new part (with the Y-up turn
-// when y_up), builds it and appends its vertices and indices. The record must satisfy
-// the exchange record's index rule; returns false (and appends nothing) when it does not.
-bool add_record(built_model& model, const exchange_mesh& record, bool y_up);
+// when y_up), builds it and appends its vertices and indices. Returns false and appends
+// nothing when the record breaks the exchange record's index rule or has a non-finite
+// position (in the record, its placement, or once placed in the world); fault, when given,
+// then names the reason.
+bool add_record(built_model& model, const exchange_mesh& record, bool y_up, const char** fault = nullptr);
 
 // Reads the model at path through the reader its extension picks (or through reader when
-// given) and builds every object; no GL needed. Records breaking the index rule are
-// skipped with a warning. The Y-up turn applies only to ".obj" and ".lwo" paths, and only
-// when y_up. The reader is closed on every way out.
+// given) and builds every object; no GL needed. Records breaking the index rule or with a
+// non-finite position are skipped with a warning naming them. The Y-up turn applies only
+// to ".obj" and ".lwo" paths, and only when y_up. The reader is closed on every way out.
 void read_model(const std::string& path, bool y_up, built_model& model, const mesh_reader* reader = nullptr);
 
 // Builds one object from part.geometry (must be present): empties and fills vertices
 // (the object's welded vertices in world space) and indices (its triangles, offset by
 // base_vertex), writes geometry->corner_vertices and every derived field of the part
-// (draw range, bounds, sphere, uv bounds, default settings, needs_bake, generator input).
+// (draw range, bounds, sphere, uv bounds, whether the uvs cover area, default settings,
+// needs_bake, generator input).
 // first_index is the position of the object's first index in the shared index buffer.
 void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint32_t>& indices,
                 scene_part& part, std::uint32_t base_vertex, std::uint32_t first_index);

@@ -2,6 +2,7 @@
 
 #include "kelvor3/scene/scene.hpp"
 
+#include <cmath>
 #include <stdexcept>
 
 #include <boost/algorithm/string/predicate.hpp>
@@ -20,6 +21,22 @@ namespace {
 // +90 degrees about X: takes +Y to +Z.
 constexpr vmath::t_quat y_up_turn{0.7071068f, 0.0f, 0.0f, 0.7071068f};
 
+const char* const non_finite_position = "non-finite position";
+
+bool finite(const vmath::t_vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// Every position of the record, used or not (all of them are exported again), and its
+// placement are finite.
+bool positions_finite(const exchange_mesh& r)
+{
+    for (std::uint32_t i = 0; i < r.position_count; ++i)
+        if (!finite(r.positions[i]))
+            return false;
+    const vmath::t_quat& q = r.transform.rotation;
+    return finite(r.transform.translation) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) &&
+           std::isfinite(q.w);
+}
+
 struct reader_guard {
     void (*close)();
     ~reader_guard() { close(); }
@@ -27,10 +44,16 @@ struct reader_guard {
 
 }  // namespace
 
-bool add_record(built_model& model, const exchange_mesh& r, bool y_up)
+bool add_record(built_model& model, const exchange_mesh& r, bool y_up, const char** fault)
 {
-    if (find_exchange_mesh_fault(r))
+    const char* broken = find_exchange_mesh_fault(r);
+    if (!broken && !positions_finite(r))
+        broken = non_finite_position;
+    if (broken) {
+        if (fault)
+            *fault = broken;
         return false;
+    }
 
     scene_part part;
     part_geometry& g = *part.geometry;
@@ -53,6 +76,14 @@ bool add_record(built_model& model, const exchange_mesh& r, bool y_up)
     std::vector<scene_file::vertex> vertices;
     std::vector<std::uint32_t> indices;
     build_part(vertices, indices, part, std::uint32_t(model.vertices.size()), std::uint32_t(model.indices.size()));
+    // Finite object-space positions can still leave the float range once placed.
+    for (const scene_file::vertex& v : vertices) {
+        if (!finite(v.position)) {
+            if (fault)
+                *fault = non_finite_position;
+            return false;
+        }
+    }
     part.name = r.name;
 
     // The first object's lists become the model's as they are.
@@ -77,8 +108,8 @@ void read_model(const std::string& path, bool y_up, built_model& model, const me
     reader.open(path.c_str());
     reader_guard guard{reader.close};
     while (const exchange_mesh* record = reader.next()) {
-        if (!add_record(model, *record, turn)) {
-            const char* fault = find_exchange_mesh_fault(*record);
+        const char* fault = nullptr;
+        if (!add_record(model, *record, turn, &fault)) {
             if (logging::mask & logging::level::warn)
                 logging::warn() << "Skipped object \"" << (record->name ? record->name : "") << "\" of " << path
                                 << ": " << (fault ? fault : "") << logging::endl;
