@@ -6,6 +6,7 @@
 #include "kelvor3/scene/ao_image.hpp"
 #include "kelvor3/scene/ao_readback.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "support/bake_runs.hpp"
 #include "support/gl_fixture.hpp"
 #include "support/log_capture.hpp"
 #include "support/process.hpp"
@@ -256,16 +257,12 @@ TEST_F(bake_machine_test, whole_bakes_equal_kelvorbatch)
 
         // Per vertex: the batch's bake of an object without UVs, the same generator run to its end.
         const std::unique_ptr<float[]> baked = kelvor3::read_vertex_ao(floor);
-        {
-            ostrel::generator_vert g(floor.generator_input.get(), floor.vertex_count, floor.sphere,
-                                     unsigned(c.q - 1), false);
-            while (g.step(test_support::bake_shaders(), scene)) {
-            }
-            floor.vertex_ao_texture = g.take_result();
-        }
-        const std::unique_ptr<float[]> reference = kelvor3::read_vertex_ao(floor);
+        const std::vector<float> reference = test_support::bake_vertex_values(scene, 0, unsigned(c.q - 1), false);
+        ASSERT_EQ(reference.size(), floor.vertex_count);
+        const kelvor3::ao_transfer transfer =
+            kelvor3::make_ao_transfer(floor.settings.o, floor.settings.scale, floor.settings.gamma);
         for (std::uint32_t i = 0; i < floor.vertex_count; ++i) {
-            EXPECT_EQ(baked[i], reference[i]) << "vertex " << i;
+            EXPECT_EQ(baked[i], kelvor3::ao_to_float(reference[i], transfer)) << "vertex " << i;
             EXPECT_GT(baked[i], 0.0f) << "vertex " << i;
         }
         EXPECT_FLOAT_EQ(floor.settings.scale, 4.0f / float(10 * (c.q - 1) * (c.q - 1) + 2) * 0.01f);
