@@ -1,0 +1,101 @@
+// The application object's construction, resources and teardown.
+
+#include "kelvor3/app/logic.hpp"
+
+#include "gl/gl_api.hpp"
+#include "kelvor3/app/app_config.hpp"
+#include "logging/log.hpp"
+#include "wnd_system/drop_target.hpp"
+#include "wnd_system/sdl_gl_context.hpp"
+
+namespace kelvor3 {
+
+namespace {
+
+const char* gl_text(GLenum name)
+{
+    const auto* text = reinterpret_cast<const char*>(gl::glGetString(name));
+    return text ? text : "";
+}
+
+}  // namespace
+
+void logic::log_gl_info()
+{
+    if (logging::mask & logging::level::info) {
+        logging::info() << "GL vendor: " << gl_text(GL_VENDOR) << logging::endl;
+        logging::info() << "GL renderer: " << gl_text(GL_RENDERER) << logging::endl;
+        logging::info() << "GL version: " << gl_text(GL_VERSION) << logging::endl;
+        logging::info() << "GLSL version: " << gl_text(GL_SHADING_LANGUAGE_VERSION) << logging::endl;
+    }
+    if (!gl::has_ARB_get_program_binary && (logging::mask & logging::level::warn))
+        logging::warn() << "ARB_get_program_binary not available" << logging::endl;
+}
+
+logic::logic(wnd_system::window_handle main_window, std::pair<boost::property_tree::ptree&, const std::string&> args)
+    : window((log_gl_info(), main_window)), scene((args.second + "/").c_str()), config(&args.first)
+{
+    boost::property_tree::ptree& tree = args.first;
+    const std::string& folder = args.second;
+
+    camera.init(fov_radians(read_fov_degrees(tree)));
+    uv_view.zoom = 1.0f;
+    uv_view.pan[0] = 0.5f;
+    uv_view.pan[1] = -0.5f;
+    uv_view.extent = 1.0f;
+
+    uv_mode = tree.get("view.uv_mode", false);
+    wire_mode = tree.get("view.wire_mode", false);
+    obj_list = tree.get("view.obj_list", true);
+    ao_settings = tree.get("view.ao_settings", true);
+
+    program_cache.emplace(folder + "/" + shader::cache_file_name);
+    build_view_programs(views, *program_cache);
+    gui_input = {};
+    picker.emplace(*program_cache);
+    shader_set.emplace(*program_cache);
+
+    build_wire_programs(views, *program_cache, gl_text(GL_VENDOR));
+    // Written now when a program was added; nothing is built through it afterwards.
+    program_cache.reset();
+
+    if (!wnd_system::set_swap_interval(0) && (logging::mask & logging::level::warn))
+        logging::warn() << "EXT_swap_control not available" << logging::endl;
+
+    wnd_system::allow_drop_target(window, [this](std::unique_ptr<std::string[]> paths, unsigned count, bool copy) {
+        on_drop(std::move(paths), count, copy);
+    });
+
+    finish_view_resources(views);
+
+    const vmath::t_vec3 background = unpack_color(tree.get("view.color.bg", default_background));
+    gl::glClearColor(background.x, background.y, background.z, 1.0f);
+    dark_background = background.x + background.y + background.z < 1.5f;
+    const vmath::t_vec3 wire = unpack_color(tree.get("view.color.wire", default_wire_color));
+    set_wire_color(views, {wire.x, wire.y, wire.z, 1.0f});
+    const vmath::t_vec3 select = unpack_color(tree.get("view.color.select", default_select_color));
+    select_color = {select.x, select.y, select.z, 1.0f};
+
+    gl::glDepthFunc(GL_LEQUAL);
+    gl::glEnable(GL_DEPTH_TEST);
+    gl::glEnable(GL_CULL_FACE);
+}
+
+logic::~logic()
+{
+    wnd_system::revoke_drop_target(window);
+    config->put("view.fov", fov_degrees(camera.fov));
+    config->put("view.uv_mode", uv_mode);
+    config->put("view.wire_mode", wire_mode);
+    config->put("view.obj_list", obj_list);
+    config->put("view.ao_settings", ao_settings);
+}
+
+void logic::resize(unsigned width, unsigned height)
+{
+    camera.resize(width, height);
+    gl::glViewport(0, 0, GLsizei(width), GLsizei(height));
+    uv_view.resize(width, height);
+}
+
+}  // namespace kelvor3
