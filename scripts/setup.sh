@@ -13,6 +13,7 @@ packages=(
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
   xvfb xauth xdotool xdg-utils openbox xclip x11-utils x11-apps
   libxml2-utils libtinyobjloader-dev
+  libfreetype-dev fonts-dejavu-core
 )
 
 missing=()

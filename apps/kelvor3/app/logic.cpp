@@ -5,6 +5,8 @@
 #include "gl/gl_api.hpp"
 #include "kelvor3/app/app_config.hpp"
 #include "logging/log.hpp"
+
+#include <chrono>
 #include "wnd_system/drop_target.hpp"
 #include "wnd_system/gl_context.hpp"
 #include "wnd_system/sdl_gl_context.hpp"
@@ -48,6 +50,7 @@ logic::logic(wnd_system::window_handle main_window, std::pair<boost::property_tr
     gui_input = {};
     picker.emplace(*program_cache);
     shader_set.emplace(*program_cache);
+    gui.emplace(*program_cache);
 
     build_wire_programs(views, *program_cache, gl_text(GL_VENDOR));
     // Written now when a program was added; nothing is built through it afterwards.
@@ -73,6 +76,16 @@ logic::logic(wnd_system::window_handle main_window, std::pair<boost::property_tr
     gl::glDepthFunc(GL_LEQUAL);
     gl::glEnable(GL_DEPTH_TEST);
     gl::glEnable(GL_CULL_FACE);
+
+    // The automatic update check, when on and due: the time of this check is stored at once.
+    if (tree.get("other.auto_update", true)) {
+        const std::int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                                     std::chrono::system_clock::now().time_since_epoch()).count();
+        if (update_check_due(now, tree.get_optional<std::int64_t>("other.last_update_check"))) {
+            tree.put("other.last_update_check", now);
+            start_update_thread(update_available, version_url());
+        }
+    }
 }
 
 logic::~logic()
@@ -90,6 +103,8 @@ void logic::resize(unsigned width, unsigned height)
     camera.resize(width, height);
     gl::glViewport(0, 0, GLsizei(width), GLsizei(height));
     uv_view.resize(width, height);
+    gui->program.scale[0] = 2.0f * (1.0f / float(width));
+    gui->program.scale[1] = 2.0f * (1.0f / float(height));
 }
 
 }  // namespace kelvor3

@@ -15,6 +15,10 @@
 #include <vector>
 
 #include "kelvor3/app/mouse_pick.hpp"
+#include "kelvor3/bake/bake_state.hpp"
+#include "kelvor3/gui/gui_draw.hpp"
+#include "kelvor3/gui/widgets.hpp"
+#include "kelvor3/update/update_check.hpp"
 #include "kelvor3/app/scene_views.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/scene/scene.hpp"
@@ -32,16 +36,6 @@ namespace kelvor3 {
 struct open_request_data {
     wnd_system::file_list files;
     bool append = false;
-};
-
-// The mouse state the GUI and the view handlers share between events.
-struct gui_input_state {
-    std::int32_t active = 0;       // widget holding the mouse; 0 or -1: none
-    pixel_pair mouse{0, 0};        // client pixels, origin bottom-left
-    std::int16_t wheel_delta = 0;  // wheel deltas (120 a notch) the host adds up
-    bool left_down = false;
-    bool right_down = false;
-    bool right_click = false;      // the right button went up since the last frame
 };
 
 // What the mouse handlers remember from event to event.
@@ -89,9 +83,12 @@ struct logic {
     // Sets the window title for a file name (possibly empty).
     void set_title(const std::string& file_name);
 
-    // The GUI pass and the bake step; the GUI toolkit and the bake fill these in.
+    // The GUI pass: its GL state, the progress dials while a bake runs, the flush of the frame's
+    // records and the end of the GUI frame; true when a widget was released or the wheel turned.
     bool draw_gui();
+    // One step of the bake state machine; true while a bake runs.
     bool bake_step();
+    // (Re)starts the bake over the objects that need it.
     void start_bake();
 
     // "GL vendor: " and the other three driver lines, and the program-binary warning.
@@ -115,7 +112,12 @@ struct logic {
     bool dark_background = false;
     std::optional<shader::program_cache> program_cache;
     view_resources views;
-    gui_input_state gui_input;
+    std::optional<gui::resources> gui;  // made with the other programs, while the cache exists
+    gui::draw_lists gui_lists;
+    gui::input_state gui_input;
+    bake_machine bake;
+    // The automatic update check's answer, shared with its detached thread.
+    std::shared_ptr<update_flag> update_available = std::make_shared<update_flag>();
     std::optional<mouse_pick> picker;
     std::optional<ostrel::shader_set> shader_set;
     std::optional<open_request_data> open_request;

@@ -4,6 +4,7 @@
 #include "kelvor3/app/logic.hpp"
 
 #include "gl/gl_api.hpp"
+#include "logging/log.hpp"
 #include "wnd_system/virtual_keys.hpp"
 
 namespace kelvor3 {
@@ -44,6 +45,10 @@ bool logic::update()
     if (frame_counter <= 2 && ++frame_counter == 2) {
         // The second frame: the title for no file (a file loaded in the first frame is replaced).
         set_title("");
+        // The automatic update check's answer, when it has come by now (the notice box is the
+        // side panel's work; the answer is logged).
+        if (update_available->available.exchange(false) && (logging::mask & logging::level::info))
+            logging::info() << "auto update check - new version is available" << logging::endl;
         ++frame_counter;
     }
 
@@ -89,21 +94,46 @@ void logic::apply_pick()
 
 bool logic::draw_gui()
 {
-    // Until the GUI panel is built: no widget ever holds the mouse, and a new frame makes the
-    // next click count, as the panel does at the start of its pass.
+    using namespace gl;
     click_ready = true;
-    gui_input.right_click = false;
-    gui_input.wheel_delta = 0;
-    return false;
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glUseProgram(gui->program.name.get());
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, gui->font_texture.get());
+    gui->program.upload_scale();
+
+    if (bake.state > bake_state::start) {
+        // The outer dial shows the object being baked, the inner one the whole bake.
+        glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gui->program.set_offset(std::int16_t(camera.width >> 1), 40);
+        const float count = float(unsigned(scene.objects.size()));
+        const float overall = count > 0.0f ? (float(bake.bake_index) + bake.progress) / count : 0.0f;
+        gui::draw_progress_dials(*gui, bake.progress, overall);
+    }
+    glBlendFunc(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_COLOR);
+    glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
+    // The side panel's widgets append their records to gui_lists here.
+    gui::flush(*gui, gui_lists, dark_background);
+    const bool result = gui::end_frame(gui_input);
+
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    return result;
 }
 
 bool logic::bake_step()
 {
-    return false;
+    return kelvor3::bake_step(bake, scene, *shader_set, int(camera.width), int(camera.height));
 }
 
 void logic::start_bake()
 {
+    bake.restart();
 }
 
 }  // namespace kelvor3

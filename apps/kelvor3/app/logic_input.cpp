@@ -9,7 +9,7 @@ namespace kelvor3 {
 
 namespace {
 
-bool no_widget_holds_mouse(const gui_input_state& in)
+bool no_widget_holds_mouse(const gui::input_state& in)
 {
     return in.active == 0 || in.active == -1;
 }
