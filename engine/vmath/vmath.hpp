@@ -107,6 +107,15 @@ inline t_quat quat_mul(const t_quat& a, const t_quat& b) {
           a.w * b.w - a.x * b.x - a.y * b.y - a.z * b.z};
 }
 
+// The conjugate of q: for a unit quaternion, the opposite rotation.
+inline t_quat conj(const t_quat& q) { return {-q.x, -q.y, -q.z, q.w}; }
+
+// The inverse of a rigid placement: rotation conj(q), translation -(conj(q) applied to t).
+inline transform inverse(const transform& t) {
+  const t_quat c = conj(t.rotation);
+  return {c, -quat_transform(c, t.translation)};
+}
+
 // t turned by q about the origin (rotation and translation both turn).
 inline transform rotate_transform(const t_quat& q, const transform& t) {
   return {quat_mul(q, t.rotation), quat_transform(q, t.translation)};

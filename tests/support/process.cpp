@@ -12,6 +12,15 @@
 
 namespace test_support {
 
+void apply_env_changes(const std::vector<env_change>& env) {
+  for (const env_change& change : env) {
+    if (change.second)
+      setenv(change.first.c_str(), change.second->c_str(), 1);
+    else
+      unsetenv(change.first.c_str());
+  }
+}
+
 process_result run_process(const std::vector<std::string>& args, const std::vector<env_change>& env,
                            const std::string& stdin_path, int timeout_seconds, const std::string& cwd) {
   process_result result;
@@ -26,12 +35,7 @@ process_result run_process(const std::vector<std::string>& args, const std::vect
   const pid_t pid = fork();
   if (pid < 0) return result;
   if (pid == 0) {
-    for (const env_change& change : env) {
-      if (change.second)
-        setenv(change.first.c_str(), change.second->c_str(), 1);
-      else
-        unsetenv(change.first.c_str());
-    }
+    apply_env_changes(env);
     if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(127);
     const int in = ::open(stdin_path.c_str(), O_RDONLY);
     const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);

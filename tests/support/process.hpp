@@ -17,6 +17,9 @@ struct process_result {
 // One environment change for the child: a value sets the variable, none removes it.
 using env_change = std::pair<std::string, std::optional<std::string>>;
 
+// Applies `env` to this process's environment (children started afterwards inherit it).
+void apply_env_changes(const std::vector<env_change>& env);
+
 // Runs `args` (args[0] is the program path) with the parent's environment plus `env`, standard
 // input read from `stdin_path`, and waits for it (killing it after `timeout_seconds`).
 // A non-empty `cwd` is the child's working folder.

@@ -1,0 +1,587 @@
+// The host's platform side on SDL2: the window, its GL context, the input it hands to the
+// application and the main loop.
+
+#include "platform/sdl_host_internal.hpp"
+
+#include "logging/log.hpp"
+#include "wnd_system/app.hpp"
+#include "wnd_system/sdl_gl_context.hpp"
+#include "wnd_system/virtual_keys.hpp"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <boost/exception/diagnostic_information.hpp>
+#include <boost/throw_exception.hpp>
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace wnd_system {
+
+namespace detail {
+
+namespace {
+
+int sdl_event_wait(void* event, int timeout_ms)
+{
+    if (SDL_WaitEventTimeout(static_cast<SDL_Event*>(event), timeout_ms) == 1)
+        return 1;
+    // 0 is a time-out only when a time-out was asked for and the event queue still works.
+    if (timeout_ms < 0 ||
+        SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) < 0)
+        return -1;
+    return 0;
+}
+
+}  // namespace
+
+event_wait_function event_wait = &sdl_event_wait;
+
+}  // namespace detail
+
+namespace {
+
+// The client area is at least this large; the window manager is told.
+constexpr int min_client_width = 640;
+constexpr int min_client_height = 420;
+
+// While GTK runs beside SDL the wait sleeps on file descriptors for at most this long.
+constexpr int desktop_longest_wait_ms = 500;
+
+unsigned button_bit(Uint8 button)
+{
+    switch (button) {
+    case SDL_BUTTON_LEFT: return 1;
+    case SDL_BUTTON_MIDDLE: return 2;
+    case SDL_BUTTON_RIGHT: return 4;
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+using detail::host_core;
+
+struct host_core::impl {
+    detail::host_client& client;
+    window_placement* placement;
+    bool fullscreen;
+    bool change_display;
+    unsigned width;
+    unsigned height;
+
+    bool video_started = false;
+    SDL_Window* window = nullptr;
+    std::optional<gl_context> context;
+    bool active = false;
+    bool keep_drawing = false;
+    bool closed = false;
+    bool screensaver_blocked = false;
+    SDL_Rect normal{};     // the last client rectangle while neither maximised nor minimised
+    unsigned buttons = 0;  // mouse buttons held, as the events told
+    drop_callback on_drop;
+    std::vector<std::string> dropped;
+
+    impl(detail::host_client& c, const view_parameters& view, window_placement* p)
+        : client(c), placement(p), fullscreen(view.fullscreen),
+          change_display(view.fullscreen && view.change_display), width(view.width),
+          height(view.height)
+    {
+    }
+
+    void create(const view_parameters& view);
+    void release();
+    bool dispatch(const SDL_Event& event);
+    void window_event(const SDL_WindowEvent& event);
+    void key_event(const SDL_KeyboardEvent& event, bool down);
+    std::int16_t flip_y(int y) const;
+    void remember_normal_rect();
+    void deliver_drop();
+    void close();
+    bool wait(SDL_Event& event);
+    int display_fd() const;
+    static int SDLCALL wake_on_event(void* data, SDL_Event* event);
+
+    int wake_fd = -1;                     // written when an event is queued while the wait sleeps
+    std::atomic<bool> sleeping{false};
+    SDL_threadID main_thread = 0;
+    bool woken = false;  // the last sleep ended by an event queued from another thread
+    void frame();
+};
+
+namespace {
+
+host_core::impl* live = nullptr;
+
+}  // namespace
+
+void host_core::impl::create(const view_parameters& view)
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");  // SIGINT and SIGTERM become SDL_QUIT
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, fullscreen ? "1" : "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        BOOST_THROW_EXCEPTION(std::runtime_error(std::string("SDL_Init failed: ") + SDL_GetError()));
+    video_started = true;
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    main_thread = SDL_ThreadID();
+    SDL_AddEventWatch(&impl::wake_on_event, this);
+
+    SDL_DisplayMode mode{};
+    if (change_display) {
+        const SDL_DisplayMode wanted{SDL_PIXELFORMAT_RGB888, int(width), int(height), 0, nullptr};
+        if (!SDL_GetClosestDisplayMode(0, &wanted, &mode)) {
+            if (logging::mask & logging::level::warn)
+                logging::warn() << "no display mode near " << width << " x " << height
+                                << "; full screen at the desktop's mode" << logging::endl;
+            change_display = false;
+        }
+    }
+
+    if (!set_gl_window_attributes(3, 3))
+        BOOST_THROW_EXCEPTION(std::runtime_error(std::string("SDL_GL_SetAttribute failed: ") + SDL_GetError()));
+
+    Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+    int x = 0, y = 0, w = int(width), h = int(height);
+    if (fullscreen) {
+        flags |= change_display ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+        if (change_display) {
+            w = mode.w;
+            h = mode.h;
+        }
+    } else {
+        flags |= SDL_WINDOW_RESIZABLE;
+        const window_placement p = placement ? *placement : default_window_placement(view);
+        x = p.left;
+        y = p.top;
+        w = p.right - p.left;
+        h = p.bottom - p.top;
+    }
+    window = SDL_CreateWindow(window_title, x, y, w, h, flags);
+    if (!window) {
+        if (logging::mask & logging::level::error)
+            logging::error() << "SDL_CreateWindow: " << SDL_GetError() << logging::endl;
+        BOOST_THROW_EXCEPTION(std::runtime_error("CreateWindowEx failed"));
+    }
+    if (change_display && SDL_SetWindowDisplayMode(window, &mode) != 0 &&
+        (logging::mask & logging::level::warn))
+        logging::warn() << "display mode not set: " << SDL_GetError() << logging::endl;
+    SDL_SetWindowMinimumSize(window, min_client_width, min_client_height);
+    normal = {x, y, w, h};
+
+    try {
+        context.emplace(window);
+    } catch (...) {
+        const std::string text = boost::current_exception_diagnostic_information();
+        if (logging::mask & logging::level::error)
+            logging::error() << text << logging::endl;
+        SDL_ShowCursor(SDL_ENABLE);
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "tarvane engine: error", text.c_str(), nullptr);
+        BOOST_THROW_EXCEPTION(std::runtime_error("CreateWindowEx failed"));
+    }
+    apply_vsync(window, view.vsync);
+
+    for (Uint32 type : {SDL_DROPFILE, SDL_DROPTEXT, SDL_DROPBEGIN, SDL_DROPCOMPLETE})
+        SDL_EventState(type, SDL_ENABLE);
+    SDL_StopTextInput();  // keys arrive as key codes only, never as characters
+
+    SDL_ShowWindow(window);
+    if (!fullscreen && placement && placement->maximized)
+        SDL_MaximizeWindow(window);
+    int shown_width = 0, shown_height = 0;
+    SDL_GetWindowSize(window, &shown_width, &shown_height);
+    width = unsigned(shown_width);
+    height = unsigned(shown_height);
+    active = true;
+}
+
+void host_core::impl::release()
+{
+    context.reset();
+    if (window)
+        SDL_DestroyWindow(window);
+    window = nullptr;
+    if (video_started) {
+        SDL_DelEventWatch(&impl::wake_on_event, this);
+        if (wake_fd >= 0)
+            ::close(wake_fd);
+        wake_fd = -1;
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+        SDL_EnableScreenSaver();
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    video_started = false;
+}
+
+std::int16_t host_core::impl::flip_y(int y) const
+{
+    int client_height = 0;
+    SDL_GetWindowSize(window, nullptr, &client_height);
+    return std::int16_t(client_height - 1 - y);
+}
+
+void host_core::impl::remember_normal_rect()
+{
+    if (SDL_GetWindowFlags(window) &
+        (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN))
+        return;
+    SDL_GetWindowPosition(window, &normal.x, &normal.y);
+    SDL_GetWindowSize(window, &normal.w, &normal.h);
+}
+
+void host_core::impl::window_event(const SDL_WindowEvent& event)
+{
+    if (!window || event.windowID != SDL_GetWindowID(window))
+        return;
+    auto resize_to_window = [&] {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        if (unsigned(w) == width && unsigned(h) == height)
+            return;
+        width = unsigned(w);
+        height = unsigned(h);
+        if (client.has_app())
+            client.resize(width, height);
+    };
+    switch (event.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+        close();
+        break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+        remember_normal_rect();
+        if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED))
+            resize_to_window();
+        break;
+    case SDL_WINDOWEVENT_MOVED:
+        remember_normal_rect();
+        break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        active = false;
+        width = height = 0;
+        if (client.has_app())
+            client.resize(0, 0);
+        break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        if (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED)
+            break;
+        if (!fullscreen || (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS))
+            active = true;
+        resize_to_window();
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (fullscreen && !(SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED))
+            active = true;
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        // A full-screen window in the background draws nothing (SDL minimises it).
+        if (fullscreen)
+            active = false;
+        break;
+    default:
+        break;
+    }
+}
+
+void host_core::impl::key_event(const SDL_KeyboardEvent& event, bool down)
+{
+    const unsigned key = detail::virtual_key(event.keysym.sym);
+    const bool alt = (event.keysym.mod & KMOD_ALT) != 0;
+    if (key == vk::f4 && alt) {
+        // Alt+F4 closes the window, with or without a window manager to ask for it.
+        if (down)
+            close();
+        return;
+    }
+    if (key == 0 || !client.has_app())
+        return;
+    if (!down) {
+        client.key_up(key);
+        return;
+    }
+    // Auto-repeat reaches the application only for system keys (Alt held, or F10).
+    if (event.repeat && !alt && key != vk::f10)
+        return;
+    client.key_down(key);
+}
+
+void host_core::impl::deliver_drop()
+{
+    std::vector<std::string> paths;
+    paths.swap(dropped);
+    if (paths.empty() || !on_drop)
+        return;  // text or a link brings no file: the application hears nothing
+    const bool copy = detail::ctrl_held_at_pointer(window);
+    auto list = std::make_unique<std::string[]>(paths.size());
+    for (std::size_t i = 0; i < paths.size(); ++i)
+        list[i] = std::move(paths[i]);
+    const drop_callback callback = on_drop;  // the callback may revoke itself
+    callback(std::move(list), unsigned(paths.size()), copy);
+}
+
+bool host_core::impl::dispatch(const SDL_Event& event)
+{
+    switch (event.type) {
+    case SDL_QUIT:
+        close();
+        break;
+    case SDL_WINDOWEVENT:
+        window_event(event.window);
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        key_event(event.key, event.type == SDL_KEYDOWN);
+        break;
+    case SDL_MOUSEMOTION:
+        if (client.has_app())
+            client.mouse_move(std::int16_t(event.motion.x), flip_y(event.motion.y), buttons);
+        break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+        const unsigned bit = button_bit(event.button.button);
+        if (!bit)
+            break;
+        buttons = event.type == SDL_MOUSEBUTTONDOWN ? (buttons | bit) : (buttons & ~bit);
+        if (client.has_app())
+            client.mouse_button(std::int16_t(event.button.x), flip_y(event.button.y), buttons);
+        break;
+    }
+    case SDL_MOUSEWHEEL: {
+        int notches = event.wheel.y;
+        if (event.wheel.direction == SDL_MOUSEWHEEL_FLIPPED)
+            notches = -notches;
+        if (notches != 0 && client.has_app())
+            client.wheel(std::int16_t(std::uint16_t(notches * 120)));
+        break;
+    }
+    case SDL_DROPBEGIN:
+        dropped.clear();
+        break;
+    case SDL_DROPFILE:
+        if (event.drop.file)
+            dropped.emplace_back(event.drop.file);
+        SDL_free(event.drop.file);
+        break;
+    case SDL_DROPTEXT:
+        SDL_free(event.drop.file);
+        break;
+    case SDL_DROPCOMPLETE:
+        deliver_drop();
+        break;
+    default:
+        break;
+    }
+    return !closed;
+}
+
+void host_core::impl::close()
+{
+    if (closed)
+        return;
+    closed = true;
+    if (placement && window) {
+        if (fullscreen) {
+            int x = 0, y = 0, w = 0, h = 0;
+            SDL_GetWindowPosition(window, &x, &y);
+            SDL_GetWindowSize(window, &w, &h);
+            *placement = {x, y, x + w, y + h, false};
+        } else {
+            // The rectangle now while the window is normal (SDL reports its own moves with no
+            // event), else the last normal one it had.
+            remember_normal_rect();
+            *placement = {normal.x, normal.y, normal.x + normal.w, normal.y + normal.h,
+                          (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0};
+        }
+    }
+    client.destroy_app();
+    context.reset();
+    active = false;
+    if (window)
+        SDL_DestroyWindow(window);
+    window = nullptr;
+}
+
+bool host_core::impl::wait(SDL_Event& event)
+{
+    for (;;) {
+        if (!detail::desktop_services_started()) {
+            const int result = detail::event_wait(&event, -1);
+            if (result != 0)
+                return result == 1;
+            continue;
+        }
+        // GTK runs beside SDL (its clipboard answers other programs only while serviced): take
+        // what SDL has, then sleep on GTK's sources, the window's display connection and the
+        // wake-up of events queued from other threads, together.
+        // SDL tells the watch of a pushed event just before it queues it: after such a wake-up
+        // the look at the queue waits a moment for the event to arrive.
+        sleeping.store(true);
+        const int result = detail::event_wait(&event, woken ? 2 : 0);
+        woken = false;
+        if (result != 0) {
+            sleeping.store(false);
+            return result == 1;
+        }
+        const int fds[2] = {display_fd(), wake_fd};
+        detail::wait_for_desktop_services(fds, 2, desktop_longest_wait_ms);
+        sleeping.store(false);
+        std::uint64_t count = 0;
+        while (wake_fd >= 0 && ::read(wake_fd, &count, sizeof count) > 0)
+            woken = true;
+    }
+}
+
+int SDLCALL host_core::impl::wake_on_event(void* data, SDL_Event*)
+{
+    // Only events queued by other threads need waking the sleeping main thread: what the main
+    // thread queues itself (SDL's poll sentinel among them) it reads before it sleeps.
+    auto* host = static_cast<impl*>(data);
+    if (host->sleeping.load() && SDL_ThreadID() != host->main_thread) {
+        const std::uint64_t one = 1;
+        [[maybe_unused]] const ssize_t written = ::write(host->wake_fd, &one, sizeof one);
+    }
+    return 1;
+}
+
+int host_core::impl::display_fd() const
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window && SDL_GetWindowWMInfo(window, &info) == SDL_TRUE &&
+        info.subsystem == SDL_SYSWM_X11 && info.info.x11.display)
+        return ConnectionNumber(info.info.x11.display);
+    return -1;
+}
+
+void host_core::impl::frame()
+{
+    keep_drawing = client.update();
+    if (context)
+        context->swap_buffers();
+}
+
+host_core::host_core(detail::host_client& client, const view_parameters& view,
+                     window_placement* placement)
+    : state(std::make_unique<impl>(client, view, placement))
+{
+    if (live)
+        BOOST_THROW_EXCEPTION(std::runtime_error("CreateWindowEx failed: a host window exists"));
+    try {
+        state->create(view);
+    } catch (...) {
+        state->release();
+        throw;
+    }
+    live = state.get();
+}
+
+host_core::~host_core()
+{
+    if (state->on_drop)
+        state->on_drop = nullptr;
+    detail::store_clipboard();
+    state->release();
+    live = nullptr;
+}
+
+void host_core::start()
+{
+    state->client.create_app(window());
+    state->client.resize(state->width, state->height);
+}
+
+window_handle host_core::window() const
+{
+    return reinterpret_cast<window_handle>(state->window);
+}
+
+int host_core::run()
+{
+    impl& host = *state;
+    SDL_Event event;
+    for (;;) {
+        if (host.closed)
+            return 0;
+        const bool block_screensaver = host.active && host.keep_drawing;
+        if (block_screensaver != host.screensaver_blocked) {
+            block_screensaver ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver();
+            host.screensaver_blocked = block_screensaver;
+        }
+        if (host.active && host.keep_drawing) {
+            if (SDL_PollEvent(&event)) {
+                host.dispatch(event);
+                continue;
+            }
+            if (detail::desktop_services_started())
+                detail::pump_desktop_services();
+        } else {
+            if (!host.wait(event)) {
+                if (logging::mask & logging::level::error)
+                    logging::error() << "waiting for window events failed: " << SDL_GetError()
+                                     << "; closing" << logging::endl;
+                host.close();
+                return 0;
+            }
+            host.dispatch(event);
+            while (!host.closed && SDL_PollEvent(&event))
+                host.dispatch(event);
+            if (host.closed)
+                return 0;
+            if (!host.active)
+                continue;
+        }
+        host.frame();
+    }
+}
+
+void set_window_title(window_handle window, const std::string& title)
+{
+    if (SDL_Window* target = detail::sdl_window_of(window))
+        SDL_SetWindowTitle(target, title.c_str());
+}
+
+namespace detail {
+
+SDL_Window* host_sdl_window()
+{
+    return live ? live->window : nullptr;
+}
+
+SDL_Window* sdl_window_of(window_handle window)
+{
+    SDL_Window* target = reinterpret_cast<SDL_Window*>(window);
+    return live && target && live->window == target ? target : nullptr;
+}
+
+void set_drop_callback(drop_callback callback)
+{
+    if (live) {
+        live->on_drop = std::move(callback);
+        live->dropped.clear();
+    }
+}
+
+void clear_stale_input()
+{
+    SDL_PumpEvents();
+    // Clicks, motion and key presses queued for the window while a dialog had the input are
+    // dropped; keys still marked as held are released (their key-ups reach the application).
+    SDL_FlushEvents(SDL_KEYDOWN, SDL_KEYDOWN);
+    SDL_FlushEvents(SDL_TEXTEDITING, SDL_TEXTINPUT);
+    SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
+    SDL_ResetKeyboard();
+    if (live)
+        live->buttons = 0;
+}
+
+}  // namespace detail
+
+}  // namespace wnd_system
