@@ -28,34 +28,6 @@ namespace
 using clock_type = std::chrono::steady_clock;
 using bench_scene::mesh;
 
-void add_to_scene(kelvor3::scene& scene, const std::vector<mesh>& meshes)
-{
-    kelvor3::built_model model;
-    for (const mesh& m : meshes)
-    {
-        kelvor3::exchange_mesh r{};
-        r.name = m.name.c_str();
-        r.texture = "";
-        r.positions = m.positions.data();
-        r.position_count = uint32_t(m.positions.size());
-        r.position_indices = m.indices.data();
-        r.normals = m.normals.data();
-        r.normal_count = uint32_t(m.normals.size());
-        r.normal_indices = m.indices.data();
-        r.uvs = reinterpret_cast<const float(*)[2]>(m.uvs.data());
-        r.uv_count = uint32_t(m.uvs.size());
-        r.uv_indices = m.indices.data();
-        r.corner_count = uint32_t(m.indices.size());
-        r.polygons = m.polygons.data();
-        r.polygon_count = uint32_t(m.polygons.size());
-        r.transform = {{0, 0, 0, 1}, {0, 0, 0}};
-        if (!kelvor3::add_record(model, r, false))
-            throw std::runtime_error("generated mesh " + m.name + " is malformed");
-    }
-    scene.files.emplace_back();
-    scene.files.back().make_buffers(model.vertices, model.indices, model.parts, scene.objects);
-}
-
 double seconds_since(clock_type::time_point start)
 {
     return std::chrono::duration<double>(clock_type::now() - start).count();
@@ -93,7 +65,7 @@ int main(int argc, char** argv)
         const auto folder = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("kelvor-bench-%%%%%%%%");
         boost::filesystem::create_directories(folder);
         kelvor3::scene scene("");
-        add_to_scene(scene, bench_scene::benchmark_meshes());
+        bench_scene::add_to_scene(scene, bench_scene::benchmark_meshes());
         unsigned triangles = 0;
         for (const auto& o : scene.objects)
             triangles += o.second.index_count / 3;

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include <stdexcept>
+
 #include "kelvor3/formats/exchange_mesh.hpp"
+#include "kelvor3/scene/scene.hpp"
 #include "vmath/vmath.hpp"
 
 namespace bench_scene
@@ -122,5 +125,39 @@ inline bool write_obj(const std::vector<mesh>& meshes, const std::string& path)
     }
     out.close();
     return bool(out);
+}
+// Appends the meshes to the scene as one buffer set (GL context current); sets the object count,
+// an empty selection and the UV object count, as loading does.
+inline void add_to_scene(kelvor3::scene& scene, const std::vector<mesh>& meshes)
+{
+    kelvor3::built_model model;
+    for (const mesh& m : meshes)
+    {
+        kelvor3::exchange_mesh r{};
+        r.name = m.name.c_str();
+        r.texture = "";
+        r.positions = m.positions.data();
+        r.position_count = uint32_t(m.positions.size());
+        r.position_indices = m.indices.data();
+        r.normals = m.normals.data();
+        r.normal_count = uint32_t(m.normals.size());
+        r.normal_indices = m.indices.data();
+        r.uvs = reinterpret_cast<const float(*)[2]>(m.uvs.data());
+        r.uv_count = uint32_t(m.uvs.size());
+        r.uv_indices = m.indices.data();
+        r.corner_count = uint32_t(m.indices.size());
+        r.polygons = m.polygons.data();
+        r.polygon_count = uint32_t(m.polygons.size());
+        r.transform = {{0, 0, 0, 1}, {0, 0, 0}};
+        if (!kelvor3::add_record(model, r, false))
+            throw std::runtime_error("generated mesh " + m.name + " is malformed");
+    }
+    scene.files.emplace_back();
+    scene.files.back().make_buffers(model.vertices, model.indices, model.parts, scene.objects);
+    scene.object_count = uint32_t(scene.objects.size());
+    scene.selection.assign((scene.object_count + 31) / 32, 0u);
+    scene.uv_object_count = 0;
+    for (const kelvor3::scene_object& o : scene.objects)
+        scene.uv_object_count += o.second.has_uvs ? 1 : 0;
 }
 } // namespace bench_scene

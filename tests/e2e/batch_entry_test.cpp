@@ -7,6 +7,7 @@
 
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "utils/build_info.hpp"
 
 namespace {
 
@@ -80,7 +81,7 @@ test_support::process_result run_batch(const std::string& config_home, const std
 std::regex log_pattern(const std::vector<std::string>& args) {
   const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d INFO: )";
   std::string pattern = R"([^\n]*kelvor[^\n]*support@[^\n]*\n\n)";
-  pattern += stamp + "kelvorbatch 3\\.0\\.54 x32\n";
+  pattern += stamp + "kelvorbatch 3\\.0\\.54 " + utils::build_architecture() + "\n";
   pattern += stamp + "OS: \\d+\\.\\d+\\.\\d+ [^\n]*\n";
   pattern += stamp + "arg: " + program + "\n";
   for (const std::string& a : args) pattern += stamp + "arg: " + a + "\n";

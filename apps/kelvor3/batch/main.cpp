@@ -9,6 +9,7 @@
 #include "kelvor3/batch/batch_options.hpp"
 #include "kelvor3/batch/run_batch.hpp"
 #include "logging/log.hpp"
+#include "utils/build_info.hpp"
 #include "wnd_system/appdata.hpp"
 
 int main(int argc, char** argv) {
@@ -17,7 +18,7 @@ int main(int argc, char** argv) {
     if (std::exception_ptr failure = logging::init_failure()) std::rethrow_exception(failure);
 
     if (logging::mask & logging::level::info) {
-      logging::info() << "kelvorbatch 3.0.54 x32" << logging::endl;
+      logging::info() << "kelvorbatch 3.0.54 " << utils::build_architecture() << logging::endl;
       logging::info() << "OS: " << wnd_system::get_os_version() << logging::endl;
       for (int i = 0; i < argc; ++i) logging::info() << "arg: " << argv[i] << logging::endl;
     }
