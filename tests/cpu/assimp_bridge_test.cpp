@@ -15,6 +15,7 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include "kelvor3/formats/fbx_import.hpp"
 #include "kelvor3/formats/fbx_reader.hpp"
 #include "kelvor3/formats/fbx_scene_walk.hpp"
 #include "kelvor3/formats/fbx_writer.hpp"
@@ -228,15 +229,20 @@ kelvor3::exchange_mesh as_exchange_mesh(const kelvor3::fbx_mesh_record& r)
     return m;
 }
 
-std::vector<record_copy> collect(const aiScene& scene)
+// The records as the module would hand them out, checked by the same index rule.
+std::vector<record_copy> copy_records(const std::vector<kelvor3::fbx_mesh_record>& records)
 {
-    std::vector<kelvor3::fbx_mesh_record> records;
-    kelvor3::fbx_reader_collect(scene, records);
-    // The records as the module would hand them out, checked by the same index rule.
     std::vector<record_copy> out;
     for (const auto& r : records)
         out.push_back(copy_record(as_exchange_mesh(r)));
     return out;
+}
+
+std::vector<record_copy> collect(const aiScene& scene)
+{
+    std::vector<kelvor3::fbx_mesh_record> records;
+    kelvor3::fbx_reader_collect(scene, records);
+    return copy_records(records);
 }
 
 void expect_near3(vec3 a, vec3 b, float eps = 1e-4f)
@@ -387,6 +393,23 @@ TEST(assimp_bridge, malformed_scenes_give_sound_records)
     EXPECT_TRUE(records[0].corner_counts.empty());
     EXPECT_EQ(records[1].position_indices, (std::vector<std::uint32_t>{0, 1, 2}));
     expect_near3(records[1].normals[0], {0, 0, 0}); // the zero-length normal stays zero, not NaN
+}
+
+// A mesh without faces gives no record, and its vertices are not welded into the record of a
+// node that also has a mesh with faces (a file may declare millions of vertices and no face).
+TEST(assimp_bridge, meshes_without_faces_are_left_out_before_welding)
+{
+    scene_builder b;
+    unsigned points = b.add_mesh({{{5, 5, 5}, {6, 6, 6}, {7, 7, 7}}, {}, {}});
+    unsigned tri = b.add_mesh(triangle);
+    b.add_node(b.scene->mRootNode, "points_only", {points});
+    b.add_node(b.scene->mRootNode, "mixed", {points, tri});
+    auto records = collect(b.finish());
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].name, "mixed");
+    EXPECT_EQ(records[0].positions.size(), 3u);
+    EXPECT_EQ(records[0].corner_counts, (std::vector<std::uint32_t>{3}));
+    EXPECT_EQ(records[0].normals.size(), 3u); // the faceless mesh's missing normals do not count
 }
 
 namespace {
@@ -697,7 +720,9 @@ TEST(assimp_bridge, empty_scene_and_module_lifecycle)
     EXPECT_TRUE(read_file(dir.file("missing.fbx")).empty());
 }
 
-// Every prefix of a small FBX file imports without a crash or a sanitizer report.
+// Every prefix of a small FBX file imports without a crash or a sanitizer report. Each goes
+// through the import helper's own work in this process, where the sanitizers watch it (the
+// reader module would start one helper process per prefix).
 TEST(assimp_bridge, every_truncation_of_a_small_fbx_is_safe)
 {
     test_support::temp_dir dir;
@@ -723,9 +748,14 @@ TEST(assimp_bridge, every_truncation_of_a_small_fbx_is_safe)
     std::uintmax_t size = std::filesystem::file_size(path);
     ASSERT_GT(size, 0u);
     // Shortest last: each cut only shrinks the file, so no byte is written again.
+    std::vector<kelvor3::fbx_mesh_record> records;
+    std::string reason;
     for (std::uintmax_t n = size; n-- > 0;) {
         std::filesystem::resize_file(path, n);
-        read_file(path); // the records it yields are checked for soundness
+        if (kelvor3::fbx_import_file(path.c_str(), records, reason))
+            copy_records(records); // the records it yields are checked for soundness
+        else
+            EXPECT_FALSE(reason.empty()) << n;
     }
 }
 

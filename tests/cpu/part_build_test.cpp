@@ -402,6 +402,40 @@ TEST(part_build, ritter_sphere)
     EXPECT_FLOAT_EQ(tie.radius, 1);
 }
 
+TEST(part_build, ritter_sphere_holds_its_vertices_far_from_the_origin)
+{
+    // A unit triangle and a 2 x 2 x 2 box's corners, at whole-number positions single precision
+    // holds exactly, moved far out: the sphere holds every vertex and keeps its size.
+    const std::vector<t_vec3> shapes[] = {
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, -1}},
+        {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}, {-1, -1, 3}, {1, -1, 3}, {1, 1, 3}, {-1, 1, 3}},
+    };
+    const t_vec3 offsets[] = {{0, 0, 0}, {1e6f, 0, 0}, {1e7f, 0, 0}, {0, -1e7f, 0}, {-3e6f, 5e6f, 1e6f}};
+    for (const auto& shape : shapes)
+    {
+        float radius_at_origin = 0;
+        for (const t_vec3& offset : offsets)
+        {
+            SCOPED_TRACE(testing::Message() << shape.size() << " points at " << offset.x << ", " << offset.y << ", "
+                                            << offset.z);
+            std::vector<kelvor3::scene_file::vertex> v(shape.size());
+            for (std::size_t i = 0; i < shape.size(); ++i)
+                v[i].position = shape[i] + offset;
+            const vmath::bsphere s = kelvor3::ritter_sphere(v);
+            for (const auto& vx : v)
+            {
+                const double dx = double(vx.position.x) - s.center.x, dy = double(vx.position.y) - s.center.y,
+                             dz = double(vx.position.z) - s.center.z;
+                EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), double(s.radius));
+            }
+            if (offset.x == 0 && offset.y == 0 && offset.z == 0)
+                radius_at_origin = s.radius;
+            // At 1e7 single precision rounds the centre to whole units: the radius grows by that.
+            EXPECT_LE(s.radius, radius_at_origin + 0.87f);
+        }
+    }
+}
+
 TEST(part_build, draw_range_bounds_and_defaults)
 {
     vmath::transform shift{{0, 0, 0, 1}, {10, 0, 0}};

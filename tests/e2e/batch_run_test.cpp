@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "support/model_texts.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -343,6 +344,40 @@ TEST(batch_run, empty_output_counts_as_no_output) {
 }
 
 }  // namespace
+
+// A model Assimp cannot parse, or whose import the guard stops, ends the run with the reason on
+// standard output and in the log (the import helper beside kelvorbatch does the import); a model
+// that parses and holds no mesh still says "no objects".
+TEST(batch_run, unreadable_model_ends_the_run_with_its_reason) {
+  struct unreadable_case {
+    const char* file;
+    std::string text;
+    std::string message;
+  };
+  const std::vector<unreadable_case> cases = {
+      {"m.dae", "<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\"><library_geometries>",
+       "cannot read model file \"m.dae\": "},
+      {"m.off", model_texts::off_flooding,
+       "cannot read model file \"m.off\": the OFF header declares more vertices and faces than the file holds"},
+      {"m.gltf", model_texts::gltf_without_mesh,
+       "no objects in model file \"m.gltf\""},
+  };
+  for (const unreadable_case& c : cases) {
+    SCOPED_TRACE(c.file);
+    batch_env env;
+    ASSERT_TRUE(test_support::write_file(env.work.file(c.file), c.text));
+    const process_result r = env.run({"-i", c.file, "-q", "1", "-width", "128", "-height", "128"});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    const std::size_t at = r.out.find(c.message);
+    ASSERT_NE(at, std::string::npos) << r.out;
+    const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+    const std::string unreadable = "cannot read model file \"" + std::string(c.file) + "\": ";
+    if (c.message.rfind(unreadable, 0) == 0) {
+      EXPECT_GT(line.size(), unreadable.size()) << "the reason is missing";
+      EXPECT_NE(test_support::read_file(env.config_folder() + "/log.txt").find(line), std::string::npos);
+    }
+  }
+}
 
 // Objects that would bake or export nothing sound are reported, not passed as "Ok": one whose UV
 // triangles cover no area gets a warning in place of "Ok" (and in the log), one without texture

@@ -1,5 +1,7 @@
-// The GL bake against a brute-force ray caster over the same directions, cosine weighting and
-// hemisphere rule: a box standing on a plane.
+// The GL bake against a brute-force ray caster that follows the definition of AO (every triangle
+// occludes, from either side; cosine weighted; the bake's directions and hemisphere rule), on scenes
+// with open surfaces: a box standing on an open ground plane, and a box under an open roof whose
+// faces look down at it.
 
 #include <gtest/gtest.h>
 
@@ -8,11 +10,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "kelvor3/ostrel/generator_tex.hpp"
-#include "kelvor3/ostrel/generator_vert.hpp"
 #include "kelvor3/ostrel/sample_directions.hpp"
-#include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "support/bake_runs.hpp"
 #include "support/gl_fixture.hpp"
 #include "support/ray_caster.hpp"
 
@@ -46,28 +46,28 @@ struct difference
     double mean() const { return count ? sum / count : 0.0; }
 };
 
-// The normal as the per-vertex program unpacks it from the generator input.
-t_vec3 unpack_normal(float w)
+// The scenes: object 0 is an open plane (one island over the whole texture), object 1 a closed
+// box (six islands).
+enum class layout
 {
-    const float a = std::fabs(w);
-    const float x = std::fmod(a, 4096.0f) / 4095.0f * 2 - 1;
-    const float y = std::floor(a / 4096.0f) / 4095.0f * 2 - 1;
-    const float z = std::sqrt(std::max(0.0f, 1 - x * x - y * y)) * (w < 0 ? -1.0f : 1.0f);
-    return {x, y, z};
-}
+    box_on_open_plane, // the ground faces up: the box's sides see its back from below
+    box_under_open_roof, // the roof faces down, at the box: from above only its back is seen
+};
 
-class ao_reference : public gl_test
+class ao_reference : public gl_test, public testing::WithParamInterface<layout>
 {
   protected:
     void SetUp() override
     {
         gl_test::SetUp();
         test_support::set_bake_gl_state();
-        plane = test_support::make_plane("plane", 4, 4, 0, 8);
-        box = test_support::make_box("box", 0.8f, 0.8f, 1.0f, 0.02f);
+        const bool ground = GetParam() == layout::box_on_open_plane;
+        const float side = ground ? 4.0f : 3.0f, height = ground ? 0.0f : 1.0f;
+        plane = test_support::make_plane("plane", side, side, height, 8, ground);
+        box = test_support::make_box("box", 0.8f, 0.8f, ground ? 1.0f : 0.5f, 0.02f);
         test_support::add_objects(scene, {plane, box});
         // The same surfaces for the rays, the plane in two triangles.
-        occluders = test_support::triangles_of({test_support::make_plane("plane", 4, 4, 0, 1), box});
+        occluders = test_support::triangles_of({test_support::make_plane("plane", side, side, height, 1, ground), box});
         directions.resize(ostrel::direction_count(segments));
         ostrel::geodesic_directions(segments, directions.data());
     }
@@ -78,6 +78,7 @@ class ao_reference : public gl_test
         const float open = test_support::reference_ao({}, p, n, directions, hemisphere);
         return open > 0 ? test_support::reference_ao(occluders, p, n, directions, hemisphere) / open : 0.0f;
     }
+    bool standing() const { return GetParam() == layout::box_on_open_plane; }
     float open_sum(const t_vec3& n, bool hemisphere) const
     {
         return test_support::reference_ao({}, t_vec3{0, 0, 0}, n, directions, hemisphere);
@@ -85,27 +86,13 @@ class ao_reference : public gl_test
 
     std::vector<float> bake_texture(unsigned index, bool hemisphere)
     {
-        const auto& object = scene.objects.at(index);
-        ostrel::generator_tex g(texture_size, texture_size, 1, object.second.sphere, segments, hemisphere);
-        while (g.step(test_support::bake_shaders(), scene, object))
-        {
-        }
-        gl::texture result = g.take_result(test_support::bake_shaders());
-        unsigned w = 0, h = 0;
-        return test_support::read_texels(result.name, w, h);
+        return test_support::bake_texture_values(scene, index, texture_size, 1, segments, hemisphere);
     }
 
     // The per-vertex sums of one object (whole sphere): value i belongs to vertex i.
     std::vector<float> bake_vertices(unsigned index)
     {
-        const auto& part = scene.objects.at(index).second;
-        ostrel::generator_vert g(part.generator_input.get(), part.vertex_count, part.sphere, segments, false);
-        while (g.step(test_support::bake_shaders(), scene))
-        {
-        }
-        gl::texture result = g.take_result();
-        unsigned w = 0, h = 0;
-        return test_support::read_texels(result.name, w, h);
+        return test_support::bake_vertex_values(scene, index, segments, false);
     }
 
     // Texture texels at least `border` texels inside their island, every `stride`-th, against the
@@ -132,10 +119,11 @@ class ao_reference : public gl_test
                         continue;
                     const t_vec3 normal = q.normal();
                     const t_vec3 at = q.point(s, t);
-                    // On the plane, the box's foot is a crease of the scene: the depth map's bias
+                    // On the plane, the box's outline is a crease of the scene (its foot on the
+                    // ground) or a step of the AO (its edge under the roof): the depth map's bias
                     // and resolution blur it over a few hundredths of a unit.
-                    const float from_foot = std::fabs(std::max(std::fabs(at.x), std::fabs(at.y)) - 0.4f);
-                    if (single_island && from_foot < 0.05f)
+                    const float from_outline = std::fabs(std::max(std::fabs(at.x), std::fabs(at.y)) - 0.4f);
+                    if (single_island && from_outline < 0.05f)
                         continue;
                     const float open = open_sum(normal, hemisphere);
                     const float value = texels[y * texture_size + x];
@@ -157,7 +145,28 @@ class ao_reference : public gl_test
     std::vector<t_vec3> directions;
 };
 
-TEST_F(ao_reference, texture_bake_matches_ray_casting_away_from_island_borders)
+TEST_P(ao_reference, open_surface_shades_the_box_in_the_reference)
+{
+    // The fixture shows what a bake that ignores an open surface's back would miss: the ground
+    // darkens the box's sides toward their foot, the roof darkens the box's top.
+    const auto& side = box.quads[2]; // the -y side
+    const auto& top = box.quads[0];
+    const float side_low = reference_fraction(side.point(0.5f, 0.1f), side.normal(), false);
+    const float side_high = reference_fraction(side.point(0.5f, 0.9f), side.normal(), false);
+    const float top_centre = reference_fraction(top.point(0.5f, 0.5f), top.normal(), false);
+    std::printf("reference: side at 0.1 %.3f, at 0.9 %.3f; top %.3f\n", side_low, side_high, top_centre);
+    if (standing())
+    {
+        EXPECT_LT(side_low, 0.8f);
+        EXPECT_GT(side_high - side_low, 0.1f);
+    }
+    else
+    {
+        EXPECT_LT(top_centre, 0.5f);
+    }
+}
+
+TEST_P(ao_reference, texture_bake_matches_ray_casting_away_from_island_borders)
 {
     for (bool hemisphere : {false, true})
     {
@@ -182,7 +191,7 @@ TEST_F(ao_reference, texture_bake_matches_ray_casting_away_from_island_borders)
     }
 }
 
-TEST_F(ao_reference, per_vertex_bake_matches_ray_casting)
+TEST_P(ao_reference, per_vertex_bake_matches_ray_casting)
 {
     for (unsigned index : {0u, 1u})
     {
@@ -194,9 +203,9 @@ TEST_F(ao_reference, per_vertex_bake_matches_ray_casting)
             const auto& in = part.generator_input[i];
             const t_vec3 p{in.x, in.y, in.z};
             // The box's bottom edge touches the plane: rays along the contact graze both surfaces.
-            if (index == 1 && p.z < 0.01f)
+            if (index == 1 && standing() && p.z < 0.01f)
                 continue;
-            const t_vec3 n = unpack_normal(in.w);
+            const t_vec3 n = test_support::unpack_normal(in.w);
             diff.add(texels[i] / open_sum(n, false) - reference_fraction(p, n, false));
         }
         std::printf("per vertex, %s: %u vertices mean %.5f worst %.5f\n", part.name.c_str(), diff.count, diff.mean(),
@@ -207,18 +216,19 @@ TEST_F(ao_reference, per_vertex_bake_matches_ray_casting)
     }
 }
 
-TEST_F(ao_reference, per_vertex_and_texture_bakes_agree_at_the_plane_vertices)
+TEST_P(ao_reference, per_vertex_and_texture_bakes_agree_at_the_plane_vertices)
 {
     const auto texels = bake_texture(0, false);
     const auto& part = scene.objects.at(0).second;
     const auto vertex_values = bake_vertices(0);
     difference diff;
-    const float open = open_sum({0, 0, 1}, false);
+    const float open = open_sum(plane.quads[0].normal(), false);
+    const float side = std::fabs(plane.quads[0].edge_u.x) * 8;
     for (unsigned i = 0; i < part.vertex_count; ++i)
     {
         const auto& in = part.generator_input[i];
-        // The plane's UVs map x, y in -2..2 onto 0..1; the vertex lies on the corner of 4 texels.
-        const float u = (in.x + 2) / 4 * texture_size, v = (in.y + 2) / 4 * texture_size;
+        // The plane's UVs map x, y over its side onto 0..1; the vertex lies on the corner of 4 texels.
+        const float u = (in.x / side + 0.5f) * texture_size, v = (in.y / side + 0.5f) * texture_size;
         const int x0 = std::clamp(int(std::lround(u)) - 1, 0, int(texture_size) - 2);
         const int y0 = std::clamp(int(std::lround(v)) - 1, 0, int(texture_size) - 2);
         float sum = 0;
@@ -232,4 +242,10 @@ TEST_F(ao_reference, per_vertex_and_texture_bakes_agree_at_the_plane_vertices)
     EXPECT_LT(diff.mean(), 0.01);
     EXPECT_LT(diff.worst, 0.02);
 }
+INSTANTIATE_TEST_SUITE_P(open_surfaces, ao_reference,
+                         testing::Values(layout::box_on_open_plane, layout::box_under_open_roof),
+                         [](const testing::TestParamInfo<layout>& info) {
+                             return info.param == layout::box_on_open_plane ? "box_on_open_plane"
+                                                                             : "box_under_open_roof";
+                         });
 } // namespace

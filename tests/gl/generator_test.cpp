@@ -78,8 +78,9 @@ TEST_F(generator, shader_set_builds_through_the_cache_and_again_from_its_file)
         for (unsigned p : programs)
             EXPECT_TRUE(gl::glIsProgram(p));
         EXPECT_NE(set.quad_vertex_array, 0u);
-        for (int location : {set.depth_mvp, set.accumulate_tex_mvp, set.accumulate_tex_mv, set.accumulate_vert_mvp,
-                             set.accumulate_vert_mv, set.resolve_average_samples, set.resolve_max_samples})
+        for (int location : {set.depth_mvp, set.depth_origin, set.accumulate_tex_mvp, set.accumulate_tex_mv,
+                             set.accumulate_tex_origin, set.accumulate_vert_mvp, set.accumulate_vert_mv,
+                             set.accumulate_vert_origin, set.resolve_average_samples, set.resolve_max_samples})
             EXPECT_GE(location, 0);
         if (shader::binaries_supported())
         {

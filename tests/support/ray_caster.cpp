@@ -110,9 +110,6 @@ bool occluded(const std::vector<ray_triangle>& triangles, const vmath::t_vec3& o
     for (const ray_triangle& t : triangles)
     {
         const vmath::t_vec3 e1 = t.b - t.a, e2 = t.c - t.a;
-        // Faces turned away from the light leave no depth in the map.
-        if (vmath::dot(vmath::cross(e1, e2), direction) <= 0.0f)
-            continue;
         // Moeller-Trumbore.
         const vmath::t_vec3 pv = vmath::cross(direction, e2);
         const float det = vmath::dot(e1, pv);

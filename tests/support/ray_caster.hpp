@@ -1,6 +1,7 @@
 #pragma once
-// Test scenes made of flat quads, and a brute-force reference for AO: rays cast from a surface
-// point over the same direction set, with the same cosine weighting and hemisphere rule as the bake.
+// Test scenes made of flat quads, and a brute-force reference for AO as defined: rays cast from a
+// surface point over the bake's direction set, every triangle occluding from either side, cosine
+// weighted, with the bake's hemisphere rule.
 
 #include <string>
 #include <vector>
@@ -58,8 +59,8 @@ struct ray_triangle
 // The triangles of the objects, for ray casting.
 std::vector<ray_triangle> triangles_of(const std::vector<test_object>& objects);
 
-// True when the ray from origin along direction hits a triangle that faces the direction
-// (counter-clockwise seen from it), as the depth map records only faces turned towards the light.
+// True when the ray from origin along direction hits any triangle, from either side: every
+// surface occludes, open ones included, whatever its winding.
 bool occluded(const std::vector<ray_triangle>& triangles, const vmath::t_vec3& origin,
               const vmath::t_vec3& direction);
 

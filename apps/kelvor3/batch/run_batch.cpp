@@ -22,7 +22,6 @@
 #include "kelvor3/ostrel/edge_flood.hpp"
 #include "kelvor3/ostrel/generator_tex.hpp"
 #include "kelvor3/ostrel/generator_vert.hpp"
-#include "kelvor3/ostrel/normalize_overlaps.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/scene/ao_image.hpp"
 #include "kelvor3/scene/ao_readback.hpp"
@@ -239,8 +238,7 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
             ostrel::generator_tex generator(width, height, samples, part.sphere, quality, hemisphere);
             while (generator.step(shaders, scene, object)) {
             }
-            gl::texture ao = ostrel::normalize_overlaps(generator.take_result(shaders), width, height,
-                                                        generator.samples, shaders, object.first, part);
+            gl::texture ao = generator.take_normalized_result(shaders, object);
             const unsigned passes = edge_flood_passes(eflood, width, height);
             ostrel::edge_flood flood(std::move(ao), width, height, passes);
             if (eflood != 0) {

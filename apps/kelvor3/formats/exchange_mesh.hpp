@@ -60,13 +60,16 @@ enum vertex_ao_format : int
 };
 
 // A reader module: open(path) reads the file into the module's single state (freeing any earlier
-// one), next() returns the next record or null, close() frees the state. Nothing reports errors:
-// a file that cannot be read yields no records. Not re-entrant; one model at a time.
+// one), next() returns the next record or null, close() frees the state. A file that cannot be
+// read yields no records; a module that can say why gives error(): the reason the last open read
+// nothing, "" when it read the file; null for modules that give no reasons. Not re-entrant; one
+// model at a time.
 struct mesh_reader
 {
     void (*open)(const char* path);
     const exchange_mesh* (*next)();
     void (*close)();
+    const char* (*error)() = nullptr;
 };
 
 // A writer module: open(path, ao_format) starts a model without touching the file, write() adds

@@ -1,15 +1,19 @@
 #include "kelvor3/formats/fbx_reader.hpp"
 
-#include <cstring>
-#include <fstream>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
-#include <sstream>
 #include <string>
 
-#include <assimp/Importer.hpp>
-#include <assimp/config.h>
-
+#include "kelvor3/formats/fbx_record_stream.hpp"
 #include "kelvor3/formats/fbx_scene_walk.hpp"
+#include "kelvor3/formats/import_header_check.hpp"
+#include "kelvor3/formats/import_limits.hpp"
+#include "utils/child_limits.hpp"
+#include "utils/child_process.hpp"
 
 namespace kelvor3 {
 namespace {
@@ -19,6 +23,7 @@ struct fbx_reader_state
     std::vector<fbx_mesh_record> records; // in walk order
     std::size_t cursor = 0;
     exchange_mesh record{};
+    std::string error;
 };
 
 std::unique_ptr<fbx_reader_state> g_state;
@@ -29,32 +34,68 @@ const T* data_or_null(const std::vector<T>& v)
     return v.empty() ? nullptr : v.data();
 }
 
-// Assimp 5.2's PLY parser never returns on a header without its "end_header" line (a file cut
-// inside its header), reads past its buffer on some, and crawls for ages through element counts
-// far beyond what the file holds: such a file is not handed to it. Every element takes at
-// least one byte of the body. True for every file that does not start with the PLY signature.
-bool ply_header_sound(const char* path)
+// The import helper: "kelvor_import" beside the running program, else the one this build made
+// (for the test and fuzz programs, which live in other folders of the build).
+const std::string& import_helper_path()
 {
-    std::ifstream in(path, std::ios::binary);
-    char magic[3] = {};
-    if (!in.read(magic, 3) || std::memcmp(magic, "ply", 3) != 0)
-        return true;
-    unsigned long long elements = 0;
-    for (std::string line; std::getline(in, line);) {
-        if (line.rfind("element", 0) == 0) {
-            std::istringstream fields(line);
-            std::string keyword, name;
-            unsigned long long count = 0;
-            if (fields >> keyword >> name >> count)
-                elements = count > ~0ull - elements ? ~0ull : elements + count;
-        } else if (line.rfind("end_header", 0) == 0) {
-            const std::streamoff body_start = in.tellg();
-            in.seekg(0, std::ios::end);
-            const std::streamoff end = in.tellg();
-            return body_start >= 0 && end >= body_start && elements <= static_cast<unsigned long long>(end - body_start);
+    static const std::string path = [] {
+        std::error_code ec;
+        const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+        if (!ec) {
+            const std::filesystem::path beside = self.parent_path() / "kelvor_import";
+            if (::access(beside.c_str(), X_OK) == 0)
+                return beside.string();
         }
+        return std::string(KELVOR_IMPORT_BUILD_PATH);
+    }();
+    return path;
+}
+
+std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
+
+// Runs the import helper on path and keeps its records, or the reason it gave none.
+void import_in_helper(const char* path, fbx_reader_state& state)
+{
+    struct stat info{};
+    const std::uint64_t file_bytes = ::stat(path, &info) == 0 ? std::uint64_t(info.st_size) : 0;
+    const import_limits limits = import_limits_for(file_bytes, utils::physical_memory_bytes());
+    const std::string& helper = import_helper_path();
+    // Records cannot take more than the memory the helper may hold.
+    const utils::child_run run =
+        utils::run_child(helper,
+                         {std::to_string(::getpid()), std::to_string(limits.memory_bytes),
+                          std::to_string(limits.seconds), path},
+                         limits.seconds, std::size_t(limits.memory_bytes));
+    switch (run.end) {
+    case utils::child_end::exited:
+        if (run.code == utils::child_out_of_memory_exit)
+            state.error = "the import needs more than " + megabytes(limits.memory_bytes) +
+                          " of memory (the limit for this file)";
+        else if (run.code != 0)
+            state.error = "the import ended with exit code " + std::to_string(run.code);
+        else if (!decode_fbx_result(run.output, state.records, state.error)) {
+            state.records.clear();
+            state.error = "the import gave malformed records";
+        }
+        break;
+    case utils::child_end::signalled: {
+        const char* name = ::sigdescr_np(run.code);
+        state.error = "the importer crashed (signal " + std::to_string(run.code) + (name ? std::string(", ") + name : "") + ")";
+        break;
     }
-    return false;
+    case utils::child_end::timed_out:
+        state.error = "the import did not end within " + std::to_string(limits.seconds) +
+                      " seconds (the time limit for this file)";
+        break;
+    case utils::child_end::output_too_large:
+        state.error = "the import gave more than " + megabytes(limits.memory_bytes) + " of records";
+        break;
+    case utils::child_end::not_started:
+        state.error = "the import helper \"" + helper + "\" cannot be started: " + ::strerror(run.code);
+        break;
+    }
+    if (!state.error.empty())
+        state.records.clear();
 }
 
 } // namespace
@@ -65,19 +106,11 @@ void fbx_reader_open(const char* path)
     g_state = std::make_unique<fbx_reader_state>();
     if (!path)
         return;
-
-    if (!ply_header_sound(path))
+    if (const char* fault = find_import_header_fault(path)) {
+        g_state->error = fault;
         return;
-
-    Assimp::Importer importer;
-    // No animation, and no pivot helper nodes; nothing is triangulated and no normals are
-    // generated (the scene computes missing normals itself).
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
-    importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
-    const aiScene* scene = importer.ReadFile(path, 0);
-    if (!scene)
-        return;
-    fbx_reader_collect(*scene, g_state->records);
+    }
+    import_in_helper(path, *g_state);
 }
 
 const exchange_mesh* fbx_reader_next()
@@ -111,5 +144,7 @@ const exchange_mesh* fbx_reader_next()
 }
 
 void fbx_reader_close() { g_state.reset(); }
+
+const char* fbx_reader_error() { return g_state ? g_state->error.c_str() : ""; }
 
 } // namespace kelvor3

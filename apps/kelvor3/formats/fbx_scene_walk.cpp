@@ -68,10 +68,12 @@ struct position_key_hash {
 void collect_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& global,
                   std::vector<fbx_mesh_record>& records)
 {
-    // The meshes this node may use; indices past the scene's array are passed over.
+    // The meshes this node may use; indices past the scene's array are passed over, and so are
+    // meshes without faces, before any welding (a file may declare millions of vertices and no face).
     std::vector<const aiMesh*> meshes;
     for (unsigned i = 0; i < node.mNumMeshes; ++i)
-        if (node.mMeshes && node.mMeshes[i] < scene.mNumMeshes && scene.mMeshes && scene.mMeshes[node.mMeshes[i]])
+        if (node.mMeshes && node.mMeshes[i] < scene.mNumMeshes && scene.mMeshes && scene.mMeshes[node.mMeshes[i]] &&
+            scene.mMeshes[node.mMeshes[i]]->mNumFaces > 0 && scene.mMeshes[node.mMeshes[i]]->mFaces)
             meshes.push_back(scene.mMeshes[node.mMeshes[i]]);
     if (meshes.empty())
         return;

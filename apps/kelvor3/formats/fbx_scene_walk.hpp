@@ -36,7 +36,8 @@ aiMatrix4x4 fbx_world_conversion(const aiScene& scene);
 // Collects node (when it holds meshes) into records, then its children in child order: depth
 // first, parents before children. parent_global: the converted global matrix of the parent.
 // Mesh indices past the scene's mesh array, faces indexing past a mesh's vertices and meshes
-// without vertices are tolerated (clamped or skipped), never read out of bounds.
+// without vertices are tolerated (clamped or skipped), never read out of bounds. Meshes without
+// faces are left out; a node left with no mesh gives no record.
 void fbx_reader_walk_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& parent_global,
                           std::vector<fbx_mesh_record>& records);
 

@@ -36,15 +36,15 @@ namespace
 const vmath::t_mat4 depth_bias{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -0.01f, 1}};
 
 // The rotation q that turns direction onto +Z, and the unbiased matrix of the orthographic box
-// around the rotated sphere: x and y span the sphere, depth 0 at its side towards the light.
+// around the rotated sphere: x and y span the sphere, depth 0 at its side towards the light. The
+// matrix takes positions relative to the sphere's centre, so the box is centred on 0.
 vmath::t_mat4 light_matrix(const vmath::bsphere& sphere, const vmath::t_vec3& direction, vmath::t_quat& q)
 {
     q = vmath::shortest_arc(direction, vmath::t_vec3{0.0f, 0.0f, 1.0f});
-    const vmath::t_vec3 c = vmath::quat_transform(q, sphere.center);
     float r = sphere.radius;
     if (!(r > 0.0f))
         r = 0.00001f;
-    const vmath::t_mat4 projection = vmath::ortho(c.x - r, c.x + r, c.y - r, c.y + r, -(c.z + r), -(c.z - r));
+    const vmath::t_mat4 projection = vmath::ortho(-r, r, -r, r, -r, r);
     const vmath::t_mat3 m3 = vmath::to_mat3(q);
     const vmath::t_mat4 rotation{{m3[0], m3[1], m3[2], 0.0f, m3[3], m3[4], m3[5], 0.0f, m3[6], m3[7], m3[8],
                                   0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
@@ -56,6 +56,7 @@ shadow_view make_shadow_view(const vmath::bsphere& sphere, const vmath::t_vec3& 
 {
     shadow_view view;
     view.matrix = depth_bias * light_matrix(sphere, direction, view.rotation);
+    view.origin = sphere.center;
     return view;
 }
 
@@ -74,11 +75,17 @@ void depth_pass::render(shadow_view& out, const vmath::bsphere& sphere, const vm
     gl::glEnable(clamp);
     gl::glUseProgram(shaders.depth);
     gl::glUniformMatrix4fv(shaders.depth_mvp, 1, GL_FALSE, m.data());
+    gl::glUniform3fv(shaders.depth_origin, 1, &sphere.center.x);
+    // Every triangle occludes whatever its winding: open surfaces (ground planes, leaves, single
+    // walls) are seen from both sides. A closed model is unchanged, its nearest surface faces the light.
+    gl::glDisable(GL_CULL_FACE);
     scene.draw();
+    gl::glEnable(GL_CULL_FACE);
     gl::glDisable(clamp);
     gl::glBindTexture(GL_TEXTURE_2D, texture.name);
 
     out.matrix = depth_bias * m;
     out.rotation = q;
+    out.origin = sphere.center;
 }
 } // namespace ostrel

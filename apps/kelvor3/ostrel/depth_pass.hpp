@@ -14,12 +14,16 @@ namespace ostrel
 {
 struct shader_set;
 
-// What the accumulation passes need of one render: the world-to-depth-map matrix with the depth
-// bias applied (uniform "mvp") and the rotation that turns the direction onto +Z (uniform "mv").
+// What the accumulation passes need of one render: the matrix from a world position relative to
+// origin to the depth map, with the depth bias applied (uniform "mvp"), the rotation that turns the
+// direction onto +Z (uniform "mv") and origin, the baked object's bounding-sphere centre (uniform
+// "origin"). The programs subtract origin from a position before the matrix applies, so an object
+// far from the world's origin keeps the precision it has near it.
 struct shadow_view
 {
     vmath::t_mat4 matrix;
     vmath::t_quat rotation;
+    vmath::t_vec3 origin;
 };
 
 struct depth_pass
@@ -35,8 +39,9 @@ struct depth_pass
 
     // Draws every object of the scene seen from direction (a unit vector towards the light), with
     // an orthographic box that just encloses sphere (the baked object's bounding sphere), and
-    // returns the view in out. Needs depth testing (GL_LESS) and depth writes on; leaves the
-    // depth texture bound to GL_TEXTURE_2D of the active unit and the depth framebuffer bound.
+    // returns the view in out. Both faces of every triangle are drawn. Needs depth testing
+    // (GL_LESS) and depth writes on; leaves face culling enabled, the depth texture bound to
+    // GL_TEXTURE_2D of the active unit and the depth framebuffer bound.
     void render(shadow_view& out, const vmath::bsphere& sphere, const vmath::t_vec3& direction,
                 const shader_set& shaders, const kelvor3::scene& scene) const;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "kelvor3/ostrel/normalize_overlaps.hpp"
 #include "kelvor3/ostrel/resolve_average.hpp"
 #include "kelvor3/ostrel/sample_directions.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
@@ -74,6 +75,7 @@ bool generator_tex::step(const shader_set& shaders, const kelvor3::scene& scene,
     gl::glUseProgram(shaders.accumulate_tex);
     gl::glUniformMatrix4fv(shaders.accumulate_tex_mvp, 1, GL_FALSE, view.matrix.data());
     gl::glUniform4fv(shaders.accumulate_tex_mv, 1, &view.rotation.x);
+    gl::glUniform3fv(shaders.accumulate_tex_origin, 1, &view.origin.x);
     gl::glBindVertexArray(object.first);
     kelvor3::draw_part(object.second);
     gl::glBindVertexArray(0);
@@ -88,5 +90,13 @@ gl::texture generator_tex::take_result(const shader_set& shaders)
     if (samples > 1)
         return resolve_average(accumulation, width, height, samples, shaders);
     return std::move(accumulation);
+}
+
+gl::texture generator_tex::take_normalized_result(const shader_set& shaders,
+                                                  const std::pair<unsigned, kelvor3::scene_part>& object)
+{
+    if (samples > 1)
+        return resolve_normalized(accumulation, width, height, shaders, object.first, object.second);
+    return normalize_overlaps(take_result(shaders), width, height, samples, shaders, object.first, object.second);
 }
 } // namespace ostrel

@@ -56,5 +56,12 @@ struct generator_tex
     // The accumulated sums as a single-sample GL_R32F texture of width x height: the accumulation
     // texture itself (the generator then holds 0) or, when multisampled, a new averaged texture.
     gl::texture take_result(const shader_set& shaders);
+
+    // The result with each texel divided by the number of the object's triangles covering it
+    // (overlapping UV islands do not add up), for the same object as the steps. Single-sample:
+    // take_result, then normalize_overlaps. Multisampled: each sample is divided by its own count
+    // before the samples are averaged (resolve_normalized). Called once, after the last step.
+    gl::texture take_normalized_result(const shader_set& shaders,
+                                       const std::pair<unsigned, kelvor3::scene_part>& object);
 };
 } // namespace ostrel

@@ -68,6 +68,7 @@ bool generator_vert::step(const shader_set& shaders, const kelvor3::scene& scene
     gl::glUseProgram(shaders.accumulate_vert);
     gl::glUniformMatrix4fv(shaders.accumulate_vert_mvp, 1, GL_FALSE, view.matrix.data());
     gl::glUniform4fv(shaders.accumulate_vert_mv, 1, &view.rotation.x);
+    gl::glUniform3fv(shaders.accumulate_vert_origin, 1, &view.origin.x);
     gl::glBindVertexArray(shaders.quad_vertex_array);
     gl::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     gl::glBindVertexArray(0);

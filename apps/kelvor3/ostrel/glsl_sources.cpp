@@ -34,9 +34,11 @@ void main()
 const std::string_view depth_vs = R"(#version 330 core
 layout(location = 0) in vec3 attrib_position;
 uniform mat4 mvp;
+uniform vec3 origin;
 void main()
 {
-    gl_Position = mvp * vec4(attrib_position, 1.0);
+    // Relative to the baked object's centre first: no large coordinates meet in the matrix.
+    gl_Position = mvp * vec4(attrib_position - origin, 1.0);
 }
 )";
 
@@ -50,10 +52,13 @@ layout(location = 1) in vec3 attrib_normal;
 layout(location = 2) in vec2 attrib_uv;
 uniform mat4 mvp;
 uniform vec4 mv;
+uniform vec3 origin;
+// Centroid: in a partly covered multisampled texel the inputs are taken inside the covered part,
+// never extrapolated off the triangle (single-sample rasterisation is unchanged).
 out varying_block
 {
-    vec3 shadow_coord;
-    vec3 transformed_normal;
+    centroid vec3 shadow_coord;
+    centroid vec3 transformed_normal;
 } varyings;
 vec3 quat_transform(vec4 q, vec3 v)
 {
@@ -63,7 +68,7 @@ void main()
 {
     // Rasterised in UV space; the projection is orthographic, so no division by w.
     gl_Position = vec4(attrib_uv * 2.0 - 1.0, 0.0, 1.0);
-    varyings.shadow_coord = (mvp * vec4(attrib_position, 1.0)).xyz * 0.5 + 0.5;
+    varyings.shadow_coord = (mvp * vec4(attrib_position - origin, 1.0)).xyz * 0.5 + 0.5;
     varyings.transformed_normal = quat_transform(mv, attrib_normal);
 }
 )";
@@ -72,8 +77,8 @@ const std::string_view accumulate_tex_fs = R"(#version 330 core
 uniform sampler2DShadow occlusion_map;
 in varying_block
 {
-    vec3 shadow_coord;
-    vec3 transformed_normal;
+    centroid vec3 shadow_coord;
+    centroid vec3 transformed_normal;
 } varyings;
 layout(location = 0, index = 0) out float ao_value;
 void main()
@@ -89,6 +94,7 @@ uniform sampler2DShadow occlusion_map;
 uniform sampler2D vertex_map;
 uniform mat4 mvp;
 uniform vec4 mv;
+uniform vec3 origin;
 in varying_block
 {
     vec2 uv;
@@ -112,7 +118,7 @@ void main()
     vec4 xyzn = texture(vertex_map, varyings.uv);
     vec3 position = xyzn.xyz;
     vec3 normal = unpack_normal_f(xyzn.w);
-    vec3 shadow_coord = (mvp * vec4(position, 1.0)).xyz * 0.5 + 0.5;
+    vec3 shadow_coord = (mvp * vec4(position - origin, 1.0)).xyz * 0.5 + 0.5;
     vec3 transformed = quat_transform(mv, normal);
     float occlusion = texture(occlusion_map, shadow_coord);
     ao_value = occlusion * max(0.0, transformed.z);
@@ -185,8 +191,11 @@ void main()
 }
 )";
 
+// Each covered sample is divided by its own overlap count (k / 255 per sample) before the mean;
+// with no count texture bound the fetch reads 0, so every sample is divided by 1.
 const std::string_view resolve_average_fs = R"(#version 330 core
 uniform sampler2DMS aa_tex;
+uniform sampler2DMS overlap_count;
 uniform int aa_samples;
 in varying_block
 {
@@ -202,7 +211,8 @@ void main()
         float v = texelFetch(aa_tex, ivec2(varyings.uv), s).x;
         if (v >= 0.0)
         {
-            sum += v;
+            float k = floor(255.0 * texelFetch(overlap_count, ivec2(varyings.uv), s).x + 0.5);
+            sum += v / max(1.0, k);
             count += 1.0;
         }
     }

@@ -6,13 +6,14 @@
 
 namespace ostrel
 {
-gl::texture normalize_overlaps(gl::texture ao, unsigned width, unsigned height, unsigned requested_samples,
-                               const shader_set& shaders, unsigned vertex_array, const kelvor3::scene_part& part)
+namespace
 {
-    const unsigned samples = supported_samples(requested_samples, false);
-    gl::framebuffer framebuffer;
-    gl::glGenFramebuffers(1, &framebuffer.name);
-    gl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.name);
+// Counts into a new texture, attached at colour 0 of the bound framebuffer, how many of the
+// object's triangles cover each texel (multisampled: each sample): k / 255 each. Leaves blending
+// enabled with GL_ONE, GL_ONE, culling disabled and the object's vertex array bound.
+gl::texture count_overlaps(unsigned width, unsigned height, unsigned samples, const shader_set& shaders,
+                           unsigned vertex_array, const kelvor3::scene_part& part)
+{
     gl::texture count = samples > 1 ? make_multisample_texture(width, height, samples)
                                     : make_texture(width, height, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
     gl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
@@ -21,13 +22,25 @@ gl::texture normalize_overlaps(gl::texture ao, unsigned width, unsigned height, 
     const float zero[4] = {0.0f, 0.0f, 0.0f, 0.0f};
     gl::glClearBufferfv(GL_COLOR, 0, zero);
 
-    // Count: every triangle covering a texel (or sample) adds 1/255.
     gl::glEnable(GL_BLEND);
     gl::glDisable(GL_CULL_FACE);
     gl::glUseProgram(shaders.overlap_mask);
     gl::glBlendFunc(GL_ONE, GL_ONE);
     gl::glBindVertexArray(vertex_array);
     kelvor3::draw_part(part);
+    return count;
+}
+} // namespace
+
+gl::texture normalize_overlaps(gl::texture ao, unsigned width, unsigned height, unsigned requested_samples,
+                               const shader_set& shaders, unsigned vertex_array, const kelvor3::scene_part& part)
+{
+    const unsigned samples = supported_samples(requested_samples, false);
+    gl::framebuffer framebuffer;
+    gl::glGenFramebuffers(1, &framebuffer.name);
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.name);
+    // Count: every triangle covering a texel (or sample) adds 1/255.
+    gl::texture count = count_overlaps(width, height, samples, shaders, vertex_array, part);
 
     if (samples > 1)
     {
@@ -57,5 +70,37 @@ gl::texture normalize_overlaps(gl::texture ao, unsigned width, unsigned height, 
     gl::glDisable(GL_BLEND);
     gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
     return ao;
+}
+
+gl::texture resolve_normalized(const gl::texture& multisampled, unsigned width, unsigned height,
+                               const shader_set& shaders, unsigned vertex_array, const kelvor3::scene_part& part)
+{
+    // The count has the accumulation's samples, at the same fixed locations.
+    const unsigned samples = texture_samples(multisampled.name);
+    gl::framebuffer framebuffer;
+    gl::glGenFramebuffers(1, &framebuffer.name);
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.name);
+    const gl::texture count = count_overlaps(width, height, samples, shaders, vertex_array, part);
+
+    gl::glDisable(GL_BLEND);
+    gl::texture result = make_texture(width, height, GL_R32F, GL_RED, GL_FLOAT);
+    gl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, result.name, 0);
+    // The averaging resolve with the count on unit 1 divides each sample by its own count.
+    gl::glUseProgram(shaders.resolve_average);
+    gl::glUniform1i(shaders.resolve_average_samples, static_cast<GLint>(samples));
+    gl::glBindVertexArray(shaders.quad_vertex_array);
+    gl::glActiveTexture(GL_TEXTURE1);
+    gl::glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, count.name);
+    gl::glActiveTexture(GL_TEXTURE0);
+    gl::glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, multisampled.name);
+    gl::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    gl::glBindVertexArray(0);
+    gl::glActiveTexture(GL_TEXTURE1);
+    gl::glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    gl::glActiveTexture(GL_TEXTURE0);
+
+    gl::glEnable(GL_CULL_FACE);
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    return result;
 }
 } // namespace ostrel

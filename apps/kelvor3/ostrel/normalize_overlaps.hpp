@@ -21,4 +21,13 @@ struct shader_set;
 // culling enabled and the viewport at width x height.
 gl::texture normalize_overlaps(gl::texture ao, unsigned width, unsigned height, unsigned samples,
                                const shader_set& shaders, unsigned vertex_array, const kelvor3::scene_part& part);
+
+// The object's multisampled GL_R32F accumulation (width x height, left with its owner) resolved
+// into a new single-sample GL_R32F texture: each covered sample divided by the number of the
+// object's triangles covering that sample, then the mean of the covered samples, or -1 when none
+// is. Texels on the border of overlapping islands, whose samples have different counts, thus read
+// like their neighbours. Needs texture unit 0 active; leaves framebuffer 0 bound, blending
+// disabled, culling enabled and the viewport at width x height.
+gl::texture resolve_normalized(const gl::texture& multisampled, unsigned width, unsigned height,
+                               const shader_set& shaders, unsigned vertex_array, const kelvor3::scene_part& part);
 } // namespace ostrel

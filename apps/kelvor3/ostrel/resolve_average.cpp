@@ -19,6 +19,10 @@ gl::texture resolve_average(const gl::texture& multisampled, unsigned width, uns
     gl::glUseProgram(shaders.resolve_average);
     gl::glUniform1i(shaders.resolve_average_samples, static_cast<GLint>(samples));
     gl::glBindVertexArray(shaders.quad_vertex_array);
+    // No overlap count: the program divides each sample by 1.
+    gl::glActiveTexture(GL_TEXTURE1);
+    gl::glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    gl::glActiveTexture(GL_TEXTURE0);
     gl::glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, multisampled.name);
     gl::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     gl::glBindVertexArray(0);

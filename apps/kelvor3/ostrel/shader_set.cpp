@@ -32,12 +32,15 @@ shader_set::shader_set(shader::program_cache& cache)
     {
         depth = build(cache, glsl::depth_vs, glsl::depth_fs);
         depth_mvp = gl::glGetUniformLocation(depth, "mvp");
+        depth_origin = gl::glGetUniformLocation(depth, "origin");
         accumulate_tex = build(cache, glsl::accumulate_tex_vs, glsl::accumulate_tex_fs);
         accumulate_tex_mvp = gl::glGetUniformLocation(accumulate_tex, "mvp");
         accumulate_tex_mv = gl::glGetUniformLocation(accumulate_tex, "mv");
+        accumulate_tex_origin = gl::glGetUniformLocation(accumulate_tex, "origin");
         accumulate_vert = build(cache, glsl::quad_vs, glsl::accumulate_vert_fs);
         accumulate_vert_mvp = gl::glGetUniformLocation(accumulate_vert, "mvp");
         accumulate_vert_mv = gl::glGetUniformLocation(accumulate_vert, "mv");
+        accumulate_vert_origin = gl::glGetUniformLocation(accumulate_vert, "origin");
         overlap_mask = build(cache, glsl::overlap_mask_vs, glsl::overlap_mask_fs);
         overlap_normalize = build(cache, glsl::quad_vs, glsl::overlap_normalize_fs);
         edge_flood = build(cache, glsl::quad_vs, glsl::edge_flood_fs);
@@ -59,6 +62,7 @@ shader_set::shader_set(shader::program_cache& cache)
     set_sampler(edge_flood, "prev_state", 0);
     set_sampler(resolve_average, "aa_tex", 0);
     set_sampler(resolve_max, "aa_tex", 0);
+    set_sampler(resolve_average, "overlap_count", 1);
     gl::glUseProgram(0);
 }
 

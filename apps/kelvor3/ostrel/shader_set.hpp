@@ -14,12 +14,15 @@ struct shader_set
 {
     unsigned depth = 0;
     int depth_mvp = -1;
+    int depth_origin = -1; // "origin": positions are taken relative to the baked object's centre
     unsigned accumulate_tex = 0;
     int accumulate_tex_mvp = -1;
     int accumulate_tex_mv = -1;
+    int accumulate_tex_origin = -1;
     unsigned accumulate_vert = 0;
     int accumulate_vert_mvp = -1;
     int accumulate_vert_mv = -1;
+    int accumulate_vert_origin = -1;
     unsigned overlap_mask = 0;
     unsigned overlap_normalize = 0;
     unsigned edge_flood = 0;

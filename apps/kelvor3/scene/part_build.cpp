@@ -281,6 +281,21 @@ void ear_clip(const std::vector<t_vec3>& positions, const std::uint32_t* corners
 // ---------------------------------------------------------------------------------------
 // Ritter sphere
 
+namespace {
+struct dvec3 {
+    double x, y, z;
+};
+dvec3 to_double(const t_vec3& p) { return {p.x, p.y, p.z}; }
+dvec3 operator-(const dvec3& a, const dvec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+dvec3 operator+(const dvec3& a, const dvec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+dvec3 operator*(const dvec3& a, double f) { return {a.x * f, a.y * f, a.z * f}; }
+double dot(const dvec3& a, const dvec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+}  // namespace
+
+// Worked in double precision: far from the origin (large-world and georeferenced models) single
+// precision cannot hold the centre's steps, and a sphere built in it can leave vertices outside.
+// The centre is then rounded to single precision and the radius grown by what the rounding moved
+// it, rounded up, so the sphere holds every vertex.
 vmath::bsphere ritter_sphere(const std::vector<scene_file::vertex>& v)
 {
     vmath::bsphere s{};
@@ -302,9 +317,9 @@ vmath::bsphere ritter_sphere(const std::vector<scene_file::vertex>& v)
                 hi[a] = i;
         }
     }
-    float d[3];
+    double d[3];
     for (int a = 0; a < 3; ++a) {
-        t_vec3 e = sub(v[hi[a]].position, v[lo[a]].position);
+        const dvec3 e = to_double(v[hi[a]].position) - to_double(v[lo[a]].position);
         d[a] = dot(e, e);
     }
     int axis = 2;
@@ -312,22 +327,27 @@ vmath::bsphere ritter_sphere(const std::vector<scene_file::vertex>& v)
         axis = 0;
     else if (d[1] > d[0] && d[1] > d[2])
         axis = 1;
-    const t_vec3& a = v[lo[axis]].position;
-    const t_vec3& b = v[hi[axis]].position;
-    t_vec3 c = mul(add(a, b), 0.5f);
-    float r = std::sqrt(dot(sub(a, c), sub(a, c)));
+    const dvec3 a = to_double(v[lo[axis]].position);
+    const dvec3 b = to_double(v[hi[axis]].position);
+    dvec3 c = (a + b) * 0.5;
+    double r = std::sqrt(dot(a - c, a - c));
     for (const auto& vx : v) {
-        t_vec3 pc = sub(vx.position, c);
-        float d2 = dot(pc, pc);
+        const dvec3 pc = to_double(vx.position) - c;
+        const double d2 = dot(pc, pc);
         if (d2 > r * r) {
-            float dist = std::sqrt(d2);
-            float r2 = (r + dist) * 0.5f;
-            c = add(c, mul(pc, (r2 - r) / dist));
+            const double dist = std::sqrt(d2);
+            const double r2 = (r + dist) * 0.5;
+            c = c + pc * ((r2 - r) / dist);
             r = r2;
         }
     }
-    s.center = c;
-    s.radius = r;
+    s.center = {float(c.x), float(c.y), float(c.z)};
+    const dvec3 moved = to_double(s.center) - c;
+    const double grown = r + std::sqrt(dot(moved, moved));
+    float radius = float(grown);
+    if (double(radius) < grown)
+        radius = std::nextafter(radius, std::numeric_limits<float>::infinity());
+    s.radius = radius;
     return s;
 }
 

@@ -45,7 +45,8 @@ void split_quad(const vmath::t_vec3 p[4], const std::uint32_t c[4], std::vector<
 void ear_clip(const std::vector<vmath::t_vec3>& positions, const std::uint32_t* corners, std::size_t n,
               std::vector<std::uint32_t>& out);
 
-// Ritter's bounding sphere of the vertices' positions; (0, 0, 0) radius 0 for none.
+// Ritter's bounding sphere of the vertices' positions, worked in double precision and rounded
+// so that it holds every vertex at any distance from the origin; (0, 0, 0) radius 0 for none.
 vmath::bsphere ritter_sphere(const std::vector<scene_file::vertex>& vertices);
 
 }  // namespace kelvor3

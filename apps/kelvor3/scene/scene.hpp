@@ -169,6 +169,8 @@ bool add_record(built_model& model, const exchange_mesh& record, bool y_up, cons
 // given) and builds every object; no GL needed. Records breaking the index rule or with a
 // non-finite position are skipped with a warning naming them. The Y-up turn applies only
 // to ".obj" and ".lwo" paths, and only when y_up. The reader is closed on every way out.
+// A reader that gives a reason for reading nothing makes it throw std::runtime_error
+// "cannot read model file \"PATH\": " and the reason, logged as an error first.
 void read_model(const std::string& path, bool y_up, built_model& model, const mesh_reader* reader = nullptr);
 
 // Builds one object from part.geometry (must be present): empties and fills vertices

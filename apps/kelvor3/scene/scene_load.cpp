@@ -107,6 +107,12 @@ void read_model(const std::string& path, bool y_up, built_model& model, const me
 
     reader.open(path.c_str());
     reader_guard guard{reader.close};
+    if (const char* reason = reader.error ? reader.error() : ""; reason && *reason) {
+        const std::string message = "cannot read model file \"" + path + "\": " + reason;
+        if (logging::mask & logging::level::error)
+            logging::error() << message << logging::endl;
+        BOOST_THROW_EXCEPTION(std::runtime_error(message));
+    }
     while (const exchange_mesh* record = reader.next()) {
         const char* fault = nullptr;
         if (!add_record(model, *record, turn, &fault)) {

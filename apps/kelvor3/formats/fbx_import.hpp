@@ -1,0 +1,19 @@
+#pragma once
+
+// One Assimp import in the calling process: the work of the import helper (kelvor_import), which
+// the reader module runs under limits in a process of its own (fbx_reader.hpp).
+
+#include <string>
+#include <vector>
+
+#include "kelvor3/formats/fbx_scene_walk.hpp"
+
+namespace kelvor3 {
+
+// Imports the file at path through Assimp (no animation, no pivot helper nodes, nothing
+// triangulated, no normals generated) and walks the scene into records (cleared first). Returns
+// false with Assimp's message in reason when it could not import the file. Every Assimp object is
+// gone when it returns.
+bool fbx_import_file(const char* path, std::vector<fbx_mesh_record>& records, std::string& reason);
+
+} // namespace kelvor3

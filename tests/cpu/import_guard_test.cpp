@@ -1,0 +1,346 @@
+// The guard around Assimp imports: a helper process that hangs, allocates without end, crashes or
+// floods is stopped within its limit and leaves nothing behind; hostile model files fail fast with
+// their reason; the records cross the process boundary whole, and damaged bytes are refused.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "kelvor3/formats/fbx_reader.hpp"
+#include "kelvor3/formats/fbx_record_stream.hpp"
+#include "kelvor3/formats/import_header_check.hpp"
+#include "kelvor3/formats/import_limits.hpp"
+#include "kelvor3/scene/scene.hpp"
+#include "support/log_capture.hpp"
+#include "support/model_texts.hpp"
+#include "support/temp_dir.hpp"
+#include "utils/child_limits.hpp"
+#include "utils/child_process.hpp"
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+// AddressSanitizer's allocator ends a process whose memory runs out with its own report.
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+constexpr std::uint64_t mib = 1ull << 20;
+
+double seconds_since(std::chrono::steady_clock::time_point start)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// True when this process has no child left, running or unreaped.
+bool no_child_left()
+{
+    errno = 0;
+    return ::waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD;
+}
+
+// True once process pid is gone or a zombie (not ours to reap), waiting up to ten seconds.
+bool stops_running(pid_t pid)
+{
+    for (int i = 0; i < 1000; ++i) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string fields;
+        if (!std::getline(stat, fields))
+            return true;
+        const std::size_t end_of_name = fields.rfind(')');
+        if (end_of_name != std::string::npos && fields.compare(end_of_name, 4, ") Z ") == 0)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+utils::child_run run_probe(const std::string& mode, std::uint64_t memory, unsigned seconds, std::size_t max_output)
+{
+    return utils::run_child(GUARD_PROBE_PATH,
+                            {mode, std::to_string(::getpid()), std::to_string(memory), std::to_string(seconds)},
+                            seconds, max_output);
+}
+
+std::vector<kelvor3::fbx_mesh_record> sample_records()
+{
+    std::vector<kelvor3::fbx_mesh_record> records(3);
+    kelvor3::fbx_mesh_record& quad = records[0];
+    quad.name = "Quad \"one\"";
+    quad.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    quad.position_indices = {0, 1, 2, 3};
+    quad.normals = {{0, 0, 1}};
+    quad.normal_indices = {0, 0, 0, 0};
+    quad.uvs = {0, 0, 1, 0, 1, 1, 0, 1};
+    quad.uv_indices = {0, 1, 2, 3};
+    quad.polygons = {{4, -1}};
+    quad.transform = {{0.5f, 0.5f, 0.5f, 0.5f}, {1, 2, 3}};
+    records[1].name = ""; // a nameless node with no polygon
+    kelvor3::fbx_mesh_record& tri = records[2];
+    tri.name = "tri";
+    tri.positions = {{0, 0, 0}, {2, 0, 0}, {0, 2, 0}};
+    tri.position_indices = {0, 1, 2};
+    tri.polygons = {{3, -1}};
+    return records;
+}
+
+void expect_same(const kelvor3::fbx_mesh_record& a, const kelvor3::fbx_mesh_record& b)
+{
+    auto bytes = [](const auto& v) {
+        return std::string(reinterpret_cast<const char*>(v.data()), v.size() * sizeof(v[0]));
+    };
+    EXPECT_EQ(a.name, b.name);
+    EXPECT_EQ(bytes(a.positions), bytes(b.positions));
+    EXPECT_EQ(a.position_indices, b.position_indices);
+    EXPECT_EQ(bytes(a.normals), bytes(b.normals));
+    EXPECT_EQ(a.normal_indices, b.normal_indices);
+    EXPECT_EQ(a.uvs, b.uvs);
+    EXPECT_EQ(a.uv_indices, b.uv_indices);
+    EXPECT_EQ(bytes(a.polygons), bytes(b.polygons));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&a.transform), sizeof a.transform),
+              std::string(reinterpret_cast<const char*>(&b.transform), sizeof b.transform));
+}
+
+} // namespace
+
+TEST(import_guard, limits_grow_with_the_file_and_stay_under_half_the_machine)
+{
+    struct limits_case
+    {
+        std::uint64_t file_bytes, machine_bytes, memory_bytes;
+        unsigned seconds;
+    };
+    const std::uint64_t gib = 1024 * mib;
+    const std::vector<limits_case> cases = {
+        {0, 16 * gib, gib, 20},
+        {44, 16 * gib, gib + 64 * 44, 22},
+        {100 * mib, 64 * gib, gib + 6400 * mib, 220},
+        {100 * mib, 8 * gib, 4 * gib, 220},  // half the machine at most
+        {10 * mib, gib, gib / 2, 40},        // a small machine lowers even the floor
+        {~0ull, 0, gib + (64ull << 50), 1u << 30}, // nothing overflows; 0: the machine's size is unknown
+    };
+    for (const limits_case& c : cases) {
+        SCOPED_TRACE(c.file_bytes);
+        const kelvor3::import_limits l = kelvor3::import_limits_for(c.file_bytes, c.machine_bytes);
+        EXPECT_EQ(l.memory_bytes, c.memory_bytes);
+        EXPECT_EQ(l.seconds, c.seconds);
+    }
+}
+
+// Each misbehaving child is stopped by the limit meant for it, well within the time limit except
+// when the time limit is the one it passes; afterwards no child of this process is left.
+TEST(import_guard, misbehaving_child_is_stopped_within_its_limit_and_reaped)
+{
+    struct probe_case
+    {
+        const char* mode;
+        unsigned seconds;
+        utils::child_end end;
+        int code; // -1: any
+        std::function<void(const utils::child_run&)> check;
+    };
+    const std::vector<probe_case> cases = {
+        {"echo", 30, utils::child_end::exited, 0,
+         [](const utils::child_run& r) { EXPECT_EQ(r.output, "records"); }},
+        {"hang", 2, utils::child_end::timed_out, -1,
+         [](const utils::child_run& r) { EXPECT_EQ(r.output, "started"); }},
+        {"grow", 30, utils::child_end::exited, sanitized ? -1 : utils::child_out_of_memory_exit, nullptr},
+        {"crash", 30, utils::child_end::signalled, SIGABRT, nullptr},
+        {"flood", 30, utils::child_end::output_too_large, -1,
+         [](const utils::child_run& r) { EXPECT_LE(r.output.size(), 4 * mib); }},
+    };
+    for (const probe_case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const auto start = std::chrono::steady_clock::now();
+        const utils::child_run run = run_probe(c.mode, 256 * mib, c.seconds, 4 * mib);
+        const double took = seconds_since(start);
+        EXPECT_EQ(int(run.end), int(c.end));
+        if (c.code != -1) {
+            EXPECT_EQ(run.code, c.code);
+        }
+        if (c.end == utils::child_end::timed_out) {
+            EXPECT_GE(took, c.seconds - 0.1);
+        } else {
+            EXPECT_LT(took, c.seconds - 5); // its own limit stopped it, not the clock
+        }
+        EXPECT_LT(took, c.seconds + 10);
+        if (c.check)
+            c.check(run);
+        EXPECT_TRUE(no_child_left());
+    }
+}
+
+// The whole process group goes: a grandchild the helper left behind does not outlive the run.
+TEST(import_guard, grandchild_of_a_hanging_child_is_killed_too)
+{
+    const utils::child_run run = run_probe("orphan", 256 * mib, 2, 4 * mib);
+    EXPECT_EQ(int(run.end), int(utils::child_end::timed_out));
+    const pid_t grandchild = pid_t(std::atol(run.output.c_str()));
+    ASSERT_GT(grandchild, 0) << run.output;
+    EXPECT_TRUE(stops_running(grandchild));
+    EXPECT_TRUE(no_child_left());
+}
+
+TEST(import_guard, missing_helper_is_not_started)
+{
+    const utils::child_run run = utils::run_child("/nonexistent/kelvor_import", {}, 5, 1024);
+    EXPECT_EQ(int(run.end), int(utils::child_end::not_started));
+    EXPECT_EQ(run.code, ENOENT);
+    EXPECT_TRUE(no_child_left());
+}
+
+TEST(import_guard, records_and_reasons_cross_whole_and_damaged_bytes_are_refused)
+{
+    const std::vector<kelvor3::fbx_mesh_record> sent = sample_records();
+    const std::string bytes = kelvor3::encode_fbx_records(sent);
+    std::vector<kelvor3::fbx_mesh_record> got;
+    std::string reason = "stale";
+    ASSERT_TRUE(kelvor3::decode_fbx_result(bytes, got, reason));
+    EXPECT_EQ(reason, "");
+    ASSERT_EQ(got.size(), sent.size());
+    for (std::size_t i = 0; i < sent.size(); ++i)
+        expect_same(got[i], sent[i]);
+
+    const std::string failure = kelvor3::encode_fbx_failure("malformed XML");
+    ASSERT_TRUE(kelvor3::decode_fbx_result(failure, got, reason));
+    EXPECT_EQ(reason, "malformed XML");
+    EXPECT_TRUE(got.empty());
+
+    // Every cut, a byte more, and each count turned huge.
+    for (const std::string& whole : {bytes, failure}) {
+        for (std::size_t n = 0; n < whole.size(); ++n)
+            EXPECT_FALSE(kelvor3::decode_fbx_result(std::string_view(whole).substr(0, n), got, reason)) << n;
+        EXPECT_FALSE(kelvor3::decode_fbx_result(whole + '\0', got, reason));
+    }
+    for (std::size_t at = 8; at + 8 <= bytes.size(); at += 4) {
+        std::string damaged = bytes;
+        for (std::size_t i = 0; i < 8; ++i)
+            damaged[at + i] = char(0x7f);
+        kelvor3::decode_fbx_result(damaged, got, reason); // refused or read, but never out of bounds
+    }
+}
+
+TEST(import_guard, header_check_stops_counts_beyond_the_file_and_headers_without_end)
+{
+    struct header_case
+    {
+        const char* name;
+        std::string text;
+        bool fault;
+    };
+    const std::vector<header_case> cases = {
+        {"t.off", model_texts::off_triangle, false},
+        {"t.off", "# made by hand\nOFF\n# counts next\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", false},
+        {"t.off", model_texts::off_flooding, true},
+        {"t.off", "OFF 3 99999999999999999999999 0\n0 0 0\n", true}, // counts beyond 64 bits
+        {"t.off", "COFF\n0 4000 0\n", true},
+        {"t.off", "nOFF 3\n50 1 0\n0 0 0\n", true},
+        {"t.off", "3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n", false}, // no header word
+        {"t.off", "1000 1 0\n", true},
+        {"t.model", "OFF\n1000 1 0\n", true}, // found by its first bytes, as Assimp does
+        {"t.model", model_texts::ply_hanging, true},
+        {"t.model", "PLY\nformat ascii 1.0\nelement vertex 1\nproperty float x\nend_header\n", true},
+        {"t.model", "ply\nformat ascii 1.0\nelement vertex 1\nproperty float x\nend_header\n0\n", false},
+        {"t.model", "solid offset\nendsolid\n", false},
+    };
+    test_support::temp_dir dir;
+    for (const header_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string path = dir.file(c.name);
+        ASSERT_TRUE(test_support::write_file(path, c.text));
+        EXPECT_EQ(kelvor3::find_import_header_fault(path.c_str()) != nullptr, c.fault);
+    }
+}
+
+// The hostile files found in the wild, each under 2 KB, and files Assimp cannot parse: no records,
+// the reason, and an answer well within a minute. Sound and empty files read without a reason.
+TEST(import_guard, hostile_and_unreadable_files_fail_fast_with_their_reason)
+{
+    struct file_case
+    {
+        const char* label;
+        const char* name;
+        std::string text;
+        std::size_t records;
+        std::string reason_parts; // one of them is in the reason, '|' between them; "" = no reason
+    };
+    const std::vector<file_case> cases = {
+        {"sound COLLADA", "m.dae", model_texts::collada_triangle, 1, ""},
+        {"OFF declaring 100,000,000 vertices", "m.off", model_texts::off_flooding, 0,
+         "more vertices and faces than the file holds"},
+        {"PLY starting with a newline", "m.ply", model_texts::ply_hanging, 0, "no end_header"},
+        {"COLLADA corner list starting 0x0", "m.dae", model_texts::collada_flooding(), 0,
+         // its memory limit stops it, or on a busy machine its time limit first
+         sanitized ? "the import" : "(the time limit for this file)|of memory (the limit for this file)"},
+        {"malformed XML", "m.dae", model_texts::collada_triangle.substr(0, 400), 0, "XML"},
+        {"no reader for it", "m.abcxyz", "these bytes are no model\n", 0, "No suitable reader"},
+        {"sound glTF", "m.gltf", model_texts::gltf_triangle, 1, ""},
+        {"glTF scene without a mesh", "m.gltf", model_texts::gltf_without_mesh, 0, ""},
+    };
+    test_support::temp_dir dir;
+    for (const file_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_LT(c.text.size(), 2048u);
+        const std::string path = dir.file(c.name);
+        ASSERT_TRUE(test_support::write_file(path, c.text));
+        const auto start = std::chrono::steady_clock::now();
+        kelvor3::fbx_reader_open(path.c_str());
+        const double took = seconds_since(start);
+        const std::string reason = kelvor3::fbx_reader_error();
+        std::size_t records = 0;
+        while (kelvor3::fbx_reader_next())
+            ++records;
+        kelvor3::fbx_reader_close();
+        EXPECT_EQ(records, c.records);
+        if (c.reason_parts.empty()) {
+            EXPECT_EQ(reason, "");
+        } else {
+            bool found = false;
+            for (std::size_t from = 0; from <= c.reason_parts.size();) {
+                const std::size_t to = std::min(c.reason_parts.find('|', from), c.reason_parts.size());
+                found = found || reason.find(c.reason_parts.substr(from, to - from)) != std::string::npos;
+                from = to + 1;
+            }
+            EXPECT_TRUE(found) << reason;
+        }
+        EXPECT_LT(took, 40.0); // within a minute: the time limit of a file this small is 22 s
+        EXPECT_STREQ(kelvor3::fbx_reader_error(), "");
+        EXPECT_TRUE(no_child_left());
+    }
+}
+
+// Loading reports the reader's reason as the load's failure, on the log too; a file that parses
+// and holds no mesh loads as no object.
+TEST(import_guard, loading_an_unreadable_file_throws_its_reason_and_logs_it)
+{
+    test_support::temp_dir dir;
+    const std::string bad = dir.file("bad.ply"), empty = dir.file("empty.gltf");
+    ASSERT_TRUE(test_support::write_file(bad, model_texts::ply_hanging));
+    ASSERT_TRUE(test_support::write_file(empty, model_texts::gltf_without_mesh));
+    const std::string expected = "cannot read model file \"" + bad + "\": the PLY header has no end_header line";
+    test_support::log_capture log;
+    kelvor3::built_model model;
+    try {
+        kelvor3::read_model(bad, false, model);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+        EXPECT_EQ(std::string(e.what()), expected);
+    }
+    EXPECT_NE(log.text().find(expected), std::string::npos) << log.text();
+    EXPECT_TRUE(model.parts.empty());
+
+    kelvor3::built_model none;
+    EXPECT_NO_THROW(kelvor3::read_model(empty, false, none));
+    EXPECT_TRUE(none.parts.empty());
+}

@@ -1,0 +1,69 @@
+// A stand-in for the import helper in the tests of the child-process guard: it puts the same
+// limits on itself, then misbehaves as its first argument says.
+//   guard_probe MODE PARENT_PID MEMORY_BYTES SECONDS
+// MODE: "echo" writes "records" and ends; "hang" writes "started" and sleeps for ever; "grow"
+// allocates 16 MiB blocks without end; "crash" aborts; "flood" writes without end;
+// "orphan" starts a grandchild that sleeps for ever, writes its id and hangs.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "utils/child_limits.hpp"
+
+namespace {
+
+void say(const std::string& text)
+{
+    if (::write(STDOUT_FILENO, text.data(), text.size()) < 0)
+        ::_exit(4);
+}
+
+[[noreturn]] void sleep_for_ever()
+{
+    for (;;)
+        ::pause();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5)
+        return 2;
+    utils::apply_child_limits(pid_t(std::atol(argv[2])), std::strtoull(argv[3], nullptr, 10),
+                              unsigned(std::atol(argv[4])));
+    const std::string mode = argv[1];
+    if (mode == "echo") {
+        say("records");
+        return 0;
+    }
+    if (mode == "hang") {
+        say("started");
+        sleep_for_ever();
+    }
+    if (mode == "grow") {
+        static std::vector<char*> blocks; // kept, so that no allocation can be left out
+        for (;;)
+            blocks.push_back(new char[16u << 20]);
+    }
+    if (mode == "crash")
+        std::abort();
+    if (mode == "flood") {
+        const std::string block(65536, 'x');
+        for (;;)
+            say(block);
+    }
+    if (mode == "orphan") {
+        const pid_t grandchild = ::fork();
+        if (grandchild == 0)
+            sleep_for_ever();
+        say(std::to_string(grandchild));
+        sleep_for_ever();
+    }
+    return 2;
+}

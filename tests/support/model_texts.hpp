@@ -1,0 +1,71 @@
+#pragma once
+// Small model files of the formats read through Assimp, as text: test fixtures and the seeds of
+// the Assimp bridge's fuzz target. Each holds one triangle unless its name says otherwise.
+
+#include <string>
+
+namespace model_texts {
+
+// COLLADA whose corner list holds position and normal indices in turn ("<p>0 0 2 0 1 0</p>").
+inline const std::string collada_triangle =
+    R"(<?xml version="1.0" encoding="utf-8"?>
+<COLLADA xmlns="http://www.collada.org/2005/11/COLLADASchema" version="1.4.1">
+<library_geometries><geometry id="g"><mesh>
+<source id="p"><float_array id="pa" count="9">0 0 0 1 0 0 0 1 0</float_array>
+<technique_common><accessor source="#pa" count="3" stride="3"><param name="X" type="float"/>
+<param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+<source id="n"><float_array id="na" count="3">0 0 1</float_array>
+<technique_common><accessor source="#na" count="1" stride="3"><param name="X" type="float"/>
+<param name="Y" type="float"/><param name="Z" type="float"/></accessor></technique_common></source>
+<vertices id="v"><input semantic="POSITION" source="#p"/></vertices>
+<triangles count="1"><input semantic="VERTEX" source="#v" offset="0"/>
+<input semantic="NORMAL" source="#n" offset="1"/><p>0 0 2 0 1 0</p></triangles>
+</mesh></geometry></library_geometries>
+<library_visual_scenes><visual_scene id="s"><node id="tri" name="tri"><instance_geometry url="#g"/>
+</node></visual_scene></library_visual_scenes>
+<scene><instance_visual_scene url="#s"/></scene>
+</COLLADA>
+)";
+
+// The one-byte edit of collada_triangle that makes Assimp 5.2 allocate without end.
+inline std::string collada_flooding()
+{
+    std::string text = collada_triangle;
+    return text.replace(text.find("<p>0 0 2"), 8, "<p>0x0 2");
+}
+
+inline const std::string ply_triangle =
+    "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
+    "element face 1\nproperty list uchar int vertex_indices\nend_header\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+
+// A PLY header after a leading newline and without "end_header": Assimp 5.2 never returns.
+inline const std::string ply_hanging = "\nply\nformat ascii 1.0\n";
+
+inline const std::string off_triangle = "OFF\n3 1 0\n0 0 0\n1 0 0\n0 1 0\n3 0 1 2\n";
+
+// An OFF header declaring 100,000,000 vertices in a file of a few bytes.
+inline const std::string off_flooding = "OFF\n100000000 1 0\n0 0 0\n3 0 0 0\n";
+
+inline const std::string stl_triangle =
+    "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid t\n";
+
+// glTF 2.0 with its buffer in a data URI.
+inline const std::string gltf_triangle =
+    R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0,"name":"tri"}],)"
+    R"("meshes":[{"primitives":[{"attributes":{"POSITION":0}}]}],"accessors":[{"bufferView":0,)"
+    R"("componentType":5126,"count":3,"type":"VEC3","max":[1,1,0],"min":[0,0,0]}],)"
+    R"("bufferViews":[{"buffer":0,"byteLength":36}],"buffers":[{"byteLength":36,)"
+    R"("uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}]})";
+
+// A glTF scene of one node without a mesh: it parses and holds no mesh.
+inline const std::string gltf_without_mesh =
+    R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"name":"n"}],"scene":0})";
+
+inline const std::string directx_triangle =
+    "xof 0303txt 0032\nMesh tri {\n3;\n0.0;0.0;0.0;,\n1.0;0.0;0.0;,\n0.0;1.0;0.0;;\n1;\n3;0,1,2;;\n}\n";
+
+inline const std::string dxf_triangle =
+    "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n12\n0\n22\n1\n32\n0\n"
+    "13\n0\n23\n1\n33\n0\n0\nENDSEC\n0\nEOF\n";
+
+} // namespace model_texts
