@@ -1,12 +1,10 @@
 // The open and save dialogs: GTK 3 file choosers, modal over the main window.
 
+#include "platform/gtk_host_window.hpp"
 #include "platform/sdl_host_internal.hpp"
 
 #include "wnd_system/file_dialogs.hpp"
 
-#include <SDL.h>
-#include <SDL_syswm.h>
-#include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
 #include <sys/stat.h>
@@ -80,7 +78,7 @@ struct chooser {
             gtk_file_chooser_set_filter(GTK_FILE_CHOOSER(dialog), filters[index]);
         gtk_window_set_modal(GTK_WINDOW(dialog), TRUE);
         gtk_widget_realize(dialog);
-        make_transient_for_host(dialog);
+        detail::make_transient_for_host(dialog);
     }
 
     ~chooser()
@@ -103,22 +101,6 @@ struct chooser {
             if (filters[i] == current)
                 return unsigned(i);
         return fallback;
-    }
-
-    static void make_transient_for_host(GtkWidget* dialog)
-    {
-        SDL_Window* host = detail::host_sdl_window();
-        SDL_SysWMinfo info;
-        SDL_VERSION(&info.version);
-        GdkDisplay* display = gdk_display_get_default();
-        if (!host || !GDK_IS_X11_DISPLAY(display) || SDL_GetWindowWMInfo(host, &info) != SDL_TRUE ||
-            info.subsystem != SDL_SYSWM_X11)
-            return;
-        GdkWindow* owner = gdk_x11_window_foreign_new_for_display(display, info.info.x11.window);
-        if (!owner)
-            return;
-        gdk_window_set_transient_for(gtk_widget_get_window(dialog), owner);
-        g_object_unref(owner);
     }
 };
 
