@@ -54,7 +54,7 @@ TEST(points_and_lines, every_reader_leaves_out_objects_without_a_face)
         {"cloud.ply",
          "ply\nformat ascii 1.0\nelement vertex 3\nproperty float x\nproperty float y\nproperty float z\n"
          "end_header\n0 0 0\n1 0 0\n0 1 0\n",
-         {}, 1},
+         {}, 0}, // a mesh without any face gives no record at all: the bridge passes it over
         {"line.dxf",
          "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n1\n31\n0\n0\nENDSEC\n0\nEOF\n",
          {}, 1},
