@@ -1,5 +1,7 @@
 #include "kelvor3/ostrel/depth_pass.hpp"
 
+#include <cmath>
+
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/ostrel/texture_targets.hpp"
 #include "kelvor3/scene/scene.hpp"
@@ -52,6 +54,20 @@ vmath::t_mat4 light_matrix(const vmath::bsphere& sphere, const vmath::t_vec3& di
 }
 } // namespace
 
+kelvor3::view_box depth_view_box(const vmath::bsphere& sphere, const vmath::t_quat& q)
+{
+    const vmath::t_vec3 c = vmath::quat_transform(q, sphere.center);
+    float r = sphere.radius;
+    if (!(r > 0.0f))
+        r = 0.00001f;
+    // A margin well above the float error of the vertex transform: an object that only grazes
+    // the box is drawn, which never changes the map.
+    const float margin = r * 1e-3f + (std::fabs(c.x) + std::fabs(c.y) + std::fabs(c.z) + r) * 1e-5f;
+    kelvor3::view_box box{q, {c.x - r - margin, c.y - r - margin, c.z - r - margin},
+                          {c.x + r + margin, c.y + r + margin}};
+    return box;
+}
+
 shadow_view make_shadow_view(const vmath::bsphere& sphere, const vmath::t_vec3& direction)
 {
     shadow_view view;
@@ -79,7 +95,9 @@ void depth_pass::render(shadow_view& out, const vmath::bsphere& sphere, const vm
     // Every triangle occludes whatever its winding: open surfaces (ground planes, leaves, single
     // walls) are seen from both sides. A closed model is unchanged, its nearest surface faces the light.
     gl::glDisable(GL_CULL_FACE);
-    scene.draw();
+    // Only objects reaching the box can leave a fragment: x and y are clipped, and what lies
+    // beyond the far side is clamped to depth 1, which never passes GL_LESS against the clear.
+    scene.draw(depth_view_box(sphere, q));
     gl::glEnable(GL_CULL_FACE);
     gl::glDisable(clamp);
     gl::glBindTexture(GL_TEXTURE_2D, texture.name);

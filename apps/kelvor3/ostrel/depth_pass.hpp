@@ -8,6 +8,7 @@
 namespace kelvor3
 {
 struct scene;
+struct view_box;
 }
 
 namespace ostrel
@@ -45,6 +46,11 @@ struct depth_pass
     void render(shadow_view& out, const vmath::bsphere& sphere, const vmath::t_vec3& direction,
                 const shader_set& shaders, const kelvor3::scene& scene) const;
 };
+
+// The part of the world that can reach the depth map of the direction q turns onto +Z: the
+// sphere's square across the direction (with a small safety margin) and everything from its far
+// side towards the light. render draws only the objects that reach it.
+kelvor3::view_box depth_view_box(const vmath::bsphere& sphere, const vmath::t_quat& q);
 
 // The view of direction for sphere, as render computes it (no GL).
 shadow_view make_shadow_view(const vmath::bsphere& sphere, const vmath::t_vec3& direction);

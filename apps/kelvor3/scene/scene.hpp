@@ -188,6 +188,18 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
 // zero or non-finite normal packs as (0, 0, +0).
 float pack_normal(const vmath::t_vec3& n);
 
+// A box in the frame turned by `rotation`: bounded in x and y, and in z from z_min upwards
+// without bound (what lies beyond the top still counts: a clamped depth pass draws it at 0).
+struct view_box {
+    vmath::t_quat rotation;
+    float min[3];  // x, y, z
+    float max[2];  // x, y
+};
+
+// False only when the world box `bounds` (min x, y, z, max x, y, z), turned by box.rotation,
+// lies wholly outside box: beside it in x or y, or below z_min. NaN bounds reach every box.
+bool reaches(const float bounds[6], const view_box& box);
+
 // Draws the part's triangles as an index range of its buffer set. The caller binds the
 // part's vertex array (the first member of its object pair) beforehand.
 void draw_part(const scene_part& part);
@@ -223,6 +235,9 @@ struct scene {
     // Draws every object with whatever program and framebuffer the caller has bound;
     // leaves vertex array 0 bound.
     void draw() const;
+
+    // As draw, but only the objects whose bounds reach box; objects outside it are left out.
+    void draw(const view_box& box) const;
 
     // Recomputes selection_settings from the selection bits and the objects' settings.
     void update_selection();
