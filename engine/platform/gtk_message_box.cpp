@@ -1,6 +1,9 @@
-// The fatal-error message box through GTK 3, or standard error without a display.
+// Message boxes through GTK 3, or standard error without a display.
 
 #include "wnd_system/message_box.hpp"
+
+#include "gtk_host_window.hpp"
+#include "sdl_host_internal.hpp"
 
 #include <gtk/gtk.h>
 
@@ -24,6 +27,62 @@ void show_error_message(const std::string& text)
     gtk_widget_destroy(box);
     while (gtk_events_pending())
         gtk_main_iteration();
+}
+
+namespace {
+
+GtkMessageType message_type(box_icon icon)
+{
+    switch (icon) {
+    case box_icon::information: return GTK_MESSAGE_INFO;
+    case box_icon::warning: return GTK_MESSAGE_WARNING;
+    case box_icon::error: return GTK_MESSAGE_ERROR;
+    case box_icon::question: return GTK_MESSAGE_QUESTION;
+    }
+    return GTK_MESSAGE_OTHER;
+}
+
+GtkButtonsType buttons_type(box_buttons buttons)
+{
+    switch (buttons) {
+    case box_buttons::ok: return GTK_BUTTONS_OK;
+    case box_buttons::ok_cancel: return GTK_BUTTONS_OK_CANCEL;
+    case box_buttons::yes_no: return GTK_BUTTONS_YES_NO;
+    }
+    return GTK_BUTTONS_OK;
+}
+
+box_answer closed_answer(box_buttons buttons)
+{
+    return buttons == box_buttons::yes_no ? box_answer::no : box_answer::cancel;
+}
+
+}  // namespace
+
+box_answer show_message_box(window_handle owner, const std::string& text, const std::string& caption,
+                            box_buttons buttons, box_icon icon)
+{
+    if (!detail::start_desktop_services()) {
+        std::fprintf(stderr, "%s\n%s\n", caption.c_str(), text.c_str());
+        std::fflush(stderr);
+        return closed_answer(buttons);
+    }
+    GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(icon), buttons_type(buttons),
+                                            "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
+    gtk_widget_realize(box);
+    detail::make_transient_for_host(box, owner);
+    const gint response = gtk_dialog_run(GTK_DIALOG(box));
+    gtk_widget_destroy(box);
+    detail::pump_desktop_services();
+    detail::clear_stale_input();
+    switch (response) {
+    case GTK_RESPONSE_OK: return box_answer::ok;
+    case GTK_RESPONSE_YES: return box_answer::yes;
+    case GTK_RESPONSE_NO: return box_answer::no;
+    case GTK_RESPONSE_CANCEL: return box_answer::cancel;
+    default: return closed_answer(buttons);
+    }
 }
 
 }  // namespace wnd_system

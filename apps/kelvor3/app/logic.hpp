@@ -91,6 +91,25 @@ struct logic {
     // (Re)starts the bake over the objects that need it.
     void start_bake();
 
+    // Selection operations of the shortcuts and the object list: every bit set, cleared or
+    // flipped (bits beyond the object count stay 0), then the selection summary is recomputed.
+    // None of them restarts the bake.
+    void select_all();
+    void clear_selection();
+    void invert_selection();
+
+    // Saving: the whole model with every object's AO (save dialog, writer by extension, AO images
+    // beside it); one object's AO texture as an image; one object with its per-vertex AO as a
+    // model; one object's AO texture on the clipboard. A cancelled dialog changes nothing.
+    void save_model();
+    void save_ao_texture_as(scene_part& object);
+    void save_vertex_ao_as(scene_part& object);
+    void copy_ao_texture(scene_part& object);
+
+    // The settings dialog: on OK writes its values into the configuration and applies them to
+    // the views and the camera at once; Cancel changes nothing.
+    void settings_dialog();
+
     // "GL vendor: " and the other three driver lines, and the program-binary warning.
     static void log_gl_info();
 
@@ -127,6 +146,10 @@ struct logic {
     bool click_ready = true;
     std::int32_t frame_counter = 0;
     mouse_tracking mouse;
+    // The object list: its scroll offset in pixels and the object of the last plain or Ctrl click.
+    // Kept for the program's life, also across loads.
+    std::int32_t list_scroll = 0;
+    std::uint32_t list_anchor = 0;
 };
 
 }  // namespace kelvor3
