@@ -109,6 +109,8 @@ struct logic {
     // The settings dialog: on OK writes its values into the configuration and applies them to
     // the views and the camera at once; Cancel changes nothing.
     void settings_dialog();
+    // F1: the help page beside the program, opened with the desktop's program for it.
+    void open_help();
 
     // "GL vendor: " and the other three driver lines, and the program-binary warning.
     static void log_gl_info();

@@ -3,6 +3,9 @@
 
 #include "kelvor3/app/logic.hpp"
 
+#include "logging/log.hpp"
+#include "wnd_system/help_document.hpp"
+#include "wnd_system/shell_open.hpp"
 #include "wnd_system/virtual_keys.hpp"
 
 namespace kelvor3 {
@@ -72,9 +75,20 @@ void logic::on_key_down(unsigned key)
 void logic::on_key_up(unsigned key)
 {
     namespace vk = wnd_system::vk;
-    if (ctrl && !alt && !shift && key == 'O') {
-        open_dialog();
-        return;
+    // The release of a fly movement key always reaches the camera, also when the key ends a
+    // shortcut or the UV view is shown, so no movement stays held. Q toggles the camera mode and
+    // goes to the camera only as an ordinary key.
+    if (key != 'Q')
+        camera.key_up(key);
+    if (ctrl && !alt && !shift) {
+        switch (key) {
+        case 'A': select_all(); return;
+        case 'D': clear_selection(); return;
+        case 'I': invert_selection(); return;
+        case 'O': open_dialog(); return;
+        case 'S': save_model(); return;
+        default: break;
+        }
     }
     if (alt && !ctrl && !shift && (key == '2' || key == '3' || key == '4')) {
         if (key == '4')
@@ -89,8 +103,17 @@ void logic::on_key_up(unsigned key)
         ctrl = false;
     else if (key == vk::menu)
         alt = false;
-    else if (!uv_mode)
+    else if (key == vk::f1)
+        open_help();
+    else if (key == 'Q' && !uv_mode)
         camera.key_up(key);
+}
+
+void logic::open_help()
+{
+    const std::string page = wnd_system::help_document_path();
+    if (!wnd_system::shell_open(page) && (logging::mask & logging::level::warn))
+        logging::warn() << "Failed to open the help page " << page << logging::endl;
 }
 
 }  // namespace kelvor3
