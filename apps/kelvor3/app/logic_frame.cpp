@@ -5,6 +5,8 @@
 
 #include "gl/gl_api.hpp"
 #include "logging/log.hpp"
+#include "wnd_system/message_box.hpp"
+#include "wnd_system/shell_open.hpp"
 #include "wnd_system/virtual_keys.hpp"
 
 namespace kelvor3 {
@@ -45,10 +47,17 @@ bool logic::update()
     if (frame_counter <= 2 && ++frame_counter == 2) {
         // The second frame: the title for no file (a file loaded in the first frame is replaced).
         set_title("");
-        // The automatic update check's answer, when it has come by now (the notice box is the
-        // side panel's work; the answer is logged).
-        if (update_available->available.exchange(false) && (logging::mask & logging::level::info))
-            logging::info() << "auto update check - new version is available" << logging::endl;
+        // The automatic update check's answer, when it has come by now: a notice that can open
+        // the home page. The frame waits for the answer.
+        if (update_available->available.exchange(false)) {
+            if (logging::mask & logging::level::info)
+                logging::info() << "auto update check - new version is available" << logging::endl;
+            const auto answer = wnd_system::show_message_box(
+                window, "A new version is available. Click OK to visit website.", "Check for Updates",
+                wnd_system::box_buttons::ok_cancel, wnd_system::box_icon::information);
+            if (answer == wnd_system::box_answer::ok)
+                wnd_system::shell_open(home_page_url);
+        }
         ++frame_counter;
     }
 
