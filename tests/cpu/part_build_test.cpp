@@ -436,6 +436,49 @@ TEST(part_build, ritter_sphere_holds_its_vertices_far_from_the_origin)
     }
 }
 
+TEST(part_build, bake_sphere_moves_exactly_with_its_vertices)
+{
+    // The same shapes at whole-number offsets: the bake's sphere holds every vertex, and relative
+    // to the vertices it is exactly the same wherever they are.
+    const std::vector<t_vec3> shapes[] = {
+        {{0, 0, 0}, {1, 0, 0}, {0, 0, -1}},
+        {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}, {-1, -1, 3}, {1, -1, 3}, {1, 1, 3}, {-1, 1, 3}},
+        {{0, 0, 0}, {3, 0, 0}, {0, 7, 0}, {1, 1, 5}, {-2, 3, 1}},
+    };
+    const t_vec3 offsets[] = {{0, 0, 0}, {1e6f, 0, 0}, {1e7f, 0, 0}, {0, -1e7f, 0}, {-3e6f, 5e6f, 1e6f}};
+    for (const auto& shape : shapes)
+    {
+        vmath::dsphere at_origin{};
+        for (const t_vec3& offset : offsets)
+        {
+            SCOPED_TRACE(testing::Message() << shape.size() << " points at " << offset.x << ", " << offset.y << ", "
+                                            << offset.z);
+            std::vector<kelvor3::scene_file::vertex> v(shape.size());
+            for (std::size_t i = 0; i < shape.size(); ++i)
+                v[i].position = shape[i] + offset;
+            const vmath::dsphere s = kelvor3::bake_sphere(v);
+            for (const auto& vx : v)
+            {
+                const double dx = vx.position.x - s.center.x, dy = vx.position.y - s.center.y,
+                             dz = vx.position.z - s.center.z;
+                EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), double(s.radius));
+            }
+            if (offset.x == 0 && offset.y == 0 && offset.z == 0)
+            {
+                at_origin = s;
+                // Near the origin the centre is a single-precision value.
+                EXPECT_EQ(double(float(s.center.x)), s.center.x);
+                EXPECT_EQ(double(float(s.center.y)), s.center.y);
+                EXPECT_EQ(double(float(s.center.z)), s.center.z);
+            }
+            EXPECT_EQ(s.center.x - offset.x, at_origin.center.x);
+            EXPECT_EQ(s.center.y - offset.y, at_origin.center.y);
+            EXPECT_EQ(s.center.z - offset.z, at_origin.center.z);
+            EXPECT_EQ(s.radius, at_origin.radius);
+        }
+    }
+}
+
 TEST(part_build, draw_range_bounds_and_defaults)
 {
     vmath::transform shift{{0, 0, 0, 1}, {10, 0, 0}};

@@ -55,7 +55,7 @@ class far_from_origin : public gl_test
         kelvor3::scene scene("");
         add_box_on_ground(scene, offset);
         if (!own_sphere)
-            scene.objects.at(0).second.sphere = {t_vec3{0, 0, 2} + offset, 2.0f};
+            scene.objects.at(0).second.bake_sphere = {{offset.x, offset.y, 2.0 + offset.z}, 2.0f};
         const float to_levels = 4.0f / float(ostrel::direction_count(segments)) * 255.0f;
         texture = test_support::bake_texture_values(scene, 0, size, 1, segments, false);
         vertices = test_support::bake_vertex_values(scene, 0, segments, false);
