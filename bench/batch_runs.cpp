@@ -1,12 +1,13 @@
 // Whole kelvorbatch runs, timed from outside the process: the shipped sample scene, the bake
 // benchmark's generated scene, a scene of 23 objects, a one-object terrain of a million triangles
 // and a small one-object scene, baked to textures (and per vertex) and a model. Reports the wall
-// time of the run, per baked object and per direction, the processors the runs may use and the
-// machine's load average around each row; given a baseline kelvorbatch (an older build), runs it
+// time of the run, per baked object and per direction, the processors the runs may use, the worker
+// processes a run baked on (from its log) and the machine's load average around each row; given a baseline kelvorbatch (an older build), runs it
 // in pairs with the built one and reports its median and the median speed-up of the pairs.
 //
 // bench_batch_runs [quality] [runs] [baseline]   subdivision level (default 8: 642 directions),
 //                                                runs per scene (3), baseline kelvorbatch path
+// bench_batch_runs --write FOLDER                 only writes the generated scenes into FOLDER
 
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -73,6 +74,21 @@ run_result run_batch_process(const std::string& program, const std::vector<std::
     return r;
 }
 
+// The worker processes the last run in folder baked on, from its log (0: none, all in the one process).
+unsigned workers_of_last_run(const std::string& folder)
+{
+    std::ifstream in(folder + "/kelvor3/log.txt");
+    std::string line;
+    const std::string mark = "baking on ";
+    while (std::getline(in, line))
+    {
+        const std::size_t at = line.find(mark);
+        if (at != std::string::npos)
+            return unsigned(std::strtoul(line.c_str() + at + mark.size(), nullptr, 10));
+    }
+    return 0;
+}
+
 unsigned count_of(const std::string& text, const std::string& what)
 {
     unsigned n = 0;
@@ -104,7 +120,7 @@ void bench(const char* label, const std::string& model, const std::vector<std::s
     std::vector<std::string> args = {"-i", model, "-o", "out/model.obj", "-q", std::to_string(quality)};
     args.insert(args.end(), options.begin(), options.end());
     std::vector<double> times, base_times, ratios;
-    unsigned objects = 0;
+    unsigned objects = 0, workers = 0;
     const double load_before = load_average();
     for (unsigned i = 0; i < runs; ++i)
     {
@@ -115,6 +131,7 @@ void bench(const char* label, const std::string& model, const std::vector<std::s
             return;
         }
         objects = count_of(r.out, "AO for ");
+        workers = workers_of_last_run(folder);
         times.push_back(r.seconds);
         if (!baseline.empty())
         {
@@ -130,8 +147,8 @@ void bench(const char* label, const std::string& model, const std::vector<std::s
     }
     const double median = median_of(times);
     const double directions = 10.0 * quality * quality + 2;
-    std::printf("%-44s %2u objects  median %7.2f s (min %.2f, max %.2f)  %6.3f ms/object-direction",
-                label, objects, median, *std::min_element(times.begin(), times.end()),
+    std::printf("%-44s %2u objects  %u workers  median %7.2f s (min %.2f, max %.2f)  %6.3f ms/object-direction",
+                label, objects, workers, median, *std::min_element(times.begin(), times.end()),
                 *std::max_element(times.begin(), times.end()), median * 1000.0 / std::max(1u, objects) / directions);
     if (!baseline.empty())
         std::printf("  baseline median %7.2f s  speed-up (median of pairs) %.2fx", median_of(base_times),
@@ -142,6 +159,16 @@ void bench(const char* label, const std::string& model, const std::vector<std::s
 
 int main(int argc, char** argv)
 {
+    // "--write FOLDER" only writes the generated scenes there, for timing runs by hand.
+    if (argc == 3 && std::string(argv[1]) == "--write")
+    {
+        const std::string to = argv[2];
+        const bool ok = bench_scene::write_obj(bench_scene::benchmark_meshes(), to + "/bench_scene.obj") &&
+                        bench_scene::write_obj(bench_scene::many_object_meshes(), to + "/many_objects.obj") &&
+                        bench_scene::write_obj({bench_scene::terrain(710, 100.0f)}, to + "/terrain.obj") &&
+                        bench_scene::write_obj({bench_scene::ground(20, 10.0f)}, to + "/small.obj");
+        return ok ? 0 : 1;
+    }
     const unsigned quality = argc > 1 ? unsigned(std::strtoul(argv[1], nullptr, 10)) : 8;
     const unsigned runs = argc > 2 ? std::max(1u, unsigned(std::strtoul(argv[2], nullptr, 10))) : 3;
     const std::string baseline = argc > 3 ? argv[3] : "";
