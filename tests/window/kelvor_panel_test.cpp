@@ -75,12 +75,20 @@ std::size_t count_of(const std::string& text, const std::string& what)
     return n;
 }
 
-// A per-user folder whose configuration turns the update check off.
-void prepare_home(const test_support::temp_dir& home)
-{
-    ::mkdir(home.file("kelvor3").c_str(), 0755);
-    ASSERT_TRUE(test_support::write_file(home.file("kelvor3/config.info"), "other\n{\n    auto_update false\n}\n"));
-}
+// An X server, a per-user folder whose configuration turns the update check off, and a folder
+// for the model.
+struct session {
+    test_support::x_server x;
+    test_support::temp_dir home, work;
+
+    session()
+    {
+        ::mkdir(home.file("kelvor3").c_str(), 0755);
+        test_support::write_file(home.file("kelvor3/config.info"), "other\n{\n    auto_update false\n}\n");
+    }
+    // The model's settings file in the per-user folder.
+    std::string settings_of(const std::string& model_name) const { return home.file("kelvor3/" + model_name + ".kelvor"); }
+};
 
 // Client pixels of the panel: positions in the GUI's frame (origin bottom-left) turned into the
 // driver's (origin top-left).
@@ -142,18 +150,16 @@ rgb_image idle_picture(app_run& run)
 
 TEST(kelvor_panel, selection_and_settings_rows_change_the_objects_and_restart_the_bake)
 {
-    test_support::x_server x;
-    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-    test_support::temp_dir home, work;
-    prepare_home(home);
-    const std::string model = work.file("three.obj");
+    session s;
+    ASSERT_FALSE(s.x.display.empty()) << "Xvfb did not start";
+    const std::string model = s.work.file("three.obj");
     ASSERT_TRUE(test_support::write_file(model, quad_with_uvs("A", 0) + quad_with_uvs("B", 2) + quad_with_uvs("C", 4)));
     // Small, quick bakes: 128 x 128, 12 directions.
     const stored small{3, 2, 2, 2, 2, 2, 100};
-    const std::string settings = home.file("kelvor3/three.obj.kelvor");
+    const std::string settings = s.settings_of("three.obj");
     ASSERT_TRUE(test_support::write_file(settings, settings_text({{"A", small}, {"B", small}, {"C", small}})));
 
-    app_run run(x, home.path(), {model});
+    app_run run(s.x, s.home.path(), {model});
     ASSERT_NE(run.window(), 0u) << run.log();
     const auto baked = [&](std::size_t n) {
         return test_support::wait_until([&] { return count_of(run.log(), "INFO: baked in ") >= n; }, 120);
@@ -214,10 +220,8 @@ TEST(kelvor_panel, selection_and_settings_rows_change_the_objects_and_restart_th
 
 TEST(kelvor_panel, a_list_of_2000_objects_scrolls_and_a_click_selects_the_row_under_the_pointer)
 {
-    test_support::x_server x;
-    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-    test_support::temp_dir home, work;
-    prepare_home(home);
+    session s;
+    ASSERT_FALSE(s.x.display.empty()) << "Xvfb did not start";
     const unsigned count = 2000;
     std::ostringstream obj;
     std::vector<std::pair<std::string, stored>> presets;
@@ -230,12 +234,12 @@ TEST(kelvor_panel, a_list_of_2000_objects_scrolls_and_a_click_selects_the_row_un
         // Skipped: the list works while nothing needs baking.
         presets.push_back({name, {2, 2, 2, 2, 2, 2, 100}});
     }
-    const std::string model = work.file("many.obj");
+    const std::string model = s.work.file("many.obj");
     ASSERT_TRUE(test_support::write_file(model, obj.str()));
-    const std::string settings = home.file("kelvor3/many.obj.kelvor");
+    const std::string settings = s.settings_of("many.obj");
     ASSERT_TRUE(test_support::write_file(settings, settings_text(presets)));
 
-    app_run run(x, home.path(), {model});
+    app_run run(s.x, s.home.path(), {model});
     ASSERT_NE(run.window(), 0u) << run.log();
     // Skipped objects are passed over one a frame: the bake ends after some 2,000 frames.
     ASSERT_TRUE(test_support::wait_until([&] { return count_of(run.log(), "INFO: baked in ") >= 1; }, 300))
@@ -246,7 +250,7 @@ TEST(kelvor_panel, a_list_of_2000_objects_scrolls_and_a_click_selects_the_row_un
     // 40 notches towards the user over the list: 40 rows down.
     const std::string w = std::to_string(run.window());
     const int list_x = g.row_x(), list_y = g.row_y(3);
-    test_support::run_on_display(x, {"/usr/bin/xdotool", "mousemove", "--window", w, std::to_string(list_x),
+    test_support::run_on_display(s.x, {"/usr/bin/xdotool", "mousemove", "--window", w, std::to_string(list_x),
                                      std::to_string(list_y), "sleep", "0.2", "click", "--repeat", "40", "--delay",
                                      "40", "5", "sleep", "0.3"});
     const int scroll = 40 * 22;
@@ -272,8 +276,8 @@ TEST(kelvor_panel, a_list_of_2000_objects_scrolls_and_a_click_selects_the_row_un
     const auto saved = read_settings(settings);
     ASSERT_EQ(saved.size(), count);
     std::vector<std::string> vertex;
-    for (const auto& [name, s] : saved)
-        if (s.mode == 4)
+    for (const auto& [name, object] : saved)
+        if (object.mode == 4)
             vertex.push_back(name);
     ASSERT_EQ(vertex.size(), 1u);
     EXPECT_EQ(vertex[0], "obj_0045");
@@ -281,19 +285,17 @@ TEST(kelvor_panel, a_list_of_2000_objects_scrolls_and_a_click_selects_the_row_un
 
 TEST(kelvor_panel, the_context_menu_unwraps_an_object_and_restarts_the_bake)
 {
-    test_support::x_server x;
-    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
-    test_support::temp_dir home, work;
-    prepare_home(home);
-    const std::string model = work.file("plain.obj");
+    session s;
+    ASSERT_FALSE(s.x.display.empty()) << "Xvfb did not start";
+    const std::string model = s.work.file("plain.obj");
     // A box without UVs, baked per vertex.
     ASSERT_TRUE(test_support::write_file(model, "g Plain\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\n"
                                                 "v 1 1 1\nv 0 1 1\nf 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\n"
                                                 "f 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n"));
-    const std::string settings = home.file("kelvor3/plain.obj.kelvor");
+    const std::string settings = s.settings_of("plain.obj");
     ASSERT_TRUE(test_support::write_file(settings, settings_text({{"Plain", {4, 2, 2, 2, 2, 2, 100}}})));
 
-    app_run run(x, home.path(), {model});
+    app_run run(s.x, s.home.path(), {model});
     ASSERT_NE(run.window(), 0u) << run.log();
     ASSERT_TRUE(test_support::wait_until([&] { return count_of(run.log(), "INFO: baked in ") >= 1; }, 120))
         << run.log();
@@ -303,15 +305,15 @@ TEST(kelvor_panel, the_context_menu_unwraps_an_object_and_restarts_the_bake)
     const std::string w = std::to_string(run.window());
     const auto windows = [&] {
         const std::string found = test_support::run_on_display(
-            x, {"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(run.pid)});
+            s.x, {"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(run.pid)});
         return count_of(found, "\n");
     };
-    test_support::run_on_display(x, {"/usr/bin/xdotool", "mousemove", "--window", w, std::to_string(g.row_x()),
+    test_support::run_on_display(s.x, {"/usr/bin/xdotool", "mousemove", "--window", w, std::to_string(g.row_x()),
                                      std::to_string(g.row_y(0)), "sleep", "0.2", "click", "3"});
     ASSERT_TRUE(test_support::wait_until([&] { return windows() > 1; }, 20)) << "no menu";
 
     // Escape dismisses it: nothing happens.
-    test_support::run_on_display(x, {"/usr/bin/xdotool", "key", "Escape"});
+    test_support::run_on_display(s.x, {"/usr/bin/xdotool", "key", "Escape"});
     ASSERT_TRUE(test_support::wait_until([&] { return windows() == 1; }, 20));
     for (int i = 0; i < 5; ++i)
         idle_picture(run);
@@ -319,10 +321,10 @@ TEST(kelvor_panel, the_context_menu_unwraps_an_object_and_restarts_the_bake)
 
     // Again, and "Unwrap UV coordinates", the last item (the only enabled one besides the vertex
     // AO's save): the object gets UVs, keeps its vertex mode and is baked again.
-    test_support::run_on_display(x, {"/usr/bin/xdotool", "mousemove", "--window", w, std::to_string(g.row_x()),
+    test_support::run_on_display(s.x, {"/usr/bin/xdotool", "mousemove", "--window", w, std::to_string(g.row_x()),
                                      std::to_string(g.row_y(0)), "sleep", "0.2", "click", "3"});
     ASSERT_TRUE(test_support::wait_until([&] { return windows() > 1; }, 20)) << "no menu";
-    test_support::run_on_display(x, {"/usr/bin/xdotool", "key", "Up", "sleep", "0.1", "key", "Return"});
+    test_support::run_on_display(s.x, {"/usr/bin/xdotool", "key", "Up", "sleep", "0.1", "key", "Return"});
     ASSERT_TRUE(test_support::wait_until([&] { return count_of(run.log(), "INFO: baked in ") >= 2; }, 120))
         << run.log();
     ASSERT_TRUE(run.close());
