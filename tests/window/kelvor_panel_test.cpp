@@ -182,7 +182,8 @@ TEST(kelvor_panel, selection_and_settings_rows_change_the_objects_and_restart_th
     run.click(g.more_x(), g.setting_y(5));
     const rgb_image brighter = idle_picture(run);
     EXPECT_NE(brighter.rgb, all.rgb) << "the overbright value did not change";
-    for (int i = 0; i < 10; ++i)
+    // Each picture takes two frames or more; a restart would log "baked in" within five.
+    for (int i = 0; i < 5; ++i)
         idle_picture(run);
     EXPECT_EQ(count_of(run.log(), "INFO: baked in "), 2u) << run.log();
 
@@ -198,9 +199,15 @@ TEST(kelvor_panel, selection_and_settings_rows_change_the_objects_and_restart_th
     run.key("ctrl+d");
     EXPECT_EQ(selected_rows(idle_picture(run), g, 3), "000");
     run.click(g.more_x(), g.setting_y(0));
-    for (int i = 0; i < 10; ++i)
+    // Each picture takes two frames or more; a restart would log "baked in" within five.
+    for (int i = 0; i < 5; ++i)
         idle_picture(run);
     EXPECT_EQ(count_of(run.log(), "INFO: baked in "), 3u) << run.log();
+
+    // A click on A and a Shift+click on C select the range.
+    run.click(g.row_x(), g.row_y(0));
+    run.click(g.row_x(), g.row_y(2), "shift");
+    EXPECT_EQ(selected_rows(idle_picture(run), g, 3), "111");
 
     // The settings file is written when the scene is cleared at the end.
     ASSERT_TRUE(run.close());
