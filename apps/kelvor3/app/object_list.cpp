@@ -13,11 +13,6 @@ namespace kelvor3 {
 
 namespace {
 
-gui::rect at(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
-{
-    return {std::int16_t(x0), std::int16_t(y0), std::int16_t(x1), std::int16_t(y1)};
-}
-
 // Atlas squares (14 x 14, bottom-left texel) of the bake modes skip, texture and vertex.
 constexpr gui::texel mode_icons[] = {{29, 184}, {52, 133}, {52, 155}};
 

@@ -11,11 +11,6 @@ namespace kelvor3 {
 
 namespace {
 
-gui::rect at(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
-{
-    return {std::int16_t(x0), std::int16_t(y0), std::int16_t(x1), std::int16_t(y1)};
-}
-
 void draw_text_at(gui::draw_lists& lists, std::int32_t x, std::int32_t y, std::string_view text)
 {
     gui::text_cursor pen{&lists.glyphs, std::int16_t(x), std::int16_t(y)};

@@ -16,11 +16,6 @@ bool icon_button(logic& app, std::int32_t id, const gui::rect& area, const gui::
 
 namespace {
 
-gui::rect at(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
-{
-    return {std::int16_t(x0), std::int16_t(y0), std::int16_t(x1), std::int16_t(y1)};
-}
-
 void draw_toolbar(logic& app, std::int32_t h)
 {
     const std::int32_t y0 = h - 64, y1 = h - 4;

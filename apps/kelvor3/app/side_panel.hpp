@@ -31,6 +31,12 @@ void run_object_menu(logic& app, std::uint32_t object);
 // A GUI button with the icon-button look over `area`, drawn from its lower-left corner.
 bool icon_button(logic& app, std::int32_t id, const gui::rect& area, const gui::button_style& style);
 
+// A widget rectangle from panel coordinates (all within the client area).
+inline gui::rect at(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
+{
+    return {std::int16_t(x0), std::int16_t(y0), std::int16_t(x1), std::int16_t(y1)};
+}
+
 // The panel's background frame (settings box and list box).
 inline constexpr gui::box_texture panel_frame{{{149, 78}, {163, 92}, {164, 93}, {178, 107}}};
 
