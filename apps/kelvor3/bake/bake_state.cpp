@@ -26,9 +26,12 @@ std::uint32_t frame_budget::adapt(std::int64_t target_ticks, std::uint32_t steps
     const std::int64_t elapsed = std::max<std::int64_t>(1, std::int64_t(now - last_ticks));
     last_ticks = now;
     const std::int64_t proposal = std::max<std::int64_t>(1, std::int64_t(steps) * target_ticks / elapsed);
-    // Rounded towards the proposal, so that a budget of a few steps can still grow by one.
+    // Far from the target (a frame over 5/4 of it, or under 3/4 of it: a phase's first frames)
+    // the frame's own rate is taken at once; near it, an eighth of it against seven eighths of the
+    // old value, rounded towards the proposal so that a budget of a few steps can still grow by one.
     const std::int64_t blend = 7 * std::int64_t(steps) + proposal;
-    std::int64_t next = 4 * elapsed > 5 * target_ticks ? proposal : proposal > steps ? (blend + 7) / 8 : blend / 8;
+    const bool far = 4 * elapsed > 5 * target_ticks || 4 * elapsed < 3 * target_ticks;
+    std::int64_t next = far ? proposal : proposal > steps ? (blend + 7) / 8 : blend / 8;
     next = std::clamp<std::int64_t>(next, 1, std::numeric_limits<std::uint32_t>::max());
     return std::uint32_t(next);
 }
