@@ -83,14 +83,8 @@ double bake_straight(kelvor3::scene& scene, const ostrel::shader_set& shaders)
 void gui_frame(gui::resources& g, gui::draw_lists& lists, unsigned objects, bool select_all, float progress)
 {
     using namespace gl;
+    // The dials and flush bind the rest of what they draw with.
     glUseProgram(g.program.name.get());
-    g.program.upload_scale();
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, g.font_texture.get());
-    glEnable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     g.program.set_offset(client_w / 2, 40);
     gui::draw_progress_dials(g, progress, progress * 0.5f);
     for (int i = 0; i < 5; ++i)
