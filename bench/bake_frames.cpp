@@ -4,11 +4,14 @@
 // percentiles and both totals at 128 x 128 and 512 x 512. Then the GUI's cost per frame with
 // 1000 objects in the object list.
 //
-// bench_bake_frames [model.obj]   (default: the shipped sample scene)
+// bench_bake_frames [model.obj] [--runs N] [--size 128|512]
+//   model: default the shipped sample scene; N: pairs of bakes per size (straight, then frame by
+//   frame), summarised by the ratio's and p95's min / median / max (default 1); --size: one size.
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -80,14 +83,8 @@ double bake_straight(kelvor3::scene& scene, const ostrel::shader_set& shaders)
 void gui_frame(gui::resources& g, gui::draw_lists& lists, unsigned objects, bool select_all, float progress)
 {
     using namespace gl;
+    // The dials and flush bind the rest of what they draw with.
     glUseProgram(g.program.name.get());
-    g.program.upload_scale();
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, g.font_texture.get());
-    glEnable(GL_BLEND);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_CULL_FACE);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     g.program.set_offset(client_w / 2, 40);
     gui::draw_progress_dials(g, progress, progress * 0.5f);
     for (int i = 0; i < 5; ++i)
@@ -131,7 +128,18 @@ double percentile(std::vector<double> v, double p)
 int main(int argc, char** argv)
 {
     try {
-        const std::string model = argc > 1 ? argv[1] : std::string(KELVOR_SOURCE_DIR) + "/samples/sample_scene.obj";
+        std::string model = std::string(KELVOR_SOURCE_DIR) + "/samples/sample_scene.obj";
+        int runs = 1;
+        std::vector<std::int32_t> codes{2, 4};
+        for (int i = 1; i < argc; ++i) {
+            const std::string arg = argv[i];
+            if (arg == "--runs" && i + 1 < argc)
+                runs = std::max(1, std::atoi(argv[++i]));
+            else if (arg == "--size" && i + 1 < argc)
+                codes = {std::string(argv[++i]) == "128" ? 2 : 4};
+            else
+                model = arg;
+        }
         wnd_system::headless_gl_context context;
         std::printf("GL_RENDERER: %s\n", reinterpret_cast<const char*>(gl::glGetString(GL_RENDERER)));
         const auto folder = boost::filesystem::temp_directory_path() / boost::filesystem::unique_path("kelvor-bench-%%%%%%%%");
@@ -160,35 +168,51 @@ int main(int argc, char** argv)
             gl::glEnable(GL_DEPTH_TEST);
             gl::glEnable(GL_CULL_FACE);
 
-            for (std::int32_t code : {2, 4}) {
+            for (std::int32_t code : codes) {
                 const int size = 1 << (code + 5);
-                set_sizes(scene, code);
-                gl::glDepthFunc(GL_LESS);
-                const double straight = bake_straight(scene, shaders);
-                gl::glDepthFunc(GL_LEQUAL);
+                std::vector<double> ratios, p95s;
+                for (int run = 0; run < runs; ++run) {
+                    set_sizes(scene, code);
+                    gl::glDepthFunc(GL_LESS);
+                    const double straight = bake_straight(scene, shaders);
+                    gl::glDepthFunc(GL_LEQUAL);
 
-                set_sizes(scene, code);
-                kelvor3::bake_machine machine;
-                machine.restart();
-                std::vector<double> frames;
-                const auto start = clock_type::now();
-                auto frame_start = start;
-                for (;;) {
-                    const bool more = kelvor3::bake_step(machine, scene, shaders, client_w, client_h);
-                    gl::glBindFramebuffer(GL_FRAMEBUFFER, window.name);
-                    gui_frame(g, lists, unsigned(scene.objects.size()), false, machine.progress);
-                    gl::glFinish();
-                    const auto now = clock_type::now();
-                    frames.push_back(std::chrono::duration<double, std::milli>(now - frame_start).count());
-                    frame_start = now;
-                    if (!more)
-                        break;
+                    set_sizes(scene, code);
+                    kelvor3::bake_machine machine;
+                    machine.restart();
+                    std::vector<double> frames;
+                    double in_steps = 0;  // the bake step calls, their own glFinish included
+                    const auto start = clock_type::now();
+                    auto frame_start = start;
+                    for (;;) {
+                        const auto step_start = clock_type::now();
+                        const bool more = kelvor3::bake_step(machine, scene, shaders, client_w, client_h);
+                        in_steps += ms_since(step_start);
+                        gl::glBindFramebuffer(GL_FRAMEBUFFER, window.name);
+                        gui_frame(g, lists, unsigned(scene.objects.size()), false, machine.progress);
+                        gl::glFinish();
+                        const auto now = clock_type::now();
+                        frames.push_back(std::chrono::duration<double, std::milli>(now - frame_start).count());
+                        frame_start = now;
+                        if (!more)
+                            break;
+                    }
+                    const double total = ms_since(start);
+                    std::printf("%4d x %-4d straight bake %9.1f ms | state machine %9.1f ms (%.3f x) in %zu frames: "
+                                "median %.1f ms, p95 %.1f ms, max %.1f ms\n",
+                                size, size, straight, total, total / straight, frames.size(), percentile(frames, 0.5),
+                                percentile(frames, 0.95), percentile(frames, 1.0));
+                    std::printf("            bake steps %9.1f ms (%.3f x the straight bake), rest of the frames %.1f ms "
+                                "(%.2f ms a frame)\n",
+                                in_steps, in_steps / straight, total - in_steps, (total - in_steps) / double(frames.size()));
+                    std::fflush(stdout);
+                    ratios.push_back(total / straight);
+                    p95s.push_back(percentile(frames, 0.95));
                 }
-                const double total = ms_since(start);
-                std::printf("%4d x %-4d straight bake %9.1f ms | state machine %9.1f ms (%.3f x) in %zu frames: "
-                            "median %.1f ms, p95 %.1f ms, max %.1f ms\n",
-                            size, size, straight, total, total / straight, frames.size(), percentile(frames, 0.5),
-                            percentile(frames, 0.95), percentile(frames, 1.0));
+                if (runs > 1)
+                    std::printf("%4d x %-4d %d runs: ratio min %.3f median %.3f max %.3f | p95 min %.1f median %.1f max %.1f ms\n",
+                                size, size, runs, percentile(ratios, 0), percentile(ratios, 0.5), percentile(ratios, 1),
+                                percentile(p95s, 0), percentile(p95s, 0.5), percentile(p95s, 1));
             }
 
             // GUI cost with 1000 objects in the list.

@@ -58,6 +58,33 @@ TEST(bake_budget, frames_converge_to_the_target_from_one_direction)
     }
 }
 
+TEST(bake_budget, a_phase_reaches_the_target_in_a_few_frames)
+{
+    // Every frame below the target costs its overhead (views, GUI, swap) once more: a phase that
+    // starts at one direction must not creep up to the target over dozens of short frames.
+    struct renderer { const char* name; double step_cost; std::int64_t overhead; };
+    const renderer renderers[] = {
+        {"128 x 128 texture, 1.5 ms a direction", 1.5 * ms, 3 * ms},
+        {"512 x 512 texture, 3 ms a direction", 3.0 * ms, 3 * ms},
+        {"edge flood, 0.2 ms a pass", 0.2 * ms, 3 * ms},
+        {"GPU, 20 us a direction", 0.02 * ms, 2 * ms},
+    };
+    for (const renderer& r : renderers) {
+        kelvor3::frame_budget budget;
+        std::uint64_t clock = 0;
+        budget.begin(clock);
+        std::uint32_t steps = 1;
+        const auto lengths = simulate(budget, steps, clock, r.step_cost, r.overhead, 12);
+        std::size_t first_full = lengths.size();
+        for (std::size_t i = 0; i < lengths.size() && first_full == lengths.size(); ++i)
+            if (4 * lengths[i] >= 3 * target)
+                first_full = i;
+        EXPECT_LE(first_full, 3u) << r.name;
+        for (std::int64_t length : lengths)
+            EXPECT_LE(length, target * 5 / 4) << r.name;
+    }
+}
+
 TEST(bake_budget, adaptation_goes_on_for_the_whole_phase)
 {
     kelvor3::frame_budget budget;

@@ -258,6 +258,43 @@ TEST_F(gui_draw, dials_show_their_fractions_as_clockwise_wedges)
     EXPECT_EQ(gl::glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_F(gui_draw, dials_bind_what_they_draw_with)
+{
+    using namespace gl;
+    const auto draw = [&] {
+        glUseProgram(gui->program.name.get());
+        gui->program.set_offset(200, 150);
+        return [&] {
+            gui::draw_progress_dials(*gui, 0.7f, 0.3f);
+            return pixels();
+        };
+    };
+    const auto clean = draw()();
+    ASSERT_GT(painted(clean), 1000);
+
+    // What a frame's views and bake step leave behind: another program and texture, another
+    // active unit, the generator's blending and viewport, culling of the dials' clockwise fans.
+    clear();
+    const auto dials = draw();
+    gl::texture other;
+    glGenTextures(1, &other.name);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, other.name);
+    const unsigned char black[4] = {0, 0, 0, 255};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    glActiveTexture(GL_TEXTURE1);
+    glUseProgram(0);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glViewport(0, 0, 64, 64);
+    const auto dirty = dials();
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_CULL_FACE);
+    EXPECT_EQ(dirty, clean);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(gui_draw, stream_mappings_follow_one_another_and_wrap)
 {
     gui::stream_buffer& stream = gui->stream;

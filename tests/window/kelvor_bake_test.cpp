@@ -5,7 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "support/app_driver.hpp"
 #include "support/scene_models.hpp"
@@ -30,6 +33,32 @@ std::size_t dial_pixels(const rgb_image& image)
     return n;
 }
 
+// Whether the dial region looks like the dials: their green only inside the outer dial's disc
+// (radius 32 around the centre), everything else the untouched grey of the view, and no more than
+// a few pixels of other colours (the fading leading edges). Stripes of other colours, or green
+// outside the disc, are not the dials.
+::testing::AssertionResult looks_like_dials(const rgb_image& image)
+{
+    const int cx = int(image.width / 2), cy = int(image.height) - 40;
+    std::size_t green = 0, outside = 0, other = 0;
+    for (int y = cy - 40; y < cy + 40; ++y)
+        for (int x = cx - 40; x < cx + 40; ++x) {
+            const auto p = image.at(unsigned(x), unsigned(y));
+            const int r = p[0], g = p[1], b = p[2];
+            const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+            if (g > r + 60 && g > b + 30) {
+                ++green;
+                outside += dx * dx + dy * dy > 33.0 * 33.0;
+            } else if (std::abs(r - g) > 3 || std::abs(g - b) > 3) {
+                ++other;
+            }
+        }
+    if (green > 50 && outside == 0 && other * 8 <= green)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << green << " dial-green pixels (" << outside << " outside the dial), "
+                                         << other << " of other colours";
+}
+
 TEST(kelvor_bake, a_model_bakes_by_itself_with_the_dials_showing)
 {
     test_support::x_server x;
@@ -48,6 +77,14 @@ TEST(kelvor_bake, a_model_bakes_by_itself_with_the_dials_showing)
         return dial_pixels(baking) > 50;
     }, 120)) << "no progress dials while baking\n" << run.log();
     baking.save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_bake_dials.png");
+    EXPECT_TRUE(looks_like_dials(baking));
+    // A few more frames of the bake, its later objects and phases among them.
+    for (int i = 0; i < 5; ++i) {
+        const rgb_image later = run.grab();
+        if (dial_pixels(later) > 50)
+            EXPECT_TRUE(looks_like_dials(later)) << "grab " << i;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
 
     ASSERT_TRUE(test_support::wait_until([&] { return run.log().find("INFO: baked in ") != std::string::npos; }, 400))
         << run.log();

@@ -20,15 +20,25 @@ void frame_budget::begin(std::uint64_t now)
     frames = 0;
 }
 
+namespace {
+// Frames of a phase in which a short frame takes its own rate at once.
+constexpr std::uint32_t climb_frames = 8;
+} // namespace
+
 std::uint32_t frame_budget::adapt(std::int64_t target_ticks, std::uint32_t steps, std::uint64_t now)
 {
     ++frames;
     const std::int64_t elapsed = std::max<std::int64_t>(1, std::int64_t(now - last_ticks));
     last_ticks = now;
     const std::int64_t proposal = std::max<std::int64_t>(1, std::int64_t(steps) * target_ticks / elapsed);
-    // Rounded towards the proposal, so that a budget of a few steps can still grow by one.
+    // Far from the target the frame's own rate is taken at once: after a frame over 5/4 of it, and
+    // in a phase's first frames after one under 3/4 of it (the climb from one step). Otherwise an
+    // eighth of it against seven eighths of the old value, rounded towards the proposal so that a
+    // budget of a few steps can still grow by one, and a frame that was short by chance does not
+    // make the next one long.
     const std::int64_t blend = 7 * std::int64_t(steps) + proposal;
-    std::int64_t next = 4 * elapsed > 5 * target_ticks ? proposal : proposal > steps ? (blend + 7) / 8 : blend / 8;
+    const bool far = 4 * elapsed > 5 * target_ticks || (frames <= climb_frames && 4 * elapsed < 3 * target_ticks);
+    std::int64_t next = far ? proposal : proposal > steps ? (blend + 7) / 8 : blend / 8;
     next = std::clamp<std::int64_t>(next, 1, std::numeric_limits<std::uint32_t>::max());
     return std::uint32_t(next);
 }

@@ -39,8 +39,9 @@ struct frame_budget {
 
     // The steps for the next frame after a frame of `steps` steps ending at `now` (the GPU work
     // finished): an eighth of the rate the frame showed (steps * target / elapsed) against seven
-    // eighths of the old value, rounded towards the new rate; a frame over 5/4 of the target takes
-    // the shown rate at once, so that budgets shrink fast and grow gently.
+    // eighths of the old value, rounded towards the new rate; a frame over 5/4 of the target, or
+    // one under 3/4 of it among the phase's first 8 frames, takes the shown rate at once, so that
+    // a phase reaches the target in a few frames and frames near it stay steady.
     // Never 0; an elapsed time of 0 counts as one tick.
     std::uint32_t adapt(std::int64_t target_ticks, std::uint32_t steps, std::uint64_t now);
 };

@@ -67,6 +67,24 @@ void draw_piece(const piece& p, unsigned base, bool dark_background)
                                   reinterpret_cast<const void*>(std::uintptr_t(quad_index_offset)), GLint(base));
 }
 
+// What both GUI paths draw with, whatever the work before them left: the program in use with its
+// scale uploaded (its offset is kept), the atlas on texture unit 0, blending on, no depth test or
+// culling, and the viewport of the program's pixel scale.
+void bind_gui_state(const resources& gui)
+{
+    using namespace gl;
+    glUseProgram(gui.program.name.get());
+    gui.program.upload_scale();
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, gui.font_texture.get());
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glEnable(GL_BLEND);
+    if (gui.program.scale[0] > 0.0f && gui.program.scale[1] > 0.0f)
+        glViewport(0, 0, GLsizei(std::lround(2.0f / gui.program.scale[0])),
+                   GLsizei(std::lround(2.0f / gui.program.scale[1])));
+}
+
 // The pieces of a frame: boxes by whole nine-patch index sets, quads by whole quad index sets.
 std::vector<piece> pieces_of(const draw_lists& lists)
 {
@@ -212,19 +230,10 @@ void flush(resources& gui, draw_lists& lists, bool dark_background)
     using namespace gl;
     const std::vector<piece> pieces = pieces_of(lists);
     if (!pieces.empty()) {
-        glUseProgram(gui.program.name.get());
-        gui.program.upload_scale();
+        bind_gui_state(gui);
         gui.program.set_offset(0, 0);
-        glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_2D, gui.font_texture.get());
         glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
-        glDisable(GL_DEPTH_TEST);
-        glDisable(GL_CULL_FACE);
-        glEnable(GL_BLEND);
         glBlendFunc(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_COLOR);
-        if (gui.program.scale[0] > 0.0f && gui.program.scale[1] > 0.0f)
-            glViewport(0, 0, GLsizei(std::lround(2.0f / gui.program.scale[0])),
-                       GLsizei(std::lround(2.0f / gui.program.scale[1])));
         const float grey = dark_background ? 0.8f : 0.2f;
         glBlendColor(grey, grey, grey, 1.0f);
 
@@ -267,6 +276,8 @@ void draw_progress_dials(resources& gui, float current, float overall)
     const geometry::stream_mapping mapped = gui.stream.map(18 * sizeof(color_vertex), sizeof(color_vertex));
     if (!mapped.data)
         return;
+    bind_gui_state(gui);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     color_vertex fans[18];
     const unsigned outer = dial_fan(current, 32.0f, 107.0f, 146.0f, fans);
     const unsigned inner = dial_fan(overall, 19.0f, 158.0f, 175.0f, fans + outer);

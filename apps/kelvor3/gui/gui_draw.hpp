@@ -62,8 +62,10 @@ struct resources {
 void flush(resources& gui, draw_lists& lists, bool dark_background);
 
 // Draws the two progress dials around the point set with program::set_offset: the outer 64 x 64
-// one shows `current`, the inner 38 x 38 one `overall` (fractions 0..1). The program must be in
-// use and the atlas bound; the caller sets the dial blending (one, one minus source alpha).
+// one shows `current`, the inner 38 x 38 one `overall` (fractions 0..1). Like flush it binds what
+// it draws with (program with its scale, atlas on unit 0, the dial blending one over one minus
+// source alpha, no depth test or culling, the viewport), so the views' and the bake's state before
+// it does not matter. Leaves vertex array 0 bound and the program in use.
 void draw_progress_dials(resources& gui, float current, float overall);
 
 } // namespace gui
