@@ -5,39 +5,16 @@
 
 #include <sys/stat.h>
 
-#include <sstream>
 #include <string>
 
 #include "support/app_driver.hpp"
+#include "support/scene_models.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
 using test_support::app_run;
 using test_support::rgb_image;
-
-// A floor without UVs (baked per vertex) and a box with UV islands (baked into a texture).
-std::string floor_and_box()
-{
-    std::ostringstream s;
-    s << "g Floor\nv -2 0 2\nv 2 0 2\nv 2 0 -2\nv -2 0 -2\nf -4 -3 -2 -1\n";
-    const float h = 0.5f, size = 1.0f;
-    const float faces[6][4][3] = {
-        {{-h, 0, h}, {h, 0, h}, {h, size, h}, {-h, size, h}},     {{h, 0, -h}, {-h, 0, -h}, {-h, size, -h}, {h, size, -h}},
-        {{h, 0, h}, {h, 0, -h}, {h, size, -h}, {h, size, h}},     {{-h, 0, -h}, {-h, 0, h}, {-h, size, h}, {-h, size, -h}},
-        {{-h, size, h}, {h, size, h}, {h, size, -h}, {-h, size, -h}}, {{-h, 0, -h}, {h, 0, -h}, {h, 0, h}, {-h, 0, h}},
-    };
-    s << "g Box\n";
-    for (int f = 0; f < 6; ++f) {
-        const float u0 = float(f % 3) / 3.0f + 0.02f, v0 = float(f / 3) / 2.0f + 0.02f;
-        for (const auto& p : faces[f])
-            s << "v " << p[0] << " " << p[1] << " " << p[2] << "\n";
-        s << "vt " << u0 << " " << v0 << "\nvt " << u0 + 0.29f << " " << v0 << "\nvt " << u0 + 0.29f << " " << v0 + 0.46f
-          << "\nvt " << u0 << " " << v0 + 0.46f << "\n";
-        s << "f -4/-4 -3/-3 -2/-2 -1/-1\n";
-    }
-    return s.str();
-}
 
 // Pixels of the dials' green (the wedge colour over the background) around the dial centre, 40
 // pixels above the bottom edge in the middle.
@@ -61,7 +38,7 @@ TEST(kelvor_bake, a_model_bakes_by_itself_with_the_dials_showing)
     ::mkdir(home.file("kelvor3").c_str(), 0755);
     ASSERT_TRUE(test_support::write_file(home.file("kelvor3/config.info"), "other\n{\n    auto_update false\n}\n"));
     const std::string model = work.file("floor_and_box.obj");
-    ASSERT_TRUE(test_support::write_file(model, floor_and_box()));
+    ASSERT_TRUE(test_support::write_file(model, test_support::floor_and_box_obj()));
 
     app_run run(x, home.path(), {model});
     ASSERT_NE(run.window(), 0u) << run.log();

@@ -1,12 +1,127 @@
-// Saving models and AO from kelvor.
+// Saving models and AO from kelvor: the save dialogs, the overwrite question, the report of files
+// that could not be written, the wait cursor, and the clipboard copy.
 
 #include "kelvor3/app/logic.hpp"
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kelvor3/app/model_save.hpp"
+#include "kelvor3/scene/ao_readback.hpp"
+#include "kelvor3/scene/model_export.hpp"
+#include "wnd_system/clipboard.hpp"
+#include "wnd_system/file_dialogs.hpp"
+#include "wnd_system/message_box.hpp"
+#include "wnd_system/window_services.hpp"
+
 namespace kelvor3 {
 
-void logic::save_model() {}
-void logic::save_ao_texture_as(scene_part&) {}
-void logic::save_vertex_ao_as(scene_part&) {}
-void logic::copy_ao_texture(scene_part&) {}
+namespace {
+
+// Files named in one failure box at most; the log names them all.
+constexpr std::size_t listed_failures = 10;
+
+// The wait cursor while a save writes; the arrow again on every way out.
+struct wait_cursor {
+    wait_cursor() { wnd_system::show_wait_cursor(true); }
+    ~wait_cursor() { wnd_system::show_wait_cursor(false); }
+    wait_cursor(const wait_cursor&) = delete;
+    wait_cursor& operator=(const wait_cursor&) = delete;
+};
+
+// The questions and reports of one save: each file that could not be written is logged at once
+// and named in one box when the save is over.
+struct save_session {
+    wnd_system::window_handle window;
+    std::vector<std::string> failed;
+
+    save_callbacks callbacks()
+    {
+        return {[this](const std::string& path) {
+                    return wnd_system::show_message_box(window, path + " already exists.\nOverwrite?", "Overwrite?",
+                                                        wnd_system::box_buttons::yes_no,
+                                                        wnd_system::box_icon::question) != wnd_system::box_answer::no;
+                },
+                [this](const std::string& path) {
+                    log_write_failure(path);
+                    failed.push_back(path);
+                }};
+    }
+
+    // Shows the box naming the files that could not be written, when there are any.
+    void report() const
+    {
+        if (failed.empty())
+            return;
+        std::string text = "Could not write:";
+        for (std::size_t i = 0; i < failed.size() && i < listed_failures; ++i)
+            text += "\n" + failed[i];
+        if (failed.size() > listed_failures)
+            text += "\nand " + std::to_string(failed.size() - listed_failures) + " more files (see the log)";
+        wnd_system::show_message_box(window, text, "Save", wnd_system::box_buttons::ok, wnd_system::box_icon::error);
+    }
+};
+
+}  // namespace
+
+void logic::save_model()
+{
+    unsigned entry = model_save_entry(config->get("saving.fmt3d", 0));
+    const std::optional<std::string> path = wnd_system::get_save_filename(model_save_filter, entry);
+    if (!path)
+        return;
+    save_session session{window, {}};
+    {
+        wait_cursor busy;
+        config->put("saving.fmt3d", model_save_value(entry));
+        save_model_file(scene, *path, read_save_options(*config), session.callbacks());
+    }
+    session.report();
+}
+
+void logic::save_ao_texture_as(scene_part& object)
+{
+    if (!object.ao_texture.name)
+        return;
+    unsigned entry = texture_save_entry(*config);
+    const std::optional<std::string> path = wnd_system::get_save_filename(texture_save_filter, entry);
+    if (!path)
+        return;
+    save_session session{window, {}};
+    {
+        wait_cursor busy;
+        config->put("saving.fmt2d", entry);
+        save_texture_file(object, *path, session.callbacks());
+    }
+    session.report();
+}
+
+void logic::save_vertex_ao_as(scene_part& object)
+{
+    if (!object.vertex_ao_texture.name)
+        return;
+    unsigned entry = model_save_entry(config->get("saving.fmt3d", 0));
+    const std::optional<std::string> path = wnd_system::get_save_filename(model_save_filter, entry);
+    if (!path)
+        return;
+    save_session session{window, {}};
+    {
+        wait_cursor busy;
+        config->put("saving.fmt3d", model_save_value(entry));
+        save_vertex_ao_file(object, *path, read_save_options(*config), session.callbacks());
+    }
+    session.report();
+}
+
+void logic::copy_ao_texture(scene_part& object)
+{
+    if (!object.ao_texture.name)
+        return;
+    unsigned width = 0, height = 0;
+    // The read-back's first row is the texture's top row, as the clipboard wants it.
+    const std::unique_ptr<unsigned char[]> pixels = read_ao_texture_bytes(object, width, height);
+    wnd_system::copy_image_to_clipboard(width, height, pixels.get());
+}
 
 }  // namespace kelvor3

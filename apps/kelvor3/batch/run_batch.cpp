@@ -7,7 +7,6 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/filesystem/operations.hpp>
-#include <boost/scope_exit.hpp>
 #include <boost/throw_exception.hpp>
 
 #include <algorithm>
@@ -18,15 +17,14 @@
 
 #include "gl/gl_api.hpp"
 #include "kelvor3/batch/batch_steps.hpp"
-#include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/formats/obj_writer.hpp"
 #include "kelvor3/ostrel/edge_flood.hpp"
 #include "kelvor3/ostrel/generator_tex.hpp"
 #include "kelvor3/ostrel/generator_vert.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/scene/ao_image.hpp"
-#include "kelvor3/scene/ao_readback.hpp"
 #include "kelvor3/scene/export_prep.hpp"
+#include "kelvor3/scene/model_export.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "logging/log.hpp"
 #include "shader/program_cache.hpp"
@@ -100,8 +98,7 @@ void refuse_overwriting_inputs(const std::string& path, const std::vector<const 
 void report_write_failure(const std::string& path)
 {
     std::cout << "Failed to write \"" << path << "\"\n";
-    if (logging::mask & logging::level::error)
-        logging::error() << "failed to write " << path << logging::endl;
+    log_write_failure(path);
 }
 
 // Ends an object's line for a texture that no triangle covers: every triangle of the object is
@@ -296,30 +293,10 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
     }
 
     if (model_output) {
-        const mesh_writer writer = pick_mesh_writer(output);
-        const bool export_y_up = boost::algorithm::iends_with(std::string(output), ".obj") && y_up;
-        writer.open(output, ao_format);
-        bool closed = false;
-        BOOST_SCOPE_EXIT_ALL(&) {
-            if (!closed)
-                writer.close();
-        };
-        for (unsigned i = 0; i < scene.objects.size(); ++i) {
-            const scene_part& part = scene.objects[i].second;
-            exchange_mesh record{};
-            part.to_exchange_mesh(record, export_y_up);
-            std::unique_ptr<float[]> ao;
-            if (part.vertex_ao_texture.name) {
-                // The record already names each corner's vertex as its AO index.
-                ao = read_vertex_ao(part);
-                record.ao = ao.get();
-            } else if (part.ao_texture.name) {
-                record.texture = texture_files[i].c_str();
-            }
-            writer.write(&record);
-        }
-        closed = true;
-        if (!writer.close()) {
+        kelvor3::model_output model(output, ao_format, y_up);
+        for (unsigned i = 0; i < scene.objects.size(); ++i)
+            model.write(scene.objects[i].second, texture_files[i]);
+        if (!model.close()) {
             all_written = false;
             report_write_failure(output);
         }

@@ -1,0 +1,69 @@
+#pragma once
+// Saving from kelvor without its dialogs: the save dialogs' filters and remembered entries, the
+// configuration's saving keys, and the three saves, with the overwrite question and the report
+// of a file that could not be written handed in by the caller.
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <functional>
+#include <string>
+
+namespace kelvor3 {
+
+struct scene;
+struct scene_part;
+
+// The model save dialog's filter: "Autodesc FBX", "Wavefront OBJ", "Collada DAE", "All files".
+// DXF is not offered: no writer writes it.
+extern const char model_save_filter[];
+// The AO texture save dialog's filter: "PNG", "TGA", "HDR".
+extern const char texture_save_filter[];
+
+// saving.fmt3d keeps the model dialogs' filter: the open dialog's index, or the save dialog's
+// in the numbering that had DXF as 3 and "All files" as 4. The save dialog's entry for a stored
+// value: 0..2 as they are, 4 "All files" (3), anything else the first entry.
+unsigned model_save_entry(int stored);
+// The value stored for the save dialog's entry: 0..2 as they are, "All files" 4.
+int model_save_value(unsigned entry);
+
+// saving.fmt2d (default 0) as the texture save dialog's entry; out of range gives 0.
+unsigned texture_save_entry(const boost::property_tree::ptree& config);
+
+// The saving settings of config.info, read anew for every save.
+struct save_options {
+    int image_format = 0;      // saving.img_format clamped to 0..2: ".png", ".tga", ".hdr"
+    int vertex_ao_format = 0;  // saving.v_ao_format clamped to 0..2
+    bool ask_overwrite = true; // saving.ask_overwrite: ask before replacing an AO image
+    bool y_up = true;          // scene.y_up: OBJ output is turned back for a Y-up file
+};
+save_options read_save_options(const boost::property_tree::ptree& config);
+
+// The extension of an image format 0..2: ".png", ".tga", ".hdr".
+const char* image_extension(int image_format);
+
+// What a save asks and reports through its caller.
+struct save_callbacks {
+    // Whether to replace the existing file at path (true: yes).
+    std::function<bool(const std::string& path)> replace_existing;
+    // A file that could not be written; called once per such file, the save goes on.
+    std::function<void(const std::string& path)> write_failed;
+};
+
+// Writes every object of the scene, in scene order, into the model at path: objects with
+// per-vertex AO carry it, objects with an AO texture refer to it by its bare file name (the
+// object's safe name and the image extension, made unique within the save ignoring case,
+// "object_N" for a nameless one) and get it written beside the model, asking first when the
+// file exists and options.ask_overwrite is set (answered no: that image is kept, the rest goes
+// on). Needs the GL context.
+void save_model_file(const scene& scene, const std::string& path, const save_options& options,
+                     const save_callbacks& callbacks);
+
+// Writes the one object with its per-vertex AO (when it has some) as the model at path.
+void save_vertex_ao_file(const scene_part& part, const std::string& path, const save_options& options,
+                         const save_callbacks& callbacks);
+
+// Writes the object's AO texture (it must have one) as the image at path, its format by the
+// path's ending (".hdr", ".png", else TGA).
+void save_texture_file(const scene_part& part, const std::string& path, const save_callbacks& callbacks);
+
+}  // namespace kelvor3

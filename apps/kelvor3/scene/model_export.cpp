@@ -1,0 +1,59 @@
+#include "kelvor3/scene/model_export.hpp"
+
+#include <boost/algorithm/string/predicate.hpp>
+
+#include <memory>
+
+#include "kelvor3/formats/format_modules.hpp"
+#include "kelvor3/scene/ao_readback.hpp"
+#include "kelvor3/scene/scene.hpp"
+#include "logging/log.hpp"
+
+namespace kelvor3 {
+
+bool export_turns_y_up(const std::string& path, bool y_up)
+{
+    return y_up && boost::algorithm::iends_with(path, ".obj");
+}
+
+model_output::model_output(const std::string& path, int ao_format, bool y_up)
+    : writer(pick_mesh_writer(path)), turn(export_turns_y_up(path, y_up))
+{
+    writer.open(path.c_str(), ao_format);
+}
+
+model_output::~model_output()
+{
+    close();
+}
+
+void model_output::write(const scene_part& part, const std::string& texture)
+{
+    exchange_mesh record{};
+    part.to_exchange_mesh(record, turn);
+    std::unique_ptr<float[]> ao;
+    if (part.vertex_ao_texture.name) {
+        // The record already names each corner's vertex as its AO index.
+        ao = read_vertex_ao(part);
+        record.ao = ao.get();
+    } else if (part.ao_texture.name && !texture.empty()) {
+        record.texture = texture.c_str();
+    }
+    writer.write(&record);
+}
+
+bool model_output::close()
+{
+    if (!open)
+        return false;
+    open = false;
+    return writer.close();
+}
+
+void log_write_failure(const std::string& path)
+{
+    if (logging::mask & logging::level::error)
+        logging::error() << "failed to write " << path << logging::endl;
+}
+
+}  // namespace kelvor3

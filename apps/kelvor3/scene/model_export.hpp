@@ -1,0 +1,44 @@
+#pragma once
+// Writing scene objects as one model file, shared by the saves of both programs: the writer the
+// path's ending picks, each object with its per-vertex AO read back from the GPU or with a
+// reference to its AO texture file.
+
+#include <string>
+
+#include "kelvor3/formats/exchange_mesh.hpp"
+
+namespace kelvor3 {
+
+struct scene_part;
+
+// Whether objects written to path are turned back for a Y-up file: only for OBJ output (".obj"
+// in any case) and only when y_up (the scene.y_up setting) is on.
+bool export_turns_y_up(const std::string& path, bool y_up);
+
+// One model file being written through the writer path picks (".obj", ".dae", else the Assimp
+// bridge) with the given vertex_ao_format. Nothing reaches the disk before close(); when an
+// exception leaves the save before close(), the destructor closes the writer all the same.
+struct model_output {
+    // y_up: the scene.y_up setting (the turn applies only to OBJ output).
+    model_output(const std::string& path, int ao_format, bool y_up);
+    ~model_output();
+    model_output(const model_output&) = delete;
+    model_output& operator=(const model_output&) = delete;
+
+    // Adds part: with its per-vertex AO when it has some (read back from the GPU: the GL context
+    // must be current), else with texture as the file name of its AO texture when it has one and
+    // texture is not empty, else plain.
+    void write(const scene_part& part, const std::string& texture);
+    // Writes the file; true when it was written. A second call writes nothing and returns false.
+    bool close();
+
+private:
+    mesh_writer writer;
+    bool turn;
+    bool open = true;
+};
+
+// Logs (error level) that the file at path could not be written.
+void log_write_failure(const std::string& path);
+
+}  // namespace kelvor3

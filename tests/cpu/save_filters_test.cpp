@@ -1,0 +1,90 @@
+// The save dialogs' filters of kelvor and the filter entry remembered in the configuration.
+
+#include <gtest/gtest.h>
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <string>
+#include <vector>
+
+#include "kelvor3/app/model_save.hpp"
+
+namespace {
+
+// The (description, pattern) pairs of a double-zero-terminated filter text.
+std::vector<std::pair<std::string, std::string>> pairs_of(const char* text)
+{
+    std::vector<std::pair<std::string, std::string>> out;
+    while (*text) {
+        std::string description = text;
+        text += description.size() + 1;
+        std::string pattern = text;
+        text += pattern.size() + 1;
+        out.emplace_back(description, pattern);
+    }
+    return out;
+}
+
+using entries = std::vector<std::pair<std::string, std::string>>;
+
+TEST(save_filters, the_model_filter_offers_what_the_writers_write_and_no_dxf)
+{
+    EXPECT_EQ(pairs_of(kelvor3::model_save_filter), (entries{{"Autodesc FBX", "*.fbx"},
+                                                             {"Wavefront OBJ", "*.obj"},
+                                                             {"Collada DAE", "*.dae"},
+                                                             {"All files", "*.*"}}));
+    EXPECT_EQ(pairs_of(kelvor3::texture_save_filter),
+              (entries{{"PNG", "*.png"}, {"TGA", "*.tga"}, {"HDR", "*.hdr"}}));
+}
+
+TEST(save_filters, the_stored_model_entry_keeps_its_meaning_without_dxf)
+{
+    // saving.fmt3d keeps the numbers the save dialog stored when DXF was its entry 3: "All files"
+    // is still 4. A 3 (a DXF choice, or the open dialog's COLLADA) and anything out of range show
+    // the first entry.
+    const struct {
+        int stored;
+        unsigned entry;
+    } shown[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {4, 3}, {5, 0}, {7, 0}, {-1, 0}, {1000, 0}};
+    for (const auto& c : shown)
+        EXPECT_EQ(kelvor3::model_save_entry(c.stored), c.entry) << c.stored;
+    const int stored[] = {0, 1, 2, 4};
+    for (unsigned entry = 0; entry < 4; ++entry) {
+        EXPECT_EQ(kelvor3::model_save_value(entry), stored[entry]) << entry;
+        EXPECT_EQ(kelvor3::model_save_entry(kelvor3::model_save_value(entry)), entry) << entry;
+    }
+}
+
+TEST(save_filters, settings_of_a_save_are_read_with_defaults_and_clamped)
+{
+    boost::property_tree::ptree config;
+    kelvor3::save_options o = kelvor3::read_save_options(config);
+    EXPECT_EQ(o.image_format, 0);
+    EXPECT_EQ(o.vertex_ao_format, 0);
+    EXPECT_TRUE(o.ask_overwrite);
+    EXPECT_TRUE(o.y_up);
+    EXPECT_EQ(kelvor3::texture_save_entry(config), 0u);
+
+    config.put("saving.img_format", 7);
+    config.put("saving.v_ao_format", -3);
+    config.put("saving.ask_overwrite", false);
+    config.put("scene.y_up", false);
+    config.put("saving.fmt2d", 2);
+    o = kelvor3::read_save_options(config);
+    EXPECT_EQ(o.image_format, 2);
+    EXPECT_STREQ(kelvor3::image_extension(o.image_format), ".hdr");
+    EXPECT_EQ(o.vertex_ao_format, 0);
+    EXPECT_FALSE(o.ask_overwrite);
+    EXPECT_FALSE(o.y_up);
+    EXPECT_EQ(kelvor3::texture_save_entry(config), 2u);
+
+    config.put("saving.img_format", -1);
+    config.put("saving.v_ao_format", "W");  // not a number: the default
+    config.put("saving.fmt2d", 3);
+    o = kelvor3::read_save_options(config);
+    EXPECT_STREQ(kelvor3::image_extension(o.image_format), ".png");
+    EXPECT_EQ(o.vertex_ao_format, 0);
+    EXPECT_EQ(kelvor3::texture_save_entry(config), 0u);
+}
+
+}  // namespace

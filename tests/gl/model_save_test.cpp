@@ -1,0 +1,356 @@
+// Saving from kelvor without its dialogs: the model through the writer its ending picks with the
+// AO textures beside it, their unique bare names, the overwrite question, the saving settings,
+// and files that cannot be written.
+
+#include "support/gl_fixture.hpp"
+#include "support/ray_caster.hpp"
+#include "support/temp_dir.hpp"
+
+#include <boost/property_tree/ptree.hpp>
+#include <stb_image.h>
+
+#include <sys/stat.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "kelvor3/app/model_save.hpp"
+#include "kelvor3/ostrel/vertex_grid.hpp"
+#include "kelvor3/scene/scene.hpp"
+
+using namespace kelvor3;
+using test_support::read_file;
+using test_support::upload_texels;
+using test_support::write_file;
+
+namespace {
+
+// Five unit quads: two named alike once made safe for files, a floor without UVs, an object
+// that keeps no AO and one whose name is cleared after loading.
+const char* const model_text =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+    "v 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+    "v 0 0 2\nv 1 0 2\nv 1 1 2\nv 0 1 2\n"
+    "v 0 0 3\nv 1 0 3\nv 1 1 3\nv 0 1 3\n"
+    "v 0 0 4\nv 1 0 4\nv 1 1 4\nv 0 1 4\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "g wall/left\nf 1/1 2/2 3/3 4/4\n"
+    "g wall:left\nf 5/1 6/2 7/3 8/4\n"
+    "g floor\nf 9 10 11 12\n"
+    "g plain\nf 13/1 14/2 15/3 16/4\n"
+    "g nameless\nf 17/1 18/2 19/3 20/4\n";
+
+constexpr unsigned tex_w = 8, tex_h = 4;
+
+// Row v (from the bottom) holds v / 4 + column / 100: the top row is the brightest.
+std::vector<float> ramp()
+{
+    std::vector<float> t;
+    for (unsigned v = 0; v < tex_h; ++v)
+        for (unsigned u = 0; u < tex_w; ++u)
+            t.push_back(float(v) / 4 + float(u) / 100);
+    return t;
+}
+
+struct grey_image {
+    int width = 0, height = 0;
+    std::vector<unsigned char> pixels;
+};
+
+grey_image load_grey(const std::string& path)
+{
+    grey_image image;
+    int channels = 0;
+    unsigned char* data = stbi_load(path.c_str(), &image.width, &image.height, &channels, 1);
+    if (data) {
+        image.pixels.assign(data, data + image.width * image.height);
+        stbi_image_free(data);
+    }
+    return image;
+}
+
+// The "v" lines of an OBJ text as numbers.
+std::vector<std::array<float, 3>> obj_positions(const std::string& text)
+{
+    std::vector<std::array<float, 3>> out;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind("v ", 0) == 0) {
+            std::array<float, 3> p{};
+            std::istringstream(line.substr(2)) >> p[0] >> p[1] >> p[2];
+            out.push_back(p);
+        }
+    return out;
+}
+
+// The lines of an OBJ text from "g name" up to the next group.
+std::string obj_group(const std::string& text, const std::string& name)
+{
+    const std::size_t start = text.find("\ng " + name + "\r\n");
+    if (start == std::string::npos)
+        return {};
+    const std::size_t end = text.find("\ng ", start + 1);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+struct recorded_callbacks {
+    bool answer = true;
+    std::vector<std::string> asked, failed;
+
+    save_callbacks callbacks()
+    {
+        return {[this](const std::string& path) {
+                    asked.push_back(path);
+                    return answer;
+                },
+                [this](const std::string& path) { failed.push_back(path); }};
+    }
+};
+
+class model_save : public gl_test {
+protected:
+    void SetUp() override
+    {
+        gl_test::SetUp();
+        test_support::set_bake_gl_state();
+        const std::string model = in.file("model.obj");
+        ASSERT_TRUE(write_file(model, model_text));
+        s.load_file(model, true);
+        ASSERT_EQ(s.objects.size(), 5u);
+        for (scene_object& o : s.objects) {
+            o.second.settings = default_bake_settings(o.second.has_uvs);
+            o.second.settings.scale = 0.01f;  // with o = 100: raw values are written unchanged
+        }
+        part(0).ao_texture = upload_texels(tex_w, tex_h, ramp());
+        part(1).ao_texture = upload_texels(tex_w, tex_h, std::vector<float>(tex_w * tex_h, 0.25f));
+        ASSERT_FALSE(part(2).has_uvs);
+        const ostrel::vertex_grid grid = ostrel::vertex_grid_size(part(2).vertex_count);
+        std::vector<float> floor(grid.width * grid.height, 0.0f);
+        for (unsigned i = 0; i < part(2).vertex_count; ++i)
+            floor[i] = 0.125f * float(i + 1);
+        part(2).vertex_ao_texture = upload_texels(grid.width, grid.height, floor);
+        part(4).ao_texture = upload_texels(tex_w, tex_h, std::vector<float>(tex_w * tex_h, 0.75f));
+        part(4).name.clear();
+        options.vertex_ao_format = u_texcoord;  // OBJ keeps per-vertex AO in the U texture coordinate
+    }
+
+    scene_part& part(unsigned i) { return s.objects.at(i).second; }
+    std::string out_file(const std::string& name) const { return out.file(name); }
+
+    test_support::temp_dir in, out;
+    scene s{(in.path() + "/").c_str()};
+    save_options options;
+    recorded_callbacks calls;
+};
+
+TEST_F(model_save, the_ending_picks_the_writer_whatever_its_case)
+{
+    const struct {
+        const char* name;
+        const char* marker;
+    } cases[] = {
+        {"m.obj", "# tarvane obj exporter"}, {"m.OBJ", "# tarvane obj exporter"}, {"m.Obj", "# tarvane obj exporter"},
+        {"m.dae", "<COLLADA"},              {"m.DAE", "<COLLADA"},              {"m.fbx", "FBXHeaderExtension"},
+    };
+    for (const auto& c : cases) {
+        save_model_file(s, out_file(c.name), options, calls.callbacks());
+        const std::string text = read_file(out_file(c.name));
+        EXPECT_NE(text.find(c.marker), std::string::npos) << c.name;
+    }
+    EXPECT_TRUE(calls.failed.empty());
+}
+
+TEST_F(model_save, obj_output_is_turned_back_for_y_up_only_when_the_setting_asks)
+{
+    // Loading with Y up turned the objects; an OBJ written with the setting on has the file's
+    // positions again, one written with it off keeps the turn.
+    const std::vector<std::array<float, 3>> source = obj_positions(model_text);
+    options.y_up = true;
+    save_model_file(s, out_file("up.OBJ"), options, calls.callbacks());
+    const auto up = obj_positions(read_file(out_file("up.OBJ")));
+    ASSERT_EQ(up.size(), source.size());
+    for (std::size_t i = 0; i < up.size(); ++i)
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(up[i][k], source[i][k], 1e-5f) << i;
+
+    options.y_up = false;
+    save_model_file(s, out_file("turned.obj"), options, calls.callbacks());
+    const auto turned = obj_positions(read_file(out_file("turned.obj")));
+    ASSERT_EQ(turned.size(), source.size());
+    for (std::size_t i = 0; i < turned.size(); ++i) {
+        EXPECT_NEAR(turned[i][0], source[i][0], 1e-5f) << i;
+        EXPECT_NEAR(turned[i][1], -source[i][2], 1e-5f) << i;
+        EXPECT_NEAR(turned[i][2], source[i][1], 1e-5f) << i;
+    }
+}
+
+TEST_F(model_save, textures_get_unique_safe_names_beside_the_model_which_refers_to_them_bare)
+{
+    save_model_file(s, out_file("model.obj"), options, calls.callbacks());
+    EXPECT_TRUE(calls.failed.empty());
+    EXPECT_TRUE(calls.asked.empty());
+
+    // wall/left and wall:left both make wall-left: the second gets _2; the nameless object is
+    // called after its number in the scene.
+    const grey_image first = load_grey(out_file("wall-left.png"));
+    ASSERT_EQ(first.width, int(tex_w));
+    ASSERT_EQ(first.height, int(tex_h));
+    // The image's first row is the texture's top row (the brightest).
+    EXPECT_EQ(first.pixels[0], static_cast<unsigned char>(0.75f * 255 + 0.5f));
+    EXPECT_EQ(first.pixels[(tex_h - 1) * tex_w], 0);
+    const grey_image second = load_grey(out_file("wall-left_2.png"));
+    ASSERT_EQ(second.pixels.size(), std::size_t(tex_w * tex_h));
+    EXPECT_EQ(second.pixels[0], 64);
+    const grey_image nameless = load_grey(out_file("object_5.png"));
+    ASSERT_EQ(nameless.pixels.size(), std::size_t(tex_w * tex_h));
+    EXPECT_EQ(nameless.pixels[0], 191);
+
+    const std::string obj = read_file(out_file("model.obj"));
+    const std::string mtl = read_file(out_file("model.mtl"));
+    EXPECT_NE(obj.find("mtllib model.mtl"), std::string::npos);
+    EXPECT_NE(obj_group(obj, "wall/left").find("usemtl wall-left.png"), std::string::npos) << obj;
+    EXPECT_NE(obj_group(obj, "wall:left").find("usemtl wall-left_2.png"), std::string::npos) << obj;
+    for (const char* file : {"wall-left.png", "wall-left_2.png", "object_5.png"})
+        EXPECT_NE(mtl.find(std::string("map_Kd ") + file + "\r\n"), std::string::npos) << file << "\n" << mtl;
+    EXPECT_EQ(mtl.find(out.path()), std::string::npos) << "texture references carry no folder\n" << mtl;
+
+    // Per-vertex AO in the U coordinate; the object with neither AO is written plain.
+    EXPECT_NE(obj_group(obj, "floor").find("usemtl vertex_ao_U"), std::string::npos) << obj;
+    const std::string plain = obj_group(obj, "plain");
+    ASSERT_FALSE(plain.empty()) << obj;
+    EXPECT_EQ(plain.find("usemtl"), std::string::npos) << plain;
+}
+
+TEST_F(model_save, an_object_with_neither_ao_carries_no_texture_nor_values)
+{
+    // Only the plain object: nothing refers to a texture or holds AO in any writer.
+    std::vector<scene_object> others;
+    for (unsigned i : {4u, 2u, 1u, 0u}) {
+        others.push_back(std::move(s.objects[i]));
+        s.objects.erase(s.objects.begin() + i);
+    }
+    ASSERT_EQ(s.objects.size(), 1u);
+    options.vertex_ao_format = vertex_color;
+    save_model_file(s, out_file("plain.obj"), options, calls.callbacks());
+    save_model_file(s, out_file("plain.dae"), options, calls.callbacks());
+    EXPECT_TRUE(calls.failed.empty());
+    const std::string obj = read_file(out_file("plain.obj"));
+    EXPECT_EQ(obj.find("usemtl"), std::string::npos) << obj;
+    EXPECT_EQ(read_file(out_file("plain.mtl")).find("map_Kd"), std::string::npos);
+    const std::string dae = read_file(out_file("plain.dae"));
+    ASSERT_NE(dae.find("<COLLADA"), std::string::npos);
+    EXPECT_EQ(dae.find("COLOR"), std::string::npos) << dae;
+}
+
+TEST_F(model_save, the_image_format_setting_is_clamped_and_picks_the_extension)
+{
+    const struct {
+        int stored;
+        const char* file;
+        const char* magic;
+    } cases[] = {
+        {7, "wall-left.hdr", "#?RADIANCE"},
+        {2, "wall-left.hdr", "#?RADIANCE"},
+        {-1, "wall-left.png", "\x89PNG"},
+        {1, "wall-left.tga", ""},
+    };
+    for (const auto& c : cases) {
+        test_support::temp_dir folder;
+        boost::property_tree::ptree config;
+        config.put("saving.img_format", c.stored);
+        const save_options read = read_save_options(config);
+        save_model_file(s, folder.file("model.obj"), read, calls.callbacks());
+        const std::string image = read_file(folder.file(c.file));
+        ASSERT_FALSE(image.empty()) << c.stored;
+        EXPECT_EQ(image.rfind(c.magic, 0), 0u) << c.stored;
+        if (std::string(c.file).ends_with(".tga")) {
+            EXPECT_EQ(image[2], 11) << "run-length encoded grey";
+        }
+        EXPECT_NE(read_file(folder.file("model.mtl")).find(std::string("map_Kd ") + c.file), std::string::npos)
+            << c.stored;
+    }
+}
+
+TEST_F(model_save, an_existing_image_is_replaced_or_kept_as_the_setting_and_the_answer_say)
+{
+    const struct {
+        bool ask;
+        bool answer;
+        bool asked;
+        bool replaced;
+    } cases[] = {
+        {false, false, false, true},
+        {true, true, true, true},
+        {true, false, true, false},
+    };
+    for (const auto& c : cases) {
+        test_support::temp_dir folder;
+        ASSERT_TRUE(write_file(folder.file("wall-left.png"), "old image"));
+        recorded_callbacks record;
+        record.answer = c.answer;
+        options.ask_overwrite = c.ask;
+        save_model_file(s, folder.file("model.obj"), options, record.callbacks());
+        // Only the image that exists is asked about, with its full path.
+        EXPECT_EQ(record.asked, c.asked ? std::vector<std::string>{folder.file("wall-left.png")}
+                                        : std::vector<std::string>{});
+        EXPECT_EQ(read_file(folder.file("wall-left.png")) == "old image", !c.replaced) << c.ask << c.answer;
+        // Answering no skips that one image: the model and the other images are written, and the
+        // model still refers to the kept image.
+        EXPECT_EQ(load_grey(folder.file("wall-left_2.png")).width, int(tex_w));
+        EXPECT_EQ(load_grey(folder.file("object_5.png")).width, int(tex_w));
+        EXPECT_NE(read_file(folder.file("model.mtl")).find("map_Kd wall-left.png"), std::string::npos);
+        EXPECT_TRUE(record.failed.empty());
+    }
+}
+
+TEST_F(model_save, each_file_that_cannot_be_written_is_reported_once_and_the_rest_is_written)
+{
+    // A folder where one image should go: that image fails, the others and the model are written.
+    ASSERT_EQ(::mkdir(out_file("wall-left_2.png").c_str(), 0755), 0);
+    options.ask_overwrite = false;
+    save_model_file(s, out_file("model.obj"), options, calls.callbacks());
+    EXPECT_EQ(calls.failed, std::vector<std::string>{out_file("wall-left_2.png")});
+    EXPECT_EQ(load_grey(out_file("wall-left.png")).width, int(tex_w));
+    EXPECT_EQ(load_grey(out_file("object_5.png")).width, int(tex_w));
+    EXPECT_NE(read_file(out_file("model.obj")).find("usemtl wall-left_2.png"), std::string::npos);
+
+    // A folder that is a file: every image and the model fail, each reported once, in the order
+    // the save met them.
+    ASSERT_TRUE(write_file(out_file("file"), "x"));
+    recorded_callbacks none;
+    save_model_file(s, out_file("file/model.obj"), options, none.callbacks());
+    EXPECT_EQ(none.failed, (std::vector<std::string>{out_file("file/wall-left.png"), out_file("file/wall-left_2.png"),
+                                                     out_file("file/object_5.png"), out_file("file/model.obj")}));
+
+    // The single saves report their file the same way.
+    recorded_callbacks single;
+    save_vertex_ao_file(part(2), out_file("file/floor.obj"), options, single.callbacks());
+    save_texture_file(part(0), out_file("file/wall.png"), single.callbacks());
+    EXPECT_EQ(single.failed, (std::vector<std::string>{out_file("file/floor.obj"), out_file("file/wall.png")}));
+}
+
+TEST_F(model_save, one_object_with_its_vertex_ao_and_one_texture_by_its_ending)
+{
+    save_vertex_ao_file(part(2), out_file("floor.OBJ"), options, calls.callbacks());
+    const std::string obj = read_file(out_file("floor.OBJ"));
+    EXPECT_NE(obj.find("g floor"), std::string::npos) << obj;
+    EXPECT_EQ(obj.find("g plain"), std::string::npos) << "only the one object";
+    EXPECT_NE(obj.find("usemtl vertex_ao_U"), std::string::npos) << obj;
+    // The floor's four vertices carry 0.125 .. 0.5 in U.
+    for (const char* value : {"vt 0.125 ", "vt 0.25 ", "vt 0.375 ", "vt 0.5 "})
+        EXPECT_NE(obj.find(value), std::string::npos) << value << "\n" << obj;
+
+    save_texture_file(part(0), out_file("one.PNG"), calls.callbacks());
+    EXPECT_EQ(read_file(out_file("one.PNG")).rfind("\x89PNG", 0), 0u);
+    save_texture_file(part(0), out_file("one.Hdr"), calls.callbacks());
+    EXPECT_EQ(read_file(out_file("one.Hdr")).rfind("#?RADIANCE", 0), 0u);
+    save_texture_file(part(0), out_file("one.tga"), calls.callbacks());
+    const grey_image tga = load_grey(out_file("one.tga"));
+    EXPECT_EQ(tga.width, int(tex_w));
+    EXPECT_EQ(tga.height, int(tex_h));
+    EXPECT_TRUE(calls.failed.empty());
+}
+
+}  // namespace

@@ -1,0 +1,134 @@
+// Saving from the real kelvor, driven from outside: Ctrl+S after the bake writes the model with
+// its material library and AO texture, an existing texture is kept when the question is answered
+// No, and a folder that cannot be written is reported in a box and the log.
+
+#include <gtest/gtest.h>
+
+#include <stb_image.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "support/app_dialogs.hpp"
+#include "support/app_driver.hpp"
+#include "support/scene_models.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using test_support::app_run;
+using test_support::read_file;
+using test_support::temp_dir;
+using test_support::wait_until;
+using test_support::write_file;
+
+// The box's texture is 256 x 128 and both objects bake over few directions.
+const char* const model_settings = "Floor\n{\n    q 3\n}\nBox\n{\n    w 3\n    h 2\n    q 3\n}\n";
+
+class kelvor_save : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+        ASSERT_EQ(::mkdir(home.file("kelvor3").c_str(), 0755), 0);
+        ASSERT_TRUE(write_file(home.file("kelvor3/config.info"), "other\n{\n    auto_update false\n}\n"));
+        ASSERT_TRUE(write_file(home.file("kelvor3/floor_and_box.obj.kelvor"), model_settings));
+        ASSERT_TRUE(write_file(model, test_support::floor_and_box_obj()));
+    }
+
+    // Starts kelvor with the model and waits until its bake has ended.
+    void baked(app_run& run)
+    {
+        ASSERT_NE(run.window(), 0u) << run.log();
+        ASSERT_TRUE(wait_until([&] { return run.log().find("INFO: baked in ") != std::string::npos; }, 300))
+            << run.log();
+    }
+
+    // Ctrl+S and the path typed into the save dialog.
+    void save_as(app_run& run, const std::string& path)
+    {
+        run.key("ctrl+s");
+        const unsigned long dialog = test_support::wait_for_dialog(run, "^Save As$");
+        ASSERT_NE(dialog, 0u) << "no save dialog\n" << run.log();
+        test_support::choose_file(run, dialog, path);
+    }
+
+    test_support::x_server x;
+    temp_dir home, work, out;
+    const std::string model = work.file("floor_and_box.obj");
+};
+
+TEST_F(kelvor_save, ctrl_s_after_the_bake_writes_the_model_its_library_and_the_ao_texture)
+{
+    app_run run(x, home.path(), {model});
+    baked(run);
+    save_as(run, out.file("saved.obj"));
+    ASSERT_TRUE(wait_until([&] { return test_support::exists(out.file("saved.obj")); }, 60)) << run.log();
+
+    const std::string obj = read_file(out.file("saved.obj"));
+    const std::string mtl = read_file(out.file("saved.mtl"));
+    EXPECT_NE(obj.find("mtllib saved.mtl"), std::string::npos) << obj;
+    EXPECT_NE(obj.find("\r\ng Floor\r\n"), std::string::npos);
+    EXPECT_NE(obj.find("\r\ng Box\r\nusemtl Box.png\r\n"), std::string::npos);
+    EXPECT_NE(mtl.find("map_Kd Box.png\r\n"), std::string::npos) << mtl;
+
+    // Kept beside the build for a person to look at.
+    write_file(std::string(KELVOR_BINARY_DIR) + "/kelvor_save_Box.png", read_file(out.file("Box.png")));
+    int w = 0, h = 0, n = 0;
+    unsigned char* pixels = stbi_load(out.file("Box.png").c_str(), &w, &h, &n, 1);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_EQ(w, 256);
+    EXPECT_EQ(h, 128);
+    // The top face sees the whole sky, the sides half of it over the floor.
+    int open = 0, shaded = 0;
+    for (int i = 0; i < w * h; ++i) {
+        open += pixels[i] > 235;
+        shaded += pixels[i] > 100 && pixels[i] < 200;
+    }
+    stbi_image_free(pixels);
+    EXPECT_GT(open, 2000);
+    EXPECT_GT(shaded, 5000);
+    EXPECT_EQ(run.log().find(" !ERR: "), std::string::npos) << run.log();
+    EXPECT_TRUE(run.close());
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST_F(kelvor_save, an_existing_texture_stays_as_it_was_when_the_question_is_answered_no)
+{
+    const std::string old_texture = "not really a picture";
+    ASSERT_TRUE(write_file(out.file("Box.png"), old_texture));
+    app_run run(x, home.path(), {model});
+    baked(run);
+    save_as(run, out.file("saved.obj"));
+    const unsigned long question = test_support::wait_for_dialog(run, "^Overwrite\\?$");
+    ASSERT_NE(question, 0u) << "no overwrite question\n" << run.log();
+    test_support::press_in(run, question, "alt+n");
+    ASSERT_TRUE(wait_until([&] { return test_support::exists(out.file("saved.obj")); }, 60)) << run.log();
+    EXPECT_EQ(read_file(out.file("Box.png")), old_texture);
+    // The model still refers to the kept texture.
+    EXPECT_NE(read_file(out.file("saved.mtl")).find("map_Kd Box.png\r\n"), std::string::npos);
+    EXPECT_TRUE(run.close());
+}
+
+TEST_F(kelvor_save, a_folder_that_cannot_be_written_is_reported_in_a_box_and_the_log)
+{
+    // Nobody, root included, can create files in /proc.
+    const std::string path = "/proc/kelvor_save_test.obj";
+    app_run run(x, home.path(), {model});
+    baked(run);
+    save_as(run, path);
+    const unsigned long box = test_support::wait_for_dialog(run, "^Save$");
+    ASSERT_NE(box, 0u) << "no failure box\n" << run.log();
+    const std::string log = run.log();
+    EXPECT_NE(log.find(" !ERR: failed to write /proc/Box.png\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" !ERR: failed to write " + path + "\n"), std::string::npos) << log;
+    EXPECT_FALSE(test_support::exists(path));
+    test_support::press_in(run, box, "Return");
+    ASSERT_TRUE(wait_until([&] { return !test_support::window_visible(run, box); })) << "the box stays";
+    EXPECT_TRUE(run.running());
+    EXPECT_TRUE(run.close());
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+}  // namespace
