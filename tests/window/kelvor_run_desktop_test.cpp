@@ -1,16 +1,18 @@
 // The real kelvor on an X server of its own, where it meets the desktop: F1 hands the help page to
-// xdg-open, the automatic update check's notice in the second frame opens the home page on OK
-// and nothing on Cancel. A stand-in xdg-open first on PATH records what it was asked to open.
+// xdg-open; the automatic update check's notice in the second frame opens the home page on OK
+// and nothing on Cancel; the settings dialog's manual check reports a newer version. A stand-in
+// xdg-open first on PATH records what it was asked to open.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <ctime>
 #include <optional>
-#include <sstream>
 #include <string>
 
 #include "kelvor3/update/update_check.hpp"
+#include "support/app_dialogs.hpp"
 #include "support/app_driver.hpp"
 #include "support/http_server.hpp"
 #include "support/temp_dir.hpp"
@@ -54,20 +56,6 @@ protected:
         return {{"PATH", bin.path() + ":/usr/bin:/bin"}, {"KELVOR_UPDATE_URL", update_url}};
     }
 
-    // The program's visible window titled `name` (other than its main window); 0 when none.
-    unsigned long window_named(app_run& run, const std::string& name)
-    {
-        const std::string found = test_support::run_on_display(
-            x, {"/usr/bin/xdotool", "search", "--onlyvisible", "--pid", std::to_string(run.pid)});
-        std::istringstream ids(found);
-        for (unsigned long id; ids >> id;)
-            if (id != run.window() &&
-                test_support::run_on_display(x, {"/usr/bin/xdotool", "getwindowname", std::to_string(id)}) ==
-                    name + "\n")
-                return id;
-        return 0;
-    }
-
     // Waits until the automatic update check has had its answer from `server`, without giving
     // the program input: it draws its second frame only after input comes.
     void update_check_answered(app_run& run, const test_support::http_server& server)
@@ -78,23 +66,16 @@ protected:
         EXPECT_EQ(run.title(), "Kelvor 3.0.54");
     }
 
-    // Waits for the program's window titled `name`, nudging the main window so that frames run.
-    unsigned long wait_for_window(app_run& run, const std::string& name)
+    // Gives the program input until its notice box shows.
+    unsigned long wait_for_notice(app_run& run)
     {
-        unsigned long id = 0;
+        unsigned long box = 0;
         test_support::wait_until([&] {
             run.nudge();
-            id = window_named(run, name);
-            return id != 0 || !run.running();
+            box = test_support::wait_for_dialog(run, "^Check for Updates$", 0.1);
+            return box != 0 || !run.running();
         });
-        return id;
-    }
-
-    // Presses `key` in window `id` after giving it the keyboard.
-    void key_in(unsigned long id, const std::string& key)
-    {
-        test_support::run_on_display(
-            x, {"/usr/bin/xdotool", "windowfocus", "--sync", std::to_string(id), "sleep", "0.2", "key", key});
+        return box;
     }
 
     // Waits until the program shows the title of the second frame with an empty scene.
@@ -146,11 +127,11 @@ TEST_F(kelvor_update_notice, ok_opens_the_home_page)
     // No config.info: the last check is unknown, so a check is due at start.
     app_run run(x, home.path(), {}, env(server->url()));
     ASSERT_NO_FATAL_FAILURE(update_check_answered(run, *server));
-    const unsigned long box = wait_for_window(run, "Check for Updates");
+    const unsigned long box = wait_for_notice(run);
     ASSERT_NE(box, 0u) << run.log();
     EXPECT_EQ(server->requests(), 1);
     keep(test_support::grab_window(x, box), "update_notice");
-    key_in(box, "Return");
+    test_support::press_in(run, box, "Return");
     EXPECT_TRUE(test_support::wait_until([&] { return opened() == std::string(kelvor3::home_page_url) + "\n"; }))
         << opened();
     ASSERT_NO_FATAL_FAILURE(second_frame_passed(run));
@@ -165,14 +146,50 @@ TEST_F(kelvor_update_notice, cancel_opens_nothing)
 {
     app_run run(x, home.path(), {}, env(server->url()));
     ASSERT_NO_FATAL_FAILURE(update_check_answered(run, *server));
-    const unsigned long box = wait_for_window(run, "Check for Updates");
+    const unsigned long box = wait_for_notice(run);
     ASSERT_NE(box, 0u) << run.log();
-    key_in(box, "Escape");
+    test_support::press_in(run, box, "Escape");
     ASSERT_NO_FATAL_FAILURE(second_frame_passed(run));
     // F1 afterwards: its page is the first thing the stand-in was asked to open.
     run.key("F1");
     ASSERT_TRUE(test_support::wait_until([&] { return !opened().empty(); }));
     EXPECT_EQ(opened(), help_page() + "\n");
+    EXPECT_TRUE(run.close());
+}
+
+TEST_F(kelvor_update_notice, check_now_in_the_settings_dialog_reports_it_and_ok_opens_the_home_page)
+{
+    // The automatic check is not due: the last one was just now.
+    ASSERT_EQ(::mkdir(home.file("kelvor3").c_str(), 0755), 0);
+    ASSERT_TRUE(test_support::write_file(home.file("kelvor3/config.info"),
+                                         "other\n{\n    last_update_check " +
+                                             std::to_string(std::time(nullptr)) + "\n}\n"));
+    app_run run(x, home.path(), {}, env(server->url()));
+    ASSERT_NO_FATAL_FAILURE(second_frame_passed(run));
+    EXPECT_EQ(server->requests(), 0);
+    // The toolbar's settings button, then "Check for Updates Now", the tenth control after the
+    // first list, which has the keyboard when the dialog opens.
+    run.click(354, 34);
+    const unsigned long dialog = test_support::wait_for_dialog(run, "^Kelvor Settings$");
+    ASSERT_NE(dialog, 0u) << run.log();
+    std::vector<std::string> keys{"/usr/bin/xdotool", "windowfocus", "--sync", std::to_string(dialog), "sleep", "0.3"};
+    for (int i = 0; i < 10; ++i)
+        keys.insert(keys.end(), {"key", "Tab"});
+    keys.insert(keys.end(), {"sleep", "0.2", "key", "space"});
+    test_support::run_on_display(x, keys);
+    const unsigned long box = test_support::wait_for_dialog(run, "^Check for Updates$");
+    ASSERT_NE(box, 0u) << run.log();
+    keep(test_support::grab_window(x, box), "check_now");
+    EXPECT_EQ(server->requests(), 1);
+    EXPECT_NE(run.log().find("INFO: manual update check - new version is available\n"), std::string::npos)
+        << run.log();
+    test_support::press_in(run, box, "Return");
+    EXPECT_TRUE(test_support::wait_until([&] { return opened() == std::string(kelvor3::home_page_url) + "\n"; }))
+        << opened();
+    // The settings dialog stays open until it is answered.
+    EXPECT_TRUE(test_support::window_visible(run, dialog));
+    test_support::press_in(run, dialog, "Escape");
+    EXPECT_TRUE(test_support::wait_until([&] { return !test_support::window_visible(run, dialog); }));
     EXPECT_TRUE(run.close());
 }
 
