@@ -31,4 +31,11 @@ void make_transient_for_host(GtkWidget* dialog, window_handle owner)
     g_object_unref(host);
 }
 
+void focus_default_button(GtkWidget* dialog, gint response)
+{
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), response);
+    if (GtkWidget* button = gtk_dialog_get_widget_for_response(GTK_DIALOG(dialog), response))
+        gtk_widget_grab_focus(button);
+}
+
 }  // namespace wnd_system::detail

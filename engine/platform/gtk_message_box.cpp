@@ -70,6 +70,8 @@ box_answer show_message_box(window_handle owner, const std::string& text, const 
     GtkWidget* box = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, message_type(icon), buttons_type(buttons),
                                             "%s", text.c_str());
     gtk_window_set_title(GTK_WINDOW(box), caption.c_str());
+    // OK or Yes is the default button with the keyboard, so Return answers it.
+    detail::focus_default_button(box, buttons == box_buttons::yes_no ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
     gtk_widget_realize(box);
     detail::make_transient_for_host(box, owner);
     const gint response = gtk_dialog_run(GTK_DIALOG(box));

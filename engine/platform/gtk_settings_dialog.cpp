@@ -145,6 +145,7 @@ void on_check_now(GtkButton*, gpointer data)
                                             report.offers_website ? GTK_BUTTONS_OK_CANCEL : GTK_BUTTONS_OK, "%s",
                                             report.message);
     gtk_window_set_title(GTK_WINDOW(box), "Check for Updates");
+    detail::focus_default_button(box, GTK_RESPONSE_OK);
     const bool ok = gtk_dialog_run(GTK_DIALOG(box)) == GTK_RESPONSE_OK;
     gtk_widget_destroy(box);
     if (report.offers_website && ok)
@@ -234,6 +235,8 @@ void build(settings_window& window)
     gtk_entry_set_input_purpose(GTK_ENTRY(window.fov), GTK_INPUT_PURPOSE_DIGITS);
     gtk_entry_set_width_chars(GTK_ENTRY(window.fov), 6);
     g_signal_connect(window.fov, "insert-text", G_CALLBACK(digits_only), nullptr);
+    // Return in the field presses the default button, OK.
+    gtk_entry_set_activates_default(GTK_ENTRY(window.fov), TRUE);
     gtk_grid_attach(GTK_GRID(scene), label("Up axis*:"), 0, 0, 1, 1);
     gtk_grid_attach(GTK_GRID(scene), window.up_axis, 1, 0, 1, 1);
     gtk_grid_attach(GTK_GRID(scene), label("*reload the current scene for this setting to take effect"), 0, 1,

@@ -222,9 +222,14 @@ std::string app_run::title()
     return name;
 }
 
+rgb_image grab_window(const x_server& x, unsigned long id)
+{
+    return parse_xwd(run_on_display(x, {"/usr/bin/xwd", "-silent", "-id", std::to_string(id)}));
+}
+
 rgb_image app_run::grab()
 {
-    return parse_xwd(run_on_display(server, {"/usr/bin/xwd", "-silent", "-id", std::to_string(window())}));
+    return grab_window(server, window());
 }
 
 void app_run::click(int x, int y, const std::string& modifiers)

@@ -41,6 +41,9 @@ struct rgb_image {
 // Runs a tool on the server's display; returns its standard output (empty on failure).
 std::string run_on_display(const x_server& x, const std::vector<std::string>& args, int* exit_code = nullptr);
 
+// Any window of the server (a dialog, say) as a picture; empty when it cannot be read.
+rgb_image grab_window(const x_server& x, unsigned long id);
+
 // Polls `done` every 50 ms until it holds or `seconds` have passed; returns whether it held.
 bool wait_until(const std::function<bool()>& done, double seconds = 20);
 

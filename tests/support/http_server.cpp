@@ -84,8 +84,18 @@ void http_server::serve()
         ++request_count;
         switch (how) {
         case mode::body:
-            send_all(client, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
-                                 std::to_string(body.size()) + "\r\n\r\n" + body);
+            if (send_all(client, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\nContent-Length: " +
+                                     std::to_string(body.size()) + "\r\n\r\n" + body)) {
+                // The client closing its end tells that it has taken the whole response.
+                ::shutdown(client, SHUT_WR);
+                while (readable(client, 2000)) {
+                    const ssize_t n = ::recv(client, buffer, sizeof buffer, 0);
+                    if (n <= 0) {
+                        answered_count += n == 0;
+                        break;
+                    }
+                }
+            }
             break;
         case mode::endless: {
             send_all(client, "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\nConnection: close\r\n\r\n");

@@ -27,6 +27,9 @@ struct http_server {
 
     // Requests seen so far.
     int requests() const { return request_count.load(); }
+    // Responses of the body mode that were sent whole and whose client then closed the connection:
+    // the client has read all there was.
+    int answered() const { return answered_count.load(); }
 
 private:
     void serve();
@@ -37,6 +40,7 @@ private:
     int port = 0;
     std::atomic<bool> stopping{false};
     std::atomic<int> request_count{0};
+    std::atomic<int> answered_count{0};
     std::thread worker;
 };
 
