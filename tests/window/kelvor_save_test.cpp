@@ -32,9 +32,16 @@ protected:
     {
         ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
         ASSERT_EQ(::mkdir(home.file("kelvor3").c_str(), 0755), 0);
-        ASSERT_TRUE(write_file(home.file("kelvor3/config.info"), "other\n{\n    auto_update false\n}\n"));
+        configure("");
         ASSERT_TRUE(write_file(home.file("kelvor3/floor_and_box.obj.kelvor"), model_settings));
         ASSERT_TRUE(write_file(model, test_support::floor_and_box_obj()));
+    }
+
+    // config.info: no update check, and the given saving keys.
+    void configure(const std::string& saving)
+    {
+        ASSERT_TRUE(write_file(home.file("kelvor3/config.info"),
+                               "other\n{\n    auto_update false\n}\nsaving\n{\n" + saving + "}\n"));
     }
 
     // Starts kelvor with the model and waits until its bake has ended.
@@ -98,9 +105,12 @@ TEST_F(kelvor_save, an_existing_texture_stays_as_it_was_when_the_question_is_ans
 {
     const std::string old_texture = "not really a picture";
     ASSERT_TRUE(write_file(out.file("Box.png"), old_texture));
+    // The dialog shows the remembered "Wavefront OBJ" entry, whose extension a name typed
+    // without one gets.
+    configure("    fmt3d 1\n");
     app_run run(x, home.path(), {model});
     baked(run);
-    save_as(run, out.file("saved.obj"));
+    save_as(run, out.file("saved"));
     const unsigned long question = test_support::wait_for_dialog(run, "^Overwrite\\?$");
     ASSERT_NE(question, 0u) << "no overwrite question\n" << run.log();
     test_support::press_in(run, question, "alt+n");
@@ -109,12 +119,15 @@ TEST_F(kelvor_save, an_existing_texture_stays_as_it_was_when_the_question_is_ans
     // The model still refers to the kept texture.
     EXPECT_NE(read_file(out.file("saved.mtl")).find("map_Kd Box.png\r\n"), std::string::npos);
     EXPECT_TRUE(run.close());
+    EXPECT_NE(read_file(run.folder + "/config.info").find("    fmt3d 1\n"), std::string::npos);
 }
 
 TEST_F(kelvor_save, a_folder_that_cannot_be_written_is_reported_in_a_box_and_the_log)
 {
     // Nobody, root included, can create files in /proc.
     const std::string path = "/proc/kelvor_save_test.obj";
+    // "All files" is remembered as 4, the number it had when DXF was offered before it.
+    configure("    fmt3d 4\n");
     app_run run(x, home.path(), {model});
     baked(run);
     save_as(run, path);
@@ -129,6 +142,7 @@ TEST_F(kelvor_save, a_folder_that_cannot_be_written_is_reported_in_a_box_and_the
     EXPECT_TRUE(run.running());
     EXPECT_TRUE(run.close());
     EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(read_file(run.folder + "/config.info").find("    fmt3d 4\n"), std::string::npos);
 }
 
 }  // namespace
