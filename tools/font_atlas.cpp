@@ -265,10 +265,12 @@ void paint_label(canvas& atlas, FT_Face face, const region& r, const std::string
         pen += advance;
         previous = index;
     }
-    const double start_x = std::round((r.w - pen) / 2 + dx), base_y = std::round((r.h - cap) / 2 + dy);
+    // A label wider than its region is narrowed to fit, keeping one pixel free on the right.
+    const double squeeze = pen > r.w - 1 ? (r.w - 1) / pen : 1.0;
+    const double start_x = std::round((r.w - pen * squeeze) / 2 + dx), base_y = std::round((r.h - cap) / 2 + dy);
     paint(atlas, r, [&](double x, double y) {
         for (const piece& p : pieces) {
-            const double gx = (x - start_x - std::round(p.pen) - p.g.origin_x) * oversample;
+            const double gx = ((x - start_x) / squeeze - std::round(p.pen) - p.g.origin_x) * oversample;
             const double gy = (y - base_y - p.g.origin_y) * oversample;
             const int c = static_cast<int>(gx), rr = static_cast<int>(gy);
             if (gx >= 0 && gy >= 0 && c < p.g.cols && rr < p.g.rows && p.g.at(c, rr) >= 0.5f) return true;

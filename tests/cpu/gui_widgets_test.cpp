@@ -138,6 +138,9 @@ TEST(gui_widgets, scroll_bar_drags_centres_and_clamps)
         {"tiny list: page 0", 10, 200, 0, {5, 20}, true, gui::scroll_bar_id, 70, 10},
         {"tiny list: negative page", 10, 200, -4, {5, 20}, true, -1, 0, 10},
         {"list shorter than the page", 10, 50, 100, {5, 20}, true, -1, 0, 0},
+        // Five million rows of 22 pixels: pixel offsets times the total pass 32 bits.
+        {"long list: press in the track", 0, 110000011, 732, {5, 60}, true, -1, 0, 6010564},
+        {"long list: drag 30 down", 30, 110000011, 732, {5, 40}, true, gui::scroll_bar_id, 70, 4508227},
     };
     for (const scroll_case& c : cases) {
         input_state input;

@@ -1,11 +1,14 @@
 #include "kelvor3/app/app_config.hpp"
 #include "kelvor3/app/settings_dialog_state.hpp"
+#include "kelvor3/update/update_check.hpp"
+#include "support/http_server.hpp"
 #include "utils/build_info.hpp"
 #include "wnd_system/settings_dialog.hpp"
 
 #include <boost/property_tree/info_parser.hpp>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <sstream>
 #include <string>
 
@@ -164,6 +167,25 @@ TEST(settings_dialog, manual_update_check_reports)
         EXPECT_STREQ(report.message, r.message);
         EXPECT_EQ(report.offers_website, r.website);
     }
+}
+
+TEST(settings_dialog, check_now_asks_the_version_address_and_website_opens_the_home_page)
+{
+    const kelvor3::version_number own = kelvor3::own_version;
+    const std::string same = std::to_string(own[0]) + "," + std::to_string(own[1]) + "," +
+                             std::to_string(own[2]) + "," + std::to_string(own[3]);
+    const std::string newer = std::to_string(own[0]) + "," + std::to_string(own[1]) + "," +
+                              std::to_string(own[2] + 1) + ",0";
+    const wnd_system::settings_dialog_actions actions = kelvor3::dialog_actions();
+    EXPECT_EQ(actions.home_page, kelvor3::home_page_url);
+    ASSERT_TRUE(actions.check_for_update);
+    for (const auto& [body, expected] : {std::pair{same, 0u}, {newer, 1u}, {std::string("3,0,54"), 2u}}) {
+        test_support::http_server server(test_support::http_server::mode::body, body);
+        ::setenv("KELVOR_UPDATE_URL", server.url().c_str(), 1);
+        EXPECT_EQ(actions.check_for_update(), expected) << body;
+        EXPECT_EQ(server.requests(), 1) << body;
+    }
+    ::unsetenv("KELVOR_UPDATE_URL");
 }
 
 TEST(settings_dialog, colour_swatch_is_a_ringed_square_between_transparent_columns)

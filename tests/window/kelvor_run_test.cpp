@@ -6,6 +6,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
 
 #include "support/app_driver.hpp"
@@ -23,22 +24,27 @@ const std::string sample = std::string(KELVOR_SOURCE_DIR) + "/samples/sample_sce
 using rgb = std::array<std::uint8_t, 3>;
 const rgb white{255, 255, 255};
 
-// Pixels of the picture that are not the white background.
+// The part of an 800 x 600 picture where the view shows alone: the toolbar, the buttons in the
+// corners and the side panel on the right lie outside it. It is symmetric about the window's
+// centre, so a centred model keeps its centre in it.
+constexpr unsigned view_x0 = 250, view_x1 = 550, view_y0 = 68, view_y1 = 532;
+
+// Pixels of the view's part that are not the white background.
 std::size_t model_pixels(const rgb_image& image)
 {
     std::size_t n = 0;
-    for (unsigned y = 0; y < image.height; ++y)
-        for (unsigned x = 0; x < image.width; ++x)
+    for (unsigned y = view_y0; y < std::min(view_y1, image.height); ++y)
+        for (unsigned x = view_x0; x < std::min(view_x1, image.width); ++x)
             n += image.at(x, y) != white;
     return n;
 }
 
-// The centre of the model's pixels.
+// The centre of the model's pixels in the view's part.
 std::pair<double, double> model_centre(const rgb_image& image)
 {
     double sx = 0, sy = 0, n = 0;
-    for (unsigned y = 0; y < image.height; ++y)
-        for (unsigned x = 0; x < image.width; ++x)
+    for (unsigned y = view_y0; y < std::min(view_y1, image.height); ++y)
+        for (unsigned x = view_x0; x < std::min(view_x1, image.width); ++x)
             if (image.at(x, y) != white) {
                 sx += x;
                 sy += y;

@@ -65,13 +65,8 @@ logic::logic(wnd_system::window_handle main_window, std::pair<boost::property_tr
 
     finish_view_resources(views);
 
-    const vmath::t_vec3 background = unpack_color(tree.get("view.color.bg", default_background));
-    gl::glClearColor(background.x, background.y, background.z, 1.0f);
-    dark_background = background.x + background.y + background.z < 1.5f;
-    const vmath::t_vec3 wire = unpack_color(tree.get("view.color.wire", default_wire_color));
-    set_wire_color(views, {wire.x, wire.y, wire.z, 1.0f});
-    const vmath::t_vec3 select = unpack_color(tree.get("view.color.select", default_select_color));
-    select_color = {select.x, select.y, select.z, 1.0f};
+    apply_view_colors(tree.get("view.color.bg", default_background), tree.get("view.color.wire", default_wire_color),
+                      tree.get("view.color.select", default_select_color));
 
     gl::glDepthFunc(GL_LEQUAL);
     gl::glEnable(GL_DEPTH_TEST);

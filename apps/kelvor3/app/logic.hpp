@@ -109,6 +109,9 @@ struct logic {
     // The settings dialog: on OK writes its values into the configuration and applies them to
     // the views and the camera at once; Cancel changes nothing.
     void settings_dialog();
+    // The view colours, packed 0xAABBGGRR: the clear colour (and whether it counts as dark for the
+    // GUI), the wire colour of every wireframe program, the selection tint.
+    void apply_view_colors(std::int32_t background, std::int32_t wire, std::int32_t select);
     // F1: the help page beside the program, opened with the desktop's program for it.
     void open_help();
 

@@ -3,6 +3,8 @@
 
 #include "kelvor3/app/logic.hpp"
 
+#include "kelvor3/app/side_panel.hpp"
+
 #include "gl/gl_api.hpp"
 #include "logging/log.hpp"
 #include "wnd_system/message_box.hpp"
@@ -124,7 +126,7 @@ bool logic::draw_gui()
     }
     glBlendFunc(GL_CONSTANT_COLOR, GL_ONE_MINUS_SRC_COLOR);
     glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f);
-    // The side panel's widgets append their records to gui_lists here.
+    draw_side_panel(*this);
     gui::flush(*gui, gui_lists, dark_background);
     const bool result = gui::end_frame(gui_input);
 

@@ -1,7 +1,8 @@
 // The mouse and key handlers: clicks become pick requests, drags move the camera or the UV view,
-// and the keys the views need (modifiers, the open dialog, the view modes, the camera's keys).
+// the shortcuts, and the keys the views need (modifiers, the view modes, the camera's keys).
 
 #include "kelvor3/app/logic.hpp"
+#include "kelvor3/app/shortcut_rules.hpp"
 
 #include "logging/log.hpp"
 #include "wnd_system/help_document.hpp"
@@ -74,39 +75,29 @@ void logic::on_key_down(unsigned key)
 
 void logic::on_key_up(unsigned key)
 {
-    namespace vk = wnd_system::vk;
     // The release of a fly movement key always reaches the camera, also when the key ends a
     // shortcut or the UV view is shown, so no movement stays held. Q toggles the camera mode and
     // goes to the camera only as an ordinary key.
     if (key != 'Q')
         camera.key_up(key);
-    if (ctrl && !alt && !shift) {
-        switch (key) {
-        case 'A': select_all(); return;
-        case 'D': clear_selection(); return;
-        case 'I': invert_selection(); return;
-        case 'O': open_dialog(); return;
-        case 'S': save_model(); return;
-        default: break;
-        }
+    switch (key_up_action_for(key, ctrl, alt, shift)) {
+    case key_up_action::select_all: select_all(); break;
+    case key_up_action::clear_selection: clear_selection(); break;
+    case key_up_action::invert_selection: invert_selection(); break;
+    case key_up_action::open_dialog: open_dialog(); break;
+    case key_up_action::save_model: save_model(); break;
+    case key_up_action::uv_view: uv_mode = true; break;
+    case key_up_action::view_3d: uv_mode = false; break;
+    case key_up_action::toggle_wireframe: wire_mode = !wire_mode; break;
+    case key_up_action::shift_released: shift = false; break;
+    case key_up_action::ctrl_released: ctrl = false; break;
+    case key_up_action::alt_released: alt = false; break;
+    case key_up_action::help: open_help(); break;
+    case key_up_action::camera:
+        if (key == 'Q' && !uv_mode)
+            camera.key_up(key);
+        break;
     }
-    if (alt && !ctrl && !shift && (key == '2' || key == '3' || key == '4')) {
-        if (key == '4')
-            wire_mode = !wire_mode;
-        else
-            uv_mode = key == '2';
-        return;
-    }
-    if (key == vk::shift)
-        shift = false;
-    else if (key == vk::control)
-        ctrl = false;
-    else if (key == vk::menu)
-        alt = false;
-    else if (key == vk::f1)
-        open_help();
-    else if (key == 'Q' && !uv_mode)
-        camera.key_up(key);
 }
 
 void logic::open_help()

@@ -1,6 +1,7 @@
 #include "kelvor3/app/settings_dialog_state.hpp"
 
 #include "kelvor3/app/app_config.hpp"
+#include "kelvor3/update/update_check.hpp"
 #include "utils/build_info.hpp"
 
 #include <algorithm>
@@ -83,6 +84,11 @@ settings_dialog_state accepted_state(const settings_dialog_state& shown, const w
     state.bg_color = std::int32_t(fields.bg_color);
     state.auto_update = fields.auto_update;
     return state;
+}
+
+wnd_system::settings_dialog_actions dialog_actions()
+{
+    return {home_page_url, [] { return check_for_update(version_url()); }};
 }
 
 void write_settings_dialog_state(boost::property_tree::ptree& config, const settings_dialog_state& state)

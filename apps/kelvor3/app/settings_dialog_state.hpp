@@ -41,6 +41,11 @@ wnd_system::settings_dialog_fields dialog_fields(const settings_dialog_state& st
 settings_dialog_state accepted_state(const settings_dialog_state& shown,
                                      const wnd_system::settings_dialog_fields& fields);
 
+// What the dialog's buttons do: "Visit Website" opens the home page; "Check for Updates Now" runs
+// the update check of the version text's address (KELVOR_UPDATE_URL when set) on the caller's
+// thread.
+wnd_system::settings_dialog_actions dialog_actions();
+
 // Writes the state's configuration keys: saving.img_format, saving.v_ao_format,
 // saving.ask_overwrite, scene.y_up, view.color.bg, view.color.wire, view.color.select and
 // other.auto_update (view.fov is the camera's, written when the program ends).

@@ -55,17 +55,20 @@ std::int32_t scroll_bar(input_state& input, draw_lists& lists, std::int32_t valu
         input.drag_y = input.mouse.y;
         input.active = scroll_bar_id;
     }
+    // Products of pixels and the total are taken in 64 bits: a list of many thousand objects has a
+    // total of millions of pixels.
+    std::int64_t v = value;
     if (input.left_down && page > 0) {
         if (input.active == scroll_bar_id) {
-            const std::int32_t dy = std::int16_t(input.drag_y - input.mouse.y);
+            const std::int64_t dy = std::int16_t(input.drag_y - input.mouse.y);
             input.drag_y = input.mouse.y;
-            value += (dy * total + page / 2) / page;
+            v += (dy * total + page / 2) / page;
         } else if (track.contains(input.mouse)) {
-            const std::int32_t half = page / 2;
-            value = ((track_top - input.mouse.y) * total + half) / page - half;
+            const std::int64_t half = page / 2;
+            v = (std::int64_t(track_top - input.mouse.y) * total + half) / page - half;
         }
     }
-    value = std::max(0, std::min(value, total - page));
+    value = std::int32_t(std::max<std::int64_t>(0, std::min<std::int64_t>(v, std::int64_t(total) - page)));
     scroll_bar_look(lists, track.x0, track.y0, std::int16_t(track.x1 - track.x0), std::int16_t(track.y1 - track.y0),
                     thumb.y0, std::int16_t(thumb.y1 - thumb.y0), hot, input.active == scroll_bar_id);
     return value;

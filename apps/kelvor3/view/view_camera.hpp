@@ -82,10 +82,14 @@ struct view_camera {
     // +infinity) and a box without extent frame the box from (-2, -2, -2) to (2, 2, 2).
     void frame_scene(const float (&bounds)[6]);
 
-private:
-    void update_orbit_view();
+    // Fly mode from the orbit camera's pose, and back to orbiting from the fly camera's pose
+    // (the movement stops); the picture stays the same. The key-up of Q and the camera-mode
+    // button use them.
     void enter_fly_mode();
     void leave_fly_mode();
+
+private:
+    void update_orbit_view();
     void update_fly_movement();
 };
 
