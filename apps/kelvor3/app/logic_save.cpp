@@ -21,9 +21,6 @@ namespace kelvor3 {
 
 namespace {
 
-// Files named in one failure box at most; the log names them all.
-constexpr std::size_t listed_failures = 10;
-
 // The wait cursor while a save writes; the arrow again on every way out.
 struct wait_cursor {
     wait_cursor() { wnd_system::show_wait_cursor(true); }
@@ -54,14 +51,9 @@ struct save_session {
     // Shows the box naming the files that could not be written, when there are any.
     void report() const
     {
-        if (failed.empty())
-            return;
-        std::string text = "Could not write:";
-        for (std::size_t i = 0; i < failed.size() && i < listed_failures; ++i)
-            text += "\n" + failed[i];
-        if (failed.size() > listed_failures)
-            text += "\nand " + std::to_string(failed.size() - listed_failures) + " more files (see the log)";
-        wnd_system::show_message_box(window, text, "Save", wnd_system::box_buttons::ok, wnd_system::box_icon::error);
+        if (!failed.empty())
+            wnd_system::show_message_box(window, write_failure_text(failed), "Save", wnd_system::box_buttons::ok,
+                                         wnd_system::box_icon::error);
     }
 };
 
