@@ -87,7 +87,7 @@ int main(int argc, char** argv)
 
             for (unsigned size : {512u, 2048u})
             {
-                ostrel::generator_tex g(size, size, 1, object.second.sphere, segments, false);
+                ostrel::generator_tex g(size, size, 1, object.second.bake_sphere, segments, false);
                 const double s = run(g, limit, [&] { return g.step(shaders, scene, object); });
                 gl::texture result = g.take_result(shaders);
                 const std::string label = "texture " + std::to_string(size) + " x " + std::to_string(size);
@@ -96,7 +96,7 @@ int main(int argc, char** argv)
             {
                 const auto& ground_part = scene.objects.at(0).second;
                 ostrel::generator_vert g(ground_part.generator_input.get(), ground_part.vertex_count,
-                                         ground_part.sphere, segments, false);
+                                         ground_part.bake_sphere, segments, false);
                 const double s = run(g, limit, [&] { return g.step(shaders, scene); });
                 gl::texture result = g.take_result();
                 const std::string label = "per vertex, " + std::to_string(ground_part.vertex_count) + " vertices";

@@ -55,14 +55,14 @@ double bake_straight(kelvor3::scene& scene, const ostrel::shader_set& shaders)
         const kelvor3::bake_settings& s = part.settings;
         const unsigned segments = kelvor3::subdivision_level(s);
         if (s.mode == kelvor3::bake_mode::vertex) {
-            ostrel::generator_vert g(part.generator_input.get(), part.vertex_count, part.sphere, segments, false);
+            ostrel::generator_vert g(part.generator_input.get(), part.vertex_count, part.bake_sphere, segments, false);
             while (g.step(shaders, scene)) {
             }
             part.vertex_ao_texture = g.take_result();
             continue;
         }
         const unsigned w = kelvor3::texture_width(s), h = kelvor3::texture_height(s);
-        ostrel::generator_tex g(w, h, kelvor3::sample_count(s), part.sphere, segments, false);
+        ostrel::generator_tex g(w, h, kelvor3::sample_count(s), part.bake_sphere, segments, false);
         while (g.step(shaders, scene, object)) {
         }
         gl::texture ao = ostrel::normalize_overlaps(g.take_result(shaders), w, h, g.samples, shaders, object.first, part);

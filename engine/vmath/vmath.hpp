@@ -49,6 +49,17 @@ struct bsphere {
   float radius;
 };
 
+struct t_dvec3 {
+  double x, y, z;
+};
+
+// A sphere whose centre is kept in double precision, for work relative to it far from the
+// world's origin, where single precision cannot place the centre finely enough.
+struct dsphere {
+  t_dvec3 center;
+  float radius;
+};
+
 // ---- vector helpers ----
 
 inline t_vec3 operator+(const t_vec3& a, const t_vec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }

@@ -402,36 +402,80 @@ TEST(part_build, ritter_sphere)
     EXPECT_FLOAT_EQ(tie.radius, 1);
 }
 
+namespace {
+// Shapes with whole-number corners, and offsets at which single precision still holds them exactly.
+const std::vector<t_vec3> far_shapes[] = {
+    {{0, 0, 0}, {1, 0, 0}, {0, 0, -1}},
+    {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}, {-1, -1, 3}, {1, -1, 3}, {1, 1, 3}, {-1, 1, 3}},
+    {{0, 0, 0}, {3, 0, 0}, {0, 7, 0}, {1, 1, 5}, {-2, 3, 1}},
+};
+const t_vec3 far_offsets[] = {{0, 0, 0}, {1e6f, 0, 0}, {1e7f, 0, 0}, {0, -1e7f, 0}, {-3e6f, 5e6f, 1e6f}};
+
+std::vector<kelvor3::scene_file::vertex> moved(const std::vector<t_vec3>& shape, const t_vec3& offset)
+{
+    std::vector<kelvor3::scene_file::vertex> v(shape.size());
+    for (std::size_t i = 0; i < shape.size(); ++i)
+        v[i].position = shape[i] + offset;
+    return v;
+}
+
+// Every vertex within radius of (x, y, z), worked in double.
+void expect_within(const std::vector<kelvor3::scene_file::vertex>& v, double x, double y, double z, float radius)
+{
+    for (const auto& vx : v) {
+        const double dx = vx.position.x - x, dy = vx.position.y - y, dz = vx.position.z - z;
+        EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), double(radius));
+    }
+}
+}  // namespace
+
 TEST(part_build, ritter_sphere_holds_its_vertices_far_from_the_origin)
 {
-    // A unit triangle and a 2 x 2 x 2 box's corners, at whole-number positions single precision
-    // holds exactly, moved far out: the sphere holds every vertex and keeps its size.
-    const std::vector<t_vec3> shapes[] = {
-        {{0, 0, 0}, {1, 0, 0}, {0, 0, -1}},
-        {{-1, -1, 1}, {1, -1, 1}, {1, 1, 1}, {-1, 1, 1}, {-1, -1, 3}, {1, -1, 3}, {1, 1, 3}, {-1, 1, 3}},
-    };
-    const t_vec3 offsets[] = {{0, 0, 0}, {1e6f, 0, 0}, {1e7f, 0, 0}, {0, -1e7f, 0}, {-3e6f, 5e6f, 1e6f}};
-    for (const auto& shape : shapes)
+    // Moved far out, the sphere holds every vertex and keeps its size.
+    for (const auto& shape : far_shapes)
     {
         float radius_at_origin = 0;
-        for (const t_vec3& offset : offsets)
+        for (const t_vec3& offset : far_offsets)
         {
             SCOPED_TRACE(testing::Message() << shape.size() << " points at " << offset.x << ", " << offset.y << ", "
                                             << offset.z);
-            std::vector<kelvor3::scene_file::vertex> v(shape.size());
-            for (std::size_t i = 0; i < shape.size(); ++i)
-                v[i].position = shape[i] + offset;
+            const auto v = moved(shape, offset);
             const vmath::bsphere s = kelvor3::ritter_sphere(v);
-            for (const auto& vx : v)
-            {
-                const double dx = double(vx.position.x) - s.center.x, dy = double(vx.position.y) - s.center.y,
-                             dz = double(vx.position.z) - s.center.z;
-                EXPECT_LE(std::sqrt(dx * dx + dy * dy + dz * dz), double(s.radius));
-            }
+            expect_within(v, s.center.x, s.center.y, s.center.z, s.radius);
             if (offset.x == 0 && offset.y == 0 && offset.z == 0)
                 radius_at_origin = s.radius;
             // At 1e7 single precision rounds the centre to whole units: the radius grows by that.
             EXPECT_LE(s.radius, radius_at_origin + 0.87f);
+        }
+    }
+}
+
+TEST(part_build, bake_sphere_moves_exactly_with_its_vertices)
+{
+    // The bake's sphere holds every vertex, and relative to the vertices it is exactly the same
+    // wherever they are.
+    for (const auto& shape : far_shapes)
+    {
+        vmath::dsphere at_origin{};
+        for (const t_vec3& offset : far_offsets)
+        {
+            SCOPED_TRACE(testing::Message() << shape.size() << " points at " << offset.x << ", " << offset.y << ", "
+                                            << offset.z);
+            const auto v = moved(shape, offset);
+            const vmath::dsphere s = kelvor3::bake_sphere(v);
+            expect_within(v, s.center.x, s.center.y, s.center.z, s.radius);
+            if (offset.x == 0 && offset.y == 0 && offset.z == 0)
+            {
+                at_origin = s;
+                // Near the origin the centre is a single-precision value.
+                EXPECT_EQ(double(float(s.center.x)), s.center.x);
+                EXPECT_EQ(double(float(s.center.y)), s.center.y);
+                EXPECT_EQ(double(float(s.center.z)), s.center.z);
+            }
+            EXPECT_EQ(s.center.x - offset.x, at_origin.center.x);
+            EXPECT_EQ(s.center.y - offset.y, at_origin.center.y);
+            EXPECT_EQ(s.center.z - offset.z, at_origin.center.z);
+            EXPECT_EQ(s.radius, at_origin.radius);
         }
     }
 }

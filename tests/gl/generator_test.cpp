@@ -49,7 +49,7 @@ class generator : public gl_test
                                     bool hemisphere)
     {
         const auto& object = scene.objects.at(0);
-        ostrel::generator_tex g(size, size, samples, object.second.sphere, segments, hemisphere);
+        ostrel::generator_tex g(size, size, samples, object.second.bake_sphere, segments, hemisphere);
         const auto& shaders = test_support::bake_shaders();
         while (g.step(shaders, scene, object))
         {
@@ -148,7 +148,7 @@ TEST_F(generator, hemisphere_counts_skipped_directions_as_done)
 {
     kelvor3::scene scene("");
     test_support::add_objects(scene, {small_plane(true)});
-    ostrel::generator_tex g(128, 128, 1, scene.objects[0].second.sphere, 1, true);
+    ostrel::generator_tex g(128, 128, 1, scene.objects[0].second.bake_sphere, 1, true);
     const auto& shaders = test_support::bake_shaders();
     unsigned more = 0;
     while (g.step(shaders, scene, scene.objects[0]))
@@ -169,7 +169,7 @@ TEST_F(generator, sample_count_is_lowered_to_what_the_driver_offers)
     // More samples than any driver offers: the bake still runs, at the largest supported count,
     // and the log says so.
     test_support::log_capture log;
-    ostrel::generator_tex g(128, 128, 1024, scene.objects[0].second.sphere, 1, false);
+    ostrel::generator_tex g(128, 128, 1024, scene.objects[0].second.bake_sphere, 1, false);
     EXPECT_EQ(g.samples, unsigned(max_samples));
     {
         EXPECT_NE(log.text().find("WARN: anti-aliasing of 1024 samples is not supported, using " +
@@ -190,7 +190,7 @@ TEST_F(generator, sample_count_is_lowered_to_what_the_driver_offers)
 
 TEST_F(generator, invalid_levels_are_refused)
 {
-    const vmath::bsphere sphere{{0, 0, 0}, 1};
+    const vmath::dsphere sphere{{0, 0, 0}, 1};
     const vmath::t_vec4 vertex{0, 0, 0, 8390656.0f};
     EXPECT_THROW(ostrel::generator_tex(128, 128, 1, sphere, 0, false), std::runtime_error);
     EXPECT_THROW(ostrel::generator_tex(128, 128, 1, sphere, 20725, false), std::runtime_error);
@@ -201,7 +201,7 @@ TEST_F(generator, single_sample_result_moves_out_once)
 {
     kelvor3::scene scene("");
     test_support::add_objects(scene, {small_plane(true)});
-    ostrel::generator_tex g(128, 128, 1, scene.objects[0].second.sphere, 1, false);
+    ostrel::generator_tex g(128, 128, 1, scene.objects[0].second.bake_sphere, 1, false);
     const auto& shaders = test_support::bake_shaders();
     while (g.step(shaders, scene, scene.objects[0]))
     {
@@ -230,7 +230,7 @@ TEST_F(generator, per_vertex_bake_of_an_open_plane)
         test_support::add_objects(scene, {test_support::make_plane("grid", 2, 2, 0, 10, c.up)});
         const auto& part = scene.objects.at(0).second;
         ASSERT_GT(part.vertex_count, 256u) << "the grid needs more than one row block";
-        ostrel::generator_vert g(part.generator_input.get(), part.vertex_count, part.sphere, 1, c.hemisphere);
+        ostrel::generator_vert g(part.generator_input.get(), part.vertex_count, part.bake_sphere, 1, c.hemisphere);
         EXPECT_EQ(g.grid.width, 32u);
         EXPECT_EQ(g.grid.height, 16u);
         const auto& shaders = test_support::bake_shaders();

@@ -73,7 +73,7 @@ class multisample_bake : public gl_test
     std::vector<float> bake(const kelvor3::scene& scene, unsigned size, unsigned samples)
     {
         const auto& object = scene.objects.at(0);
-        ostrel::generator_tex g(size, size, samples, object.second.sphere, 4, false);
+        ostrel::generator_tex g(size, size, samples, object.second.bake_sphere, 4, false);
         EXPECT_EQ(g.samples, samples);
         const auto& shaders = test_support::bake_shaders();
         while (g.step(shaders, scene, object))

@@ -88,7 +88,7 @@ TEST_F(readback, baked_open_plane_reads_back_its_share_of_the_directions)
     baked.settings.w = baked.settings.h = 2; // 128 x 128
     baked.settings.q = 2;                    // level 1: 12 directions
     baked.settings.scale = 4.0f / 12.0f * 0.01f;
-    ostrel::generator_tex g(128, 128, 1, baked.sphere, 1, false);
+    ostrel::generator_tex g(128, 128, 1, baked.bake_sphere, 1, false);
     while (g.step(test_support::bake_shaders(), scene, object))
     {
     }

@@ -55,7 +55,7 @@ class view_box_cull : public gl_test
         if (vertex)
         {
             ostrel::generator_vert g(object.second.generator_input.get(), object.second.vertex_count,
-                                     object.second.sphere, 4, hemisphere);
+                                     object.second.bake_sphere, 4, hemisphere);
             while (g.step(shaders, scene))
             {
             }
@@ -63,7 +63,7 @@ class view_box_cull : public gl_test
         }
         else
         {
-            ostrel::generator_tex g(128, 128, samples, object.second.sphere, 4, hemisphere);
+            ostrel::generator_tex g(128, 128, samples, object.second.bake_sphere, 4, hemisphere);
             while (g.step(shaders, scene, object))
             {
             }
@@ -79,14 +79,14 @@ TEST_F(view_box_cull, the_box_of_an_upward_direction_keeps_what_is_inside_or_in_
     kelvor3::scene scene("");
     test_support::add_objects(scene, placed_objects());
     const vmath::t_quat up = vmath::shortest_arc({0, 0, 1}, {0, 0, 1});
-    const kelvor3::view_box box = ostrel::depth_view_box(scene.objects[0].second.sphere, up);
+    const kelvor3::view_box box = ostrel::depth_view_box(scene.objects[0].second.bake_sphere, up);
     const bool expected[] = {true, true, false, false, true};
     for (unsigned i = 0; i < scene.objects.size(); ++i)
         EXPECT_EQ(kelvor3::reaches(scene.objects[i].second.bounds, box), expected[i]) << scene.objects[i].second.name;
 
     // Seen from below, what was behind is in front.
     const vmath::t_quat down = vmath::shortest_arc({0, 0, -1}, {0, 0, 1});
-    const kelvor3::view_box under = ostrel::depth_view_box(scene.objects[0].second.sphere, down);
+    const kelvor3::view_box under = ostrel::depth_view_box(scene.objects[0].second.bake_sphere, down);
     EXPECT_TRUE(kelvor3::reaches(scene.objects[3].second.bounds, under));
     EXPECT_FALSE(kelvor3::reaches(scene.objects[4].second.bounds, under));
 }

@@ -14,7 +14,7 @@ std::vector<float> bake_texture_values(const kelvor3::scene& scene, unsigned ind
                                        unsigned segments, bool hemisphere)
 {
     const auto& object = scene.objects.at(index);
-    ostrel::generator_tex g(size, size, samples, object.second.sphere, segments, hemisphere);
+    ostrel::generator_tex g(size, size, samples, object.second.bake_sphere, segments, hemisphere);
     while (g.step(bake_shaders(), scene, object))
     {
     }
@@ -26,7 +26,7 @@ std::vector<float> bake_texture_values(const kelvor3::scene& scene, unsigned ind
 std::vector<float> bake_vertex_values(const kelvor3::scene& scene, unsigned index, unsigned segments, bool hemisphere)
 {
     const auto& part = scene.objects.at(index).second;
-    ostrel::generator_vert g(part.generator_input.get(), part.vertex_count, part.sphere, segments, hemisphere);
+    ostrel::generator_vert g(part.generator_input.get(), part.vertex_count, part.bake_sphere, segments, hemisphere);
     while (g.step(bake_shaders(), scene))
     {
     }

@@ -108,12 +108,12 @@ void examine(bake_machine& m, scene& sc)
         if (s.mode == bake_mode::texture) {
             const unsigned width = texture_width(s), height = texture_height(s);
             m.tex_generator.reset();
-            m.tex_generator.emplace(width, height, sample_count(s), part.sphere, segments, hemisphere);
+            m.tex_generator.emplace(width, height, sample_count(s), part.bake_sphere, segments, hemisphere);
             m.state = bake_state::texture_directions;
             m.progress_step = 1.0f / float(directions + flood_passes(width, height));
         } else {
             m.vert_generator.reset();
-            m.vert_generator.emplace(part.generator_input.get(), part.vertex_count, part.sphere, segments, hemisphere);
+            m.vert_generator.emplace(part.generator_input.get(), part.vertex_count, part.bake_sphere, segments, hemisphere);
             m.state = bake_state::vertex_directions;
             m.progress_step = 1.0f / float(directions);
         }

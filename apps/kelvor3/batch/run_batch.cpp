@@ -236,7 +236,7 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
             part.settings.mode = bake_mode::vertex;
             set_common_settings(part.settings, quality, hemisphere, overbright);
             {
-                ostrel::generator_vert generator(part.generator_input.get(), part.vertex_count, part.sphere, quality,
+                ostrel::generator_vert generator(part.generator_input.get(), part.vertex_count, part.bake_sphere, quality,
                                                  hemisphere);
                 while (generator.step(shaders, scene)) {
                 }
@@ -264,7 +264,7 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
         part.settings.aa = static_cast<std::int32_t>(msaa_code);
         set_common_settings(part.settings, quality, hemisphere, overbright);
         {
-            ostrel::generator_tex generator(width, height, samples, part.sphere, quality, hemisphere);
+            ostrel::generator_tex generator(width, height, samples, part.bake_sphere, quality, hemisphere);
             while (generator.step(shaders, scene, object)) {
             }
             gl::texture ao = generator.take_normalized_result(shaders, object);

@@ -1,5 +1,6 @@
 #include "kelvor3/ostrel/depth_pass.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "kelvor3/ostrel/shader_set.hpp"
@@ -39,11 +40,12 @@ const vmath::t_mat4 depth_bias{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, -0.01f
 
 // The rotation q that turns direction onto +Z, and the unbiased matrix of the orthographic box
 // around the rotated sphere: x and y span the sphere, depth 0 at its side towards the light. The
-// matrix takes positions relative to the sphere's centre, so the box is centred on 0.
-vmath::t_mat4 light_matrix(const vmath::bsphere& sphere, const vmath::t_vec3& direction, vmath::t_quat& q)
+// matrix takes positions relative to the sphere's centre, so the box is centred on 0; it depends
+// on the radius and the direction only, never on where the sphere is.
+vmath::t_mat4 light_matrix(float radius, const vmath::t_vec3& direction, vmath::t_quat& q)
 {
     q = vmath::shortest_arc(direction, vmath::t_vec3{0.0f, 0.0f, 1.0f});
-    float r = sphere.radius;
+    float r = radius;
     if (!(r > 0.0f))
         r = 0.00001f;
     const vmath::t_mat4 projection = vmath::ortho(-r, r, -r, r, -r, r);
@@ -52,11 +54,33 @@ vmath::t_mat4 light_matrix(const vmath::bsphere& sphere, const vmath::t_vec3& di
                                   0.0f, 0.0f, 0.0f, 0.0f, 1.0f}};
     return projection * rotation;
 }
+
+// x as the nearest single-precision value (hi) and the rest (lo = x - hi, exact in double),
+// worked in double arithmetic alone: no value goes through float and back, a round trip that
+// GCC 12's vectoriser has been seen to fold away (which lost the rest of two components).
+void split_component(double x, float& hi, float& lo)
+{
+    int e = 0;
+    std::frexp(x, &e); // |x| in [2^(e-1), 2^e): single precision steps by 2^(e-24) there
+    const double step = std::ldexp(1.0, std::max(e, -125) - 24);
+    const double h = std::nearbyint(x / step) * step;
+    hi = float(h); // exact
+    lo = float(x - h);
+}
 } // namespace
 
-kelvor3::view_box depth_view_box(const vmath::bsphere& sphere, const vmath::t_quat& q)
+void split_center(const vmath::t_dvec3& center, vmath::t_vec3& origin, vmath::t_vec3& low)
 {
-    const vmath::t_vec3 c = vmath::quat_transform(q, sphere.center);
+    split_component(center.x, origin.x, low.x);
+    split_component(center.y, origin.y, low.y);
+    split_component(center.z, origin.z, low.z);
+}
+
+kelvor3::view_box depth_view_box(const vmath::dsphere& sphere, const vmath::t_quat& q)
+{
+    vmath::t_vec3 origin, low;
+    split_center(sphere.center, origin, low);
+    const vmath::t_vec3 c = vmath::quat_transform(q, origin);
     float r = sphere.radius;
     if (!(r > 0.0f))
         r = 0.00001f;
@@ -68,19 +92,21 @@ kelvor3::view_box depth_view_box(const vmath::bsphere& sphere, const vmath::t_qu
     return box;
 }
 
-shadow_view make_shadow_view(const vmath::bsphere& sphere, const vmath::t_vec3& direction)
+shadow_view make_shadow_view(const vmath::dsphere& sphere, const vmath::t_vec3& direction)
 {
     shadow_view view;
-    view.matrix = depth_bias * light_matrix(sphere, direction, view.rotation);
-    view.origin = sphere.center;
+    view.matrix = depth_bias * light_matrix(sphere.radius, direction, view.rotation);
+    split_center(sphere.center, view.origin, view.low);
     return view;
 }
 
-void depth_pass::render(shadow_view& out, const vmath::bsphere& sphere, const vmath::t_vec3& direction,
+void depth_pass::render(shadow_view& out, const vmath::dsphere& sphere, const vmath::t_vec3& direction,
                         const shader_set& shaders, const kelvor3::scene& scene) const
 {
     vmath::t_quat q;
-    const vmath::t_mat4 m = light_matrix(sphere, direction, q);
+    const vmath::t_mat4 m = light_matrix(sphere.radius, direction, q);
+    vmath::t_vec3 origin, low;
+    split_center(sphere.center, origin, low);
 
     gl::glViewport(0, 0, static_cast<GLsizei>(size), static_cast<GLsizei>(size));
     gl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.name);
@@ -91,7 +117,8 @@ void depth_pass::render(shadow_view& out, const vmath::bsphere& sphere, const vm
     gl::glEnable(clamp);
     gl::glUseProgram(shaders.depth);
     gl::glUniformMatrix4fv(shaders.depth_mvp, 1, GL_FALSE, m.data());
-    gl::glUniform3fv(shaders.depth_origin, 1, &sphere.center.x);
+    gl::glUniform3fv(shaders.depth_origin, 1, &origin.x);
+    gl::glUniform3fv(shaders.depth_origin_low, 1, &low.x);
     // Every triangle occludes whatever its winding: open surfaces (ground planes, leaves, single
     // walls) are seen from both sides. A closed model is unchanged, its nearest surface faces the light.
     gl::glDisable(GL_CULL_FACE);
@@ -104,6 +131,7 @@ void depth_pass::render(shadow_view& out, const vmath::bsphere& sphere, const vm
 
     out.matrix = depth_bias * m;
     out.rotation = q;
-    out.origin = sphere.center;
+    out.origin = origin;
+    out.low = low;
 }
 } // namespace ostrel

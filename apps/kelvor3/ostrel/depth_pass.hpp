@@ -16,15 +16,18 @@ namespace ostrel
 struct shader_set;
 
 // What the accumulation passes need of one render: the matrix from a world position relative to
-// origin to the depth map, with the depth bias applied (uniform "mvp"), the rotation that turns the
-// direction onto +Z (uniform "mv") and origin, the baked object's bounding-sphere centre (uniform
-// "origin"). The programs subtract origin from a position before the matrix applies, so an object
-// far from the world's origin keeps the precision it has near it.
+// the baked object's bounding-sphere centre to the depth map, with the depth bias applied (uniform
+// "mvp"), the rotation that turns the direction onto +Z (uniform "mv"), and that centre as the
+// single-precision value nearest it (origin, uniform "origin") and what is left (low, uniform
+// "origin_low"). The programs compute (position - origin) - low before the matrix applies: near
+// the centre the first difference is exact and the second rounds once, to the value the same
+// object gives at the world's origin, so a moved object bakes as it does there.
 struct shadow_view
 {
     vmath::t_mat4 matrix;
     vmath::t_quat rotation;
     vmath::t_vec3 origin;
+    vmath::t_vec3 low;
 };
 
 struct depth_pass
@@ -39,21 +42,25 @@ struct depth_pass
     explicit depth_pass(unsigned size);
 
     // Draws every object of the scene seen from direction (a unit vector towards the light), with
-    // an orthographic box that just encloses sphere (the baked object's bounding sphere), and
+    // an orthographic box that just encloses sphere (the baked object's bake_sphere), and
     // returns the view in out. Both faces of every triangle are drawn. Needs depth testing
     // (GL_LESS) and depth writes on; leaves face culling enabled, the depth texture bound to
     // GL_TEXTURE_2D of the active unit and the depth framebuffer bound.
-    void render(shadow_view& out, const vmath::bsphere& sphere, const vmath::t_vec3& direction,
+    void render(shadow_view& out, const vmath::dsphere& sphere, const vmath::t_vec3& direction,
                 const shader_set& shaders, const kelvor3::scene& scene) const;
 };
 
 // The part of the world that can reach the depth map of the direction q turns onto +Z: the
 // sphere's square across the direction (with a small safety margin) and everything from its far
 // side towards the light. render draws only the objects that reach it.
-kelvor3::view_box depth_view_box(const vmath::bsphere& sphere, const vmath::t_quat& q);
+kelvor3::view_box depth_view_box(const vmath::dsphere& sphere, const vmath::t_quat& q);
+
+// center as the single-precision value nearest each component (origin) and what is left (low,
+// center - origin, rounded to single precision).
+void split_center(const vmath::t_dvec3& center, vmath::t_vec3& origin, vmath::t_vec3& low);
 
 // The view of direction for sphere, as render computes it (no GL).
-shadow_view make_shadow_view(const vmath::bsphere& sphere, const vmath::t_vec3& direction);
+shadow_view make_shadow_view(const vmath::dsphere& sphere, const vmath::t_vec3& direction);
 
 // The start of a generator's step (generator_tex, generator_vert): takes g.directions[g.done],
 // advances g.done, and renders the scene's depth from that direction with g.depth into view.

@@ -11,7 +11,7 @@
 
 namespace ostrel
 {
-generator_tex::generator_tex(unsigned w, unsigned h, unsigned requested_samples, const vmath::bsphere& s,
+generator_tex::generator_tex(unsigned w, unsigned h, unsigned requested_samples, const vmath::dsphere& s,
                              unsigned segments, bool hemi)
     : directions(make_directions(segments)),
       done(0),
@@ -76,6 +76,7 @@ bool generator_tex::step(const shader_set& shaders, const kelvor3::scene& scene,
     gl::glUniformMatrix4fv(shaders.accumulate_tex_mvp, 1, GL_FALSE, view.matrix.data());
     gl::glUniform4fv(shaders.accumulate_tex_mv, 1, &view.rotation.x);
     gl::glUniform3fv(shaders.accumulate_tex_origin, 1, &view.origin.x);
+    gl::glUniform3fv(shaders.accumulate_tex_origin_low, 1, &view.low.x);
     gl::glBindVertexArray(object.first);
     kelvor3::draw_part(object.second);
     gl::glBindVertexArray(0);

@@ -31,14 +31,14 @@ struct generator_tex
     unsigned width = 0;
     unsigned height = 0;
     unsigned samples = 1; // as made: a request above the driver's limit is lowered (with a warning)
-    vmath::bsphere sphere{};
+    vmath::dsphere sphere{};
     bool hemisphere = false; // directions with z < 0 are counted but not drawn
 
-    // width x height texels (128..4096), samples 1, 2, 4 or 8, sphere the object's bounding sphere,
+    // width x height texels (128..4096), samples 1, 2, 4 or 8, sphere the object's bake_sphere,
     // segments the subdivision level (1..20724). Throws std::runtime_error for an invalid level or an
     // incomplete framebuffer ("AO accumulation buffer creation failed, status: ..."); what was made
     // is released.
-    generator_tex(unsigned width, unsigned height, unsigned samples, const vmath::bsphere& sphere,
+    generator_tex(unsigned width, unsigned height, unsigned samples, const vmath::dsphere& sphere,
                   unsigned segments, bool hemisphere);
 
     generator_tex(generator_tex&&) noexcept = default;

@@ -10,7 +10,7 @@
 
 namespace ostrel
 {
-generator_vert::generator_vert(const vmath::t_vec4* vertices, unsigned vertex_count, const vmath::bsphere& s,
+generator_vert::generator_vert(const vmath::t_vec4* vertices, unsigned vertex_count, const vmath::dsphere& s,
                                unsigned segments, bool hemi)
     : directions(make_directions(segments)),
       done(0),
@@ -69,6 +69,7 @@ bool generator_vert::step(const shader_set& shaders, const kelvor3::scene& scene
     gl::glUniformMatrix4fv(shaders.accumulate_vert_mvp, 1, GL_FALSE, view.matrix.data());
     gl::glUniform4fv(shaders.accumulate_vert_mv, 1, &view.rotation.x);
     gl::glUniform3fv(shaders.accumulate_vert_origin, 1, &view.origin.x);
+    gl::glUniform3fv(shaders.accumulate_vert_origin_low, 1, &view.low.x);
     gl::glBindVertexArray(shaders.quad_vertex_array);
     gl::glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     gl::glBindVertexArray(0);

@@ -29,13 +29,13 @@ struct generator_vert
     gl::texture vertex_map;  // GL_RGBA32F grid: texel i = input vertex i, (0, 0, 0, 0) past the count
     gl::framebuffer framebuffer;
     gl::texture accumulation; // GL_R32F grid; the first direction writes every texel
-    vmath::bsphere sphere{};
+    vmath::dsphere sphere{}; // the object's bake_sphere
     bool hemisphere = false;
 
     // vertices: the object's generator input, count entries (copied, not kept). segments: the
     // subdivision level (1..20724). Throws std::runtime_error for an invalid level or an incomplete
     // framebuffer ("AO accumulation buffer creation failed, status: ..."); what was made is released.
-    generator_vert(const vmath::t_vec4* vertices, unsigned count, const vmath::bsphere& sphere, unsigned segments,
+    generator_vert(const vmath::t_vec4* vertices, unsigned count, const vmath::dsphere& sphere, unsigned segments,
                    bool hemisphere);
 
     generator_vert(generator_vert&&) noexcept = default;

@@ -35,10 +35,13 @@ const std::string_view depth_vs = R"(#version 330 core
 layout(location = 0) in vec3 attrib_position;
 uniform mat4 mvp;
 uniform vec3 origin;
+uniform vec3 origin_low;
 void main()
 {
-    // Relative to the baked object's centre first: no large coordinates meet in the matrix.
-    gl_Position = mvp * vec4(attrib_position - origin, 1.0);
+    // Relative to the baked object's centre first: no large coordinates meet in the matrix. The
+    // first difference is exact near the centre; taking off origin_low then rounds once, to what
+    // the same object gives at the world's origin.
+    gl_Position = mvp * vec4((attrib_position - origin) - origin_low, 1.0);
 }
 )";
 
@@ -53,6 +56,7 @@ layout(location = 2) in vec2 attrib_uv;
 uniform mat4 mvp;
 uniform vec4 mv;
 uniform vec3 origin;
+uniform vec3 origin_low;
 // Centroid: in a partly covered multisampled texel the inputs are taken inside the covered part,
 // never extrapolated off the triangle (single-sample rasterisation is unchanged).
 out varying_block
@@ -68,7 +72,7 @@ void main()
 {
     // Rasterised in UV space; the projection is orthographic, so no division by w.
     gl_Position = vec4(attrib_uv * 2.0 - 1.0, 0.0, 1.0);
-    varyings.shadow_coord = (mvp * vec4(attrib_position - origin, 1.0)).xyz * 0.5 + 0.5;
+    varyings.shadow_coord = (mvp * vec4((attrib_position - origin) - origin_low, 1.0)).xyz * 0.5 + 0.5;
     varyings.transformed_normal = quat_transform(mv, attrib_normal);
 }
 )";
@@ -95,6 +99,7 @@ uniform sampler2D vertex_map;
 uniform mat4 mvp;
 uniform vec4 mv;
 uniform vec3 origin;
+uniform vec3 origin_low;
 in varying_block
 {
     vec2 uv;
@@ -118,7 +123,7 @@ void main()
     vec4 xyzn = texture(vertex_map, varyings.uv);
     vec3 position = xyzn.xyz;
     vec3 normal = unpack_normal_f(xyzn.w);
-    vec3 shadow_coord = (mvp * vec4(position - origin, 1.0)).xyz * 0.5 + 0.5;
+    vec3 shadow_coord = (mvp * vec4((position - origin) - origin_low, 1.0)).xyz * 0.5 + 0.5;
     vec3 transformed = quat_transform(mv, normal);
     float occlusion = texture(occlusion_map, shadow_coord);
     ao_value = occlusion * max(0.0, transformed.z);

@@ -33,14 +33,17 @@ shader_set::shader_set(shader::program_cache& cache)
         depth = build(cache, glsl::depth_vs, glsl::depth_fs);
         depth_mvp = gl::glGetUniformLocation(depth, "mvp");
         depth_origin = gl::glGetUniformLocation(depth, "origin");
+        depth_origin_low = gl::glGetUniformLocation(depth, "origin_low");
         accumulate_tex = build(cache, glsl::accumulate_tex_vs, glsl::accumulate_tex_fs);
         accumulate_tex_mvp = gl::glGetUniformLocation(accumulate_tex, "mvp");
         accumulate_tex_mv = gl::glGetUniformLocation(accumulate_tex, "mv");
         accumulate_tex_origin = gl::glGetUniformLocation(accumulate_tex, "origin");
+        accumulate_tex_origin_low = gl::glGetUniformLocation(accumulate_tex, "origin_low");
         accumulate_vert = build(cache, glsl::quad_vs, glsl::accumulate_vert_fs);
         accumulate_vert_mvp = gl::glGetUniformLocation(accumulate_vert, "mvp");
         accumulate_vert_mv = gl::glGetUniformLocation(accumulate_vert, "mv");
         accumulate_vert_origin = gl::glGetUniformLocation(accumulate_vert, "origin");
+        accumulate_vert_origin_low = gl::glGetUniformLocation(accumulate_vert, "origin_low");
         overlap_mask = build(cache, glsl::overlap_mask_vs, glsl::overlap_mask_fs);
         overlap_normalize = build(cache, glsl::quad_vs, glsl::overlap_normalize_fs);
         edge_flood = build(cache, glsl::quad_vs, glsl::edge_flood_fs);

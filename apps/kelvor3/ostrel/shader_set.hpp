@@ -15,14 +15,17 @@ struct shader_set
     unsigned depth = 0;
     int depth_mvp = -1;
     int depth_origin = -1; // "origin": positions are taken relative to the baked object's centre
+    int depth_origin_low = -1; // "origin_low": the part of the centre single precision left off origin
     unsigned accumulate_tex = 0;
     int accumulate_tex_mvp = -1;
     int accumulate_tex_mv = -1;
     int accumulate_tex_origin = -1;
+    int accumulate_tex_origin_low = -1;
     unsigned accumulate_vert = 0;
     int accumulate_vert_mvp = -1;
     int accumulate_vert_mv = -1;
     int accumulate_vert_origin = -1;
+    int accumulate_vert_origin_low = -1;
     unsigned overlap_mask = 0;
     unsigned overlap_normalize = 0;
     unsigned edge_flood = 0;

@@ -282,44 +282,37 @@ void ear_clip(const std::vector<t_vec3>& positions, const std::uint32_t* corners
 // Ritter sphere
 
 namespace {
-struct dvec3 {
-    double x, y, z;
-};
-dvec3 to_double(const t_vec3& p) { return {p.x, p.y, p.z}; }
-dvec3 operator-(const dvec3& a, const dvec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-dvec3 operator+(const dvec3& a, const dvec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-dvec3 operator*(const dvec3& a, double f) { return {a.x * f, a.y * f, a.z * f}; }
-double dot(const dvec3& a, const dvec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-}  // namespace
+using vmath::t_dvec3;
+t_dvec3 to_double(const t_vec3& p) { return {p.x, p.y, p.z}; }
+t_dvec3 operator-(const t_dvec3& a, const t_dvec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+t_dvec3 operator+(const t_dvec3& a, const t_dvec3& b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+t_dvec3 operator*(const t_dvec3& a, double f) { return {a.x * f, a.y * f, a.z * f}; }
+double dot(const t_dvec3& a, const t_dvec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+double length(const t_dvec3& a) { return std::sqrt(dot(a, a)); }
 
-// Worked in double precision: far from the origin (large-world and georeferenced models) single
-// precision cannot hold the centre's steps, and a sphere built in it can leave vertices outside.
-// The centre is then rounded to single precision and the radius grown by what the rounding moved
-// it, rounded up, so the sphere holds every vertex.
-vmath::bsphere ritter_sphere(const std::vector<scene_file::vertex>& v)
+// Ritter's sphere worked in double precision: far from the origin (large-world and georeferenced
+// models) single precision cannot hold the centre's steps. The work is relative to base (c comes
+// back relative to it too): with base a vertex, every difference taken is exact, so a moved copy
+// of the vertices gives the same c and r. v must not be empty.
+void ritter_double(const std::vector<scene_file::vertex>& v, const t_dvec3& base, t_dvec3& c, double& r)
 {
-    vmath::bsphere s{};
-    s.center = {0, 0, 0};
-    s.radius = 0;
-    if (v.empty())
-        return s;
     std::size_t lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
     for (std::size_t i = 1; i < v.size(); ++i) {
         const t_vec3& p = v[i].position;
-        const float c[3] = {p.x, p.y, p.z};
+        const float cp[3] = {p.x, p.y, p.z};
         for (int a = 0; a < 3; ++a) {
             const t_vec3& l = v[lo[a]].position;
             const t_vec3& h = v[hi[a]].position;
             const float lc[3] = {l.x, l.y, l.z}, hc[3] = {h.x, h.y, h.z};
-            if (c[a] < lc[a])
+            if (cp[a] < lc[a])
                 lo[a] = i;
-            if (c[a] > hc[a])
+            if (cp[a] > hc[a])
                 hi[a] = i;
         }
     }
     double d[3];
     for (int a = 0; a < 3; ++a) {
-        const dvec3 e = to_double(v[hi[a]].position) - to_double(v[lo[a]].position);
+        const t_dvec3 e = to_double(v[hi[a]].position) - to_double(v[lo[a]].position);
         d[a] = dot(e, e);
     }
     int axis = 2;
@@ -327,12 +320,12 @@ vmath::bsphere ritter_sphere(const std::vector<scene_file::vertex>& v)
         axis = 0;
     else if (d[1] > d[0] && d[1] > d[2])
         axis = 1;
-    const dvec3 a = to_double(v[lo[axis]].position);
-    const dvec3 b = to_double(v[hi[axis]].position);
-    dvec3 c = (a + b) * 0.5;
-    double r = std::sqrt(dot(a - c, a - c));
+    const t_dvec3 a = to_double(v[lo[axis]].position) - base;
+    const t_dvec3 b = to_double(v[hi[axis]].position) - base;
+    c = (a + b) * 0.5;
+    r = length(a - c);
     for (const auto& vx : v) {
-        const dvec3 pc = to_double(vx.position) - c;
+        const t_dvec3 pc = (to_double(vx.position) - base) - c;
         const double d2 = dot(pc, pc);
         if (d2 > r * r) {
             const double dist = std::sqrt(d2);
@@ -341,13 +334,65 @@ vmath::bsphere ritter_sphere(const std::vector<scene_file::vertex>& v)
             r = r2;
         }
     }
+}
+
+// grown as a float, rounded up.
+float float_at_least(double grown)
+{
+    float f = float(grown);
+    if (double(f) < grown)
+        f = std::nextafter(f, std::numeric_limits<float>::infinity());
+    return f;
+}
+}  // namespace
+
+// The centre is rounded to single precision and the radius grown by what the rounding moved it,
+// rounded up, so the sphere holds every vertex.
+vmath::bsphere ritter_sphere(const std::vector<scene_file::vertex>& v)
+{
+    vmath::bsphere s{};
+    s.center = {0, 0, 0};
+    s.radius = 0;
+    if (v.empty())
+        return s;
+    t_dvec3 c{};
+    double r = 0;
+    ritter_double(v, {0, 0, 0}, c, r);
     s.center = {float(c.x), float(c.y), float(c.z)};
-    const dvec3 moved = to_double(s.center) - c;
-    const double grown = r + std::sqrt(dot(moved, moved));
-    float radius = float(grown);
-    if (double(radius) < grown)
-        radius = std::nextafter(radius, std::numeric_limits<float>::infinity());
-    s.radius = radius;
+    s.radius = float_at_least(r + length(to_double(s.center) - c));
+    return s;
+}
+
+// The grid is the largest power of two not above r / 2^20: fine enough that the depth box barely
+// grows, coarse enough that the centre of an object near the origin is exact in single precision.
+// Ritter's sphere is worked relative to the first vertex, so it is the same for a moved copy of
+// the vertices; its centre is then put on the grid in world terms, and a move by a multiple of the
+// grid (any whole-number move of an object below 2^21 across) moves the result by exactly as much.
+vmath::dsphere bake_sphere(const std::vector<scene_file::vertex>& v)
+{
+    vmath::dsphere s{};
+    if (v.empty())
+        return s;
+    const t_dvec3 base = to_double(v[0].position);
+    t_dvec3 c{};
+    double r = 0;
+    ritter_double(v, base, c, r);
+    if (!(r > 0)) {
+        s.center = base + c;
+        return s;
+    }
+    int exponent = 0;
+    std::frexp(r, &exponent);
+    const double grid = std::ldexp(1.0, exponent - 21);
+    const auto snap = [grid](double x) { return std::nearbyint(x / grid) * grid; };
+    // base = grid_base + rest, both exact; the centre base + c goes to the grid point
+    // grid_base + snap(rest + c), with the same snapped part wherever the vertices are.
+    const t_dvec3 grid_base{snap(base.x), snap(base.y), snap(base.z)};
+    const t_dvec3 from_base = (base - grid_base) + c;
+    const t_dvec3 snapped{snap(from_base.x), snap(from_base.y), snap(from_base.z)};
+    s.center = grid_base + snapped;
+    const double grown = std::ceil((r + length(snapped - from_base)) / grid) * grid;
+    s.radius = float_at_least(grown);
     return s;
 }
 
@@ -501,6 +546,7 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
     }
 
     part.sphere = ritter_sphere(vertices);
+    part.bake_sphere = bake_sphere(vertices);
 
     part.has_uvs = has_uvs;
     part.uv_covers_area = uv_area;

@@ -49,4 +49,10 @@ void ear_clip(const std::vector<vmath::t_vec3>& positions, const std::uint32_t* 
 // so that it holds every vertex at any distance from the origin; (0, 0, 0) radius 0 for none.
 vmath::bsphere ritter_sphere(const std::vector<scene_file::vertex>& vertices);
 
+// The same sphere as the bake's depth box is built around: its centre (kept in double precision)
+// and its radius (rounded up) lie on a power-of-two grid set by the radius alone (radius / 2^20 or
+// finer), so it holds every vertex and moving the vertices by a multiple of the grid moves it by
+// exactly as much, wherever they are. (0, 0, 0) radius 0 for none.
+vmath::dsphere bake_sphere(const std::vector<scene_file::vertex>& vertices);
+
 }  // namespace kelvor3

@@ -85,6 +85,7 @@ struct scene_part {
     std::uint32_t index_offset = 0;  // byte offset of the first index (4 x first index)
     float bounds[6] = {};            // world box: min x, y, z, max x, y, z
     vmath::bsphere sphere{};         // world bounding sphere
+    vmath::dsphere bake_sphere{};    // the same, placed the same relative to the object anywhere (bake_sphere)
     float uv_bounds[4] = {0, 0, 1, 1};
     std::string name;
     bool has_uvs = false;
