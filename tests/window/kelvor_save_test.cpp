@@ -77,8 +77,10 @@ protected:
         const std::string w = std::to_string(run.window());
         test_support::run_on_display(run.server, {"/usr/bin/xdotool", "mousemove", "--window", w, std::to_string(x),
                                                   std::to_string(y), "sleep", "0.2", "mousedown", "3", "sleep", "0.3",
-                                                  "mouseup", "3", "sleep", "1"});
-        std::vector<std::string> keys{"/usr/bin/xdotool"};
+                                                  "mouseup", "3"});
+        // The keys go to the menu once it shows.
+        ASSERT_NE(test_support::wait_for_dialog(run), 0u) << "no menu";
+        std::vector<std::string> keys{"/usr/bin/xdotool", "sleep", "0.5"};
         for (int i = 0; i < downs; ++i)
             keys.insert(keys.end(), {"key", "Down", "sleep", "0.2"});
         keys.insert(keys.end(), {"key", "Return"});
