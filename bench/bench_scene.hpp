@@ -59,29 +59,103 @@ mesh ground(unsigned n, float size)
     return m;
 }
 
-// A UV sphere of `segments` around and `rings` from pole to pole, its UVs the longitude/latitude map.
-mesh sphere(const std::string& name, vmath::t_vec3 center, float radius, unsigned segments, unsigned rings)
+// A surface of nu x nv quads whose corner (i, j) gets its position and normal from at(i, j, p, n),
+// its UVs (i / nu, j / nv).
+template <class corner>
+mesh surface(const std::string& name, unsigned nu, unsigned nv, corner at)
 {
     mesh m{name, {}, {}, {}, {}, {}};
-    auto at = [&](unsigned i, unsigned j, vmath::t_vec3& p, vmath::t_vec3& n) {
-        const float phi = 2 * pi * float(i) / float(segments), theta = pi * float(j) / float(rings);
-        n = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), -std::cos(theta)};
-        p = center + n * radius;
-    };
-    for (unsigned j = 0; j < rings; ++j)
-        for (unsigned i = 0; i < segments; ++i)
+    for (unsigned j = 0; j < nv; ++j)
+        for (unsigned i = 0; i < nu; ++i)
         {
             vmath::t_vec3 p[4], n[4];
             at(i, j, p[0], n[0]);
             at(i + 1, j, p[1], n[1]);
             at(i + 1, j + 1, p[2], n[2]);
             at(i, j + 1, p[3], n[3]);
-            const float u0 = float(i) / float(segments), u1 = float(i + 1) / float(segments);
-            const float v0 = float(j) / float(rings), v1 = float(j + 1) / float(rings);
+            const float u0 = float(i) / float(nu), u1 = float(i + 1) / float(nu);
+            const float v0 = float(j) / float(nv), v1 = float(j + 1) / float(nv);
             const float uv[4][2] = {{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}};
             m.quad(p, n, uv);
         }
     return m;
+}
+
+// A UV sphere of `segments` around and `rings` from pole to pole, its UVs the longitude/latitude map.
+mesh sphere(const std::string& name, vmath::t_vec3 center, float radius, unsigned segments, unsigned rings)
+{
+    return surface(name, segments, rings, [&](unsigned i, unsigned j, vmath::t_vec3& p, vmath::t_vec3& n) {
+        const float phi = 2 * pi * float(i) / float(segments), theta = pi * float(j) / float(rings);
+        n = {std::sin(theta) * std::cos(phi), std::sin(theta) * std::sin(phi), -std::cos(theta)};
+        p = center + n * radius;
+    });
+}
+
+// A closed w x d x h box standing on z = 0 at (x, y), each face an n x n grid, the faces laid out
+// as six UV islands in a 3 x 2 grid of cells.
+mesh box(const std::string& name, float x, float y, float w, float d, float h, unsigned n)
+{
+    mesh m{name, {}, {}, {}, {}, {}};
+    const vmath::t_vec3 lo{x - w / 2, y - d / 2, 0};
+    // Per face: corner, two edges and the normal.
+    const vmath::t_vec3 faces[6][4] = {
+        {{lo.x, lo.y + d, 0}, {0, -d, 0}, {w, 0, 0}, {0, 0, -1}},
+        {{lo.x, lo.y, h}, {w, 0, 0}, {0, d, 0}, {0, 0, 1}},
+        {{lo.x, lo.y, 0}, {w, 0, 0}, {0, 0, h}, {0, -1, 0}},
+        {{lo.x + w, lo.y + d, 0}, {-w, 0, 0}, {0, 0, h}, {0, 1, 0}},
+        {{lo.x, lo.y + d, 0}, {0, -d, 0}, {0, 0, h}, {-1, 0, 0}},
+        {{lo.x + w, lo.y, 0}, {0, d, 0}, {0, 0, h}, {1, 0, 0}},
+    };
+    for (int f = 0; f < 6; ++f)
+    {
+        const float cu = float(f % 3) / 3.0f + 0.01f, cv = float(f / 3) / 2.0f + 0.01f;
+        const float su = 1.0f / 3.0f - 0.02f, sv = 0.5f - 0.02f;
+        const vmath::t_vec3 normal[4] = {faces[f][3], faces[f][3], faces[f][3], faces[f][3]};
+        for (unsigned j = 0; j < n; ++j)
+            for (unsigned i = 0; i < n; ++i)
+            {
+                const float a = float(i) / float(n), b = float(j) / float(n), e = 1.0f / float(n);
+                const vmath::t_vec3 o = faces[f][0], u = faces[f][1], v = faces[f][2];
+                const vmath::t_vec3 p[4] = {o + u * a + v * b, o + u * (a + e) + v * b, o + u * (a + e) + v * (b + e),
+                                            o + u * a + v * (b + e)};
+                const float uv[4][2] = {{cu + su * a, cv + sv * b},
+                                        {cu + su * (a + e), cv + sv * b},
+                                        {cu + su * (a + e), cv + sv * (b + e)},
+                                        {cu + su * a, cv + sv * (b + e)}};
+                m.quad(p, normal, uv);
+            }
+    }
+    return m;
+}
+
+// A terrain of n x n quads over size x size, its height a sum of waves, UVs over the whole square.
+mesh terrain(unsigned n, float size)
+{
+    return surface("terrain", n, n, [&](unsigned i, unsigned j, vmath::t_vec3& p, vmath::t_vec3& normal) {
+        const float x = -size / 2 + size * float(i) / float(n), y = -size / 2 + size * float(j) / float(n);
+        const float z = 3.0f * std::sin(x * 0.3f) * std::cos(y * 0.23f) + 0.5f * std::sin(x * 1.7f + y * 1.1f);
+        const float dx = 0.9f * std::cos(x * 0.3f) * std::cos(y * 0.23f) + 0.85f * std::cos(x * 1.7f + y * 1.1f);
+        const float dy = -0.69f * std::sin(x * 0.3f) * std::sin(y * 0.23f) + 0.55f * std::cos(x * 1.7f + y * 1.1f);
+        p = {x, y, z};
+        normal = vmath::normalize(vmath::t_vec3{-dx, -dy, 1});
+    });
+}
+
+// The many-object scene: a ground of 40 x 40 metres and 22 boxes and spheres on a 5 x 5 grid
+// (23 objects, about 60,000 triangles).
+inline std::vector<mesh> many_object_meshes()
+{
+    std::vector<mesh> meshes;
+    meshes.push_back(ground(80, 40.0f));
+    for (int k = 0; k < 22; ++k)
+    {
+        const float x = 7.0f * float(k % 5 - 2), y = 7.0f * float(k / 5 - 2);
+        if (k % 2 == 0)
+            meshes.push_back(box("box" + std::to_string(k), x, y, 2.0f, 2.5f, 1.5f + 0.3f * float(k % 5), 16));
+        else
+            meshes.push_back(sphere("ball" + std::to_string(k), {x, y, 1.3f}, 1.2f, 64, 24));
+    }
+    return meshes;
 }
 
 // The benchmark scene: the ground and five spheres of rising size and height.

@@ -52,7 +52,7 @@ program_cache::program_cache(std::string file_path)
 
 program_cache::~program_cache()
 {
-    if (dirty)
+    if (dirty && !read_only)
         save();
 }
 

@@ -54,6 +54,10 @@ public:
     static unsigned key(const stage& vertex, const stage& fragment);
     static unsigned key(const stage& vertex, const stage& geometry, const stage& fragment);
 
+    // From now on the file is never rewritten, whatever is added: for a process that reads the
+    // cache another process owns and writes.
+    void leave_file() { read_only = true; }
+
     // Number of entries held.
     std::size_t size() const { return entries.size(); }
 
@@ -65,6 +69,7 @@ private:
     std::unordered_map<unsigned, entry> entries;
     std::string path;  // empty when binaries are not supported
     bool dirty = false;
+    bool read_only = false;
 };
 
 } // namespace shader

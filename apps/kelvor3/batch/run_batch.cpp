@@ -6,6 +6,7 @@
 #include <GL/glcorearb.h>
 
 #include <boost/algorithm/string/predicate.hpp>
+#include <boost/exception/diagnostic_information.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/throw_exception.hpp>
 
@@ -16,18 +17,20 @@
 #include <string>
 
 #include "gl/gl_api.hpp"
+#include "kelvor3/batch/bake_worker.hpp"
+#include "kelvor3/batch/batch_baker.hpp"
 #include "kelvor3/batch/batch_steps.hpp"
+#include "kelvor3/batch/worker_pool.hpp"
 #include "kelvor3/formats/obj_writer.hpp"
-#include "kelvor3/ostrel/edge_flood.hpp"
-#include "kelvor3/ostrel/generator_tex.hpp"
-#include "kelvor3/ostrel/generator_vert.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
+#include "kelvor3/ostrel/texture_targets.hpp"
 #include "kelvor3/scene/ao_image.hpp"
 #include "kelvor3/scene/export_prep.hpp"
 #include "kelvor3/scene/model_export.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "logging/log.hpp"
 #include "shader/program_cache.hpp"
+#include "utils/machine.hpp"
 #include "utils/timer.hpp"
 #include "wnd_system/gl_context.hpp"
 
@@ -101,6 +104,30 @@ void report_write_failure(const std::string& path)
     log_write_failure(path);
 }
 
+// Reports the bake of one object that failed, after its "Generating ..." line, with the failure's
+// diagnostic text; the run goes on with the next object and ends with a failure.
+void report_bake_failure(const std::string& text)
+{
+    std::cout << text;
+    if (text.empty() || text.back() != '\n')
+        std::cout << '\n';
+    std::cout.flush();
+    if (logging::mask & logging::level::error)
+        logging::error() << "Failed to create ostrel:\n" << text << logging::endl;
+}
+
+// The text of the failure being handled: a worker's own text, or this process's diagnostic.
+std::string failure_text()
+{
+    try {
+        throw;
+    } catch (const bake_failure& f) {
+        return f.what();
+    } catch (...) {
+        return boost::current_exception_diagnostic_information();
+    }
+}
+
 // Ends an object's line for a texture that no triangle covers: every triangle of the object is
 // degenerate in UV space, so its AO texture holds nothing.
 void report_empty_texture(const std::string& name)
@@ -151,6 +178,22 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
         refuse_overwriting_inputs(output, inputs);
         if (model_output && boost::algorithm::iends_with(std::string(output), ".obj"))
             refuse_overwriting_inputs(replace_extension(output, "mtl"), inputs);
+    }
+
+    // Several objects bake at once in worker processes, as many as the processors this process
+    // may use and memory allow. They are forked here, before this process sets up GL, and get the
+    // scene once it is loaded. Unwrapping changes the scene between bakes, so such runs, and runs
+    // on one processor, bake every object here.
+    std::unique_ptr<worker_pool> workers;
+    const unsigned processors = unwrap ? 1u : utils::usable_processors();
+    if (processors > 1) {
+        const unsigned count =
+            worker_count(processors, utils::available_memory(),
+                         worker_bytes(width, height, samples, std::max({512u, width, height})));
+        if (count > 1) {
+            const std::string cache_path = folder + "/glsl_cache32.bin";
+            workers = std::make_unique<worker_pool>(count, [cache_path](int fd) { return serve_bakes(fd, cache_path); });
+        }
     }
 
     // kelvorbatch's GL context needs no window and no display.
@@ -222,6 +265,31 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
         boost::filesystem::create_directory(output_folder, ignored);
     }
 
+    // Texture bakes use the samples the driver offers; the warning about a lowered count is
+    // logged at each texture object's turn, as the generator logs it.
+    const bake_request request{width,
+                               height,
+                               ostrel::supported_samples(samples, false),
+                               quality,
+                               hemisphere,
+                               edge_flood_passes(eflood, width, height),
+                               eflood != 0};
+    batch_baker baker(shaders, scene, request);
+    if (workers) {
+        std::vector<planned_bake> plan;
+        for (unsigned i = 0; i < scene.objects.size(); ++i) {
+            if (!taken(i) || (bakes_per_vertex(i) && !model_output))
+                continue;
+            plan.push_back({i, bakes_per_vertex(i)});
+        }
+        baker.use_workers(*workers, plan);
+        if (baker.workers() && (logging::mask & logging::level::info))
+            logging::info() << "baking on " << baker.workers() << " worker processes" << logging::endl;
+        for (const std::string& text : workers->start_failures())
+            if (logging::mask & logging::level::warn)
+                logging::warn() << "a worker process could not start:\n" << text << logging::endl;
+    }
+
     bool all_written = true;
     for (unsigned i = 0; i < scene.objects.size(); ++i) {
         if (!taken(i))
@@ -235,12 +303,12 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
             std::cout << "Generating per-vertex AO for " << part.name << "...\t" << std::flush;
             part.settings.mode = bake_mode::vertex;
             set_common_settings(part.settings, quality, hemisphere, overbright);
-            {
-                ostrel::generator_vert generator(part.generator_input.get(), part.vertex_count, part.bake_sphere, quality,
-                                                 hemisphere);
-                while (generator.step(shaders, scene)) {
-                }
-                part.vertex_ao_texture = generator.take_result();
+            try {
+                part.vertex_ao_texture = baker.take(i, true);
+            } catch (...) {
+                all_written = false;
+                report_bake_failure(failure_text());
+                continue;
             }
             part.ao_texture = gl::texture();
             part.needs_bake = false;
@@ -255,26 +323,20 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
             std::cout << "Ok\n" << std::flush;
         }
         // Unwrapping may give the object a buffer set of its own: look it up afresh.
-        scene_object& object = scene.objects[i];
-        scene_part& part = object.second;
+        scene_part& part = scene.objects[i].second;
         std::cout << "Generating texture AO for " << part.name << "...\t" << std::flush;
         part.settings.mode = bake_mode::texture;
         part.settings.w = static_cast<std::int32_t>(width_code);
         part.settings.h = static_cast<std::int32_t>(height_code);
         part.settings.aa = static_cast<std::int32_t>(msaa_code);
         set_common_settings(part.settings, quality, hemisphere, overbright);
-        {
-            ostrel::generator_tex generator(width, height, samples, part.bake_sphere, quality, hemisphere);
-            while (generator.step(shaders, scene, object)) {
-            }
-            gl::texture ao = generator.take_normalized_result(shaders, object);
-            const unsigned passes = edge_flood_passes(eflood, width, height);
-            ostrel::edge_flood flood(std::move(ao), width, height, passes);
-            if (eflood != 0) {
-                while (flood.step(shaders)) {
-                }
-            }
-            part.ao_texture = flood.take_result();
+        ostrel::supported_samples(samples, true);
+        try {
+            part.ao_texture = baker.take(i, false);
+        } catch (...) {
+            all_written = false;
+            report_bake_failure(failure_text());
+            continue;
         }
         part.vertex_ao_texture = gl::texture();
         part.needs_bake = false;

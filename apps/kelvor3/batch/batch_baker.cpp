@@ -1,0 +1,156 @@
+#include "kelvor3/batch/batch_baker.hpp"
+
+#include <algorithm>
+#include <string>
+#include <utility>
+
+#include "kelvor3/batch/bake_worker.hpp"
+#include "kelvor3/batch/worker_pool.hpp"
+#include "kelvor3/ostrel/vertex_grid.hpp"
+
+namespace kelvor3 {
+
+std::uint64_t scene_triangles(const scene& s)
+{
+    std::uint64_t n = 0;
+    for (const scene_object& object : s.objects)
+        n += object.second.index_count / 3;
+    return n;
+}
+
+std::vector<unsigned> plan_shares(unsigned objects, unsigned workers, unsigned max_shares)
+{
+    std::vector<unsigned> shares(objects, 1);
+    if (workers <= 1 || objects == 0)
+        return shares;
+    const unsigned tail = objects < workers ? objects : objects % workers;
+    for (unsigned j = 0; j < tail; ++j) {
+        const unsigned wanted = workers / tail + (j < workers % tail ? 1 : 0);
+        shares[objects - tail + j] = std::max(1u, std::min(wanted, max_shares));
+    }
+    return shares;
+}
+
+unsigned share_limit(std::uint64_t scene_triangles, unsigned drawn_directions)
+{
+    const std::uint64_t limit = scene_triangles * drawn_directions / 1'000'000;
+    return static_cast<unsigned>(std::clamp<std::uint64_t>(limit, 1, std::max(1u, drawn_directions)));
+}
+
+unsigned worker_count(unsigned processors, std::uint64_t available_bytes, std::uint64_t bytes)
+{
+    std::uint64_t n = processors;
+    if (available_bytes && bytes)
+        n = std::min<std::uint64_t>(n, available_bytes / 2 / bytes);
+    return static_cast<unsigned>(n);
+}
+
+std::uint64_t worker_bytes(unsigned width, unsigned height, unsigned samples, unsigned depth_size)
+{
+    const std::uint64_t texels = std::uint64_t(width) * height;
+    // The driver's own set-up, the depth map, the accumulation with its samples, and the
+    // single-sample textures of the resolve, the overlap count, the flood and the read-back.
+    return (64ull << 20) + std::uint64_t(depth_size) * depth_size * 4 + texels * 4 * (samples + 6);
+}
+
+batch_baker::batch_baker(const ostrel::shader_set& s, const scene& sc, const bake_request& r)
+    : shaders(s), baked_scene(sc), request(r)
+{
+}
+
+void batch_baker::use_workers(worker_pool& workers, const std::vector<planned_bake>& plan)
+{
+    const unsigned available = workers.size();
+    const std::vector<unsigned> shares =
+        plan_shares(static_cast<unsigned>(plan.size()), available,
+                    share_limit(scene_triangles(baked_scene), drawn_directions(request)));
+    unsigned task_count = 0;
+    for (unsigned s : shares)
+        task_count += s;
+    const unsigned used = std::min(available, task_count);
+    if (used < 2) {
+        workers.start(0, {});
+        return;
+    }
+    workers.start(used, encode_setup(baked_scene, request));
+    pool = &workers;
+    used_workers = used;
+    tasks.assign(baked_scene.objects.size(), {});
+    for (std::size_t k = 0; k < plan.size(); ++k) {
+        for (unsigned share = 0; share < shares[k]; ++share) {
+            const bake_task task{plan[k].object, plan[k].vertex, share, shares[k]};
+            tasks[plan[k].object].push_back(workers.submit(encode_task(task)));
+        }
+    }
+}
+
+namespace {
+
+// The values of a task's outcome, checked against the count the bake gives; throws bake_failure
+// for a failed or lost task. False for a task no worker ran.
+bool outcome_values(task_outcome outcome, std::size_t count, std::vector<float>& values)
+{
+    switch (outcome.status) {
+    case task_outcome::done:
+        values = answer_values(outcome.bytes);
+        if (values.size() != count)
+            throw bake_failure("the worker process answered with " + std::to_string(values.size()) +
+                               " values instead of " + std::to_string(count));
+        return true;
+    case task_outcome::failed:
+    case task_outcome::lost:
+        throw bake_failure(outcome.bytes);
+    case task_outcome::not_run:
+        break;
+    }
+    return false;
+}
+
+} // namespace
+
+gl::texture batch_baker::take(unsigned object, bool vertex)
+{
+    const scene_object& o = baked_scene.objects[object];
+    if (!pool || object >= tasks.size() || tasks[object].empty()) {
+        return vertex ? bake_vertex(shaders, baked_scene, o.second, request)
+                      : bake_texture(shaders, baked_scene, o, request);
+    }
+    const std::vector<unsigned> ids = std::move(tasks[object]);
+    const ostrel::vertex_grid grid = ostrel::vertex_grid_size(o.second.vertex_count);
+    const unsigned width = vertex ? grid.width : request.width;
+    const unsigned height = vertex ? grid.height : request.height;
+    const std::size_t count = std::size_t(width) * height;
+
+    if (ids.size() == 1) {
+        std::vector<float> values;
+        if (!outcome_values(pool->wait(ids[0]), count, values)) {
+            return vertex ? bake_vertex(shaders, baked_scene, o.second, request)
+                          : bake_texture(shaders, baked_scene, o, request);
+        }
+        return upload_sums(values, width, height);
+    }
+
+    // Every share is waited for, so that none still runs for an object already reported.
+    const unsigned shares = static_cast<unsigned>(ids.size());
+    std::vector<partial_sums> parts(shares);
+    std::exception_ptr failure;
+    for (unsigned share = 0; share < shares; ++share) {
+        try {
+            if (!outcome_values(pool->wait(ids[share]), count, parts[share].values)) {
+                parts[share] = vertex ? bake_vertex_share(shaders, baked_scene, o.second, request, share, shares)
+                                      : bake_texture_share(shaders, baked_scene, o, request, share, shares);
+            }
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    const std::vector<float> sums = add_shares(parts);
+    if (vertex)
+        return upload_sums(sums, width, height);
+    return finish_texture(shaders, request, sums);
+}
+
+} // namespace kelvor3

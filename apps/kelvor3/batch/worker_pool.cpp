@@ -1,0 +1,299 @@
+#include "kelvor3/batch/worker_pool.hpp"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+#include "logging/log.hpp"
+
+namespace kelvor3 {
+
+namespace {
+
+struct message_header {
+    std::uint32_t kind;
+    std::uint32_t reserved;
+    std::uint64_t size;
+};
+
+// Messages larger than this are taken as a broken stream (a texture of 4096 x 4096 floats is 64 MiB;
+// a scene's set-up may be far larger).
+constexpr std::uint64_t max_message = std::uint64_t(1) << 40;
+
+bool write_all(int fd, const void* data, std::size_t size)
+{
+    const char* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool read_all(int fd, void* data, std::size_t size)
+{
+    char* p = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, p, size);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return false;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// How many tasks each worker may have handed out ahead of the lowest one not yet waited for.
+constexpr unsigned tasks_ahead_per_worker = 2;
+
+} // namespace
+
+bool send_message(int fd, message_kind kind, const void* data, std::size_t size)
+{
+    const message_header header{static_cast<std::uint32_t>(kind), 0, size};
+    return write_all(fd, &header, sizeof header) && (size == 0 || write_all(fd, data, size));
+}
+
+bool receive_message(int fd, message_kind& kind, std::string& data)
+{
+    message_header header{};
+    if (!read_all(fd, &header, sizeof header))
+        return false;
+    if (header.kind < 1 || header.kind > 5 || header.size > max_message)
+        return false;
+    kind = static_cast<message_kind>(header.kind);
+    data.resize(static_cast<std::size_t>(header.size));
+    return header.size == 0 || read_all(fd, data.data(), data.size());
+}
+
+std::string exit_text(int status)
+{
+    if (WIFSIGNALED(status))
+        return "signal " + std::to_string(WTERMSIG(status));
+    if (WIFEXITED(status))
+        return "exit code " + std::to_string(WEXITSTATUS(status));
+    return "status " + std::to_string(status);
+}
+
+worker_pool::worker_pool(unsigned count, worker_main main)
+{
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    logging::stream.flush();
+    const pid_t parent = ::getpid();
+    for (unsigned i = 0; i < count; ++i) {
+        int ends[2];
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            break;
+        const pid_t pid = ::fork();
+        if (pid < 0) {
+            ::close(ends[0]);
+            ::close(ends[1]);
+            break;
+        }
+        if (pid == 0) {
+            // The worker: it ends when the parent does, and holds no other worker's socket, so
+            // each worker sees its own socket close when the parent closes it.
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent)
+                ::_exit(1);
+            ::close(ends[0]);
+            for (const worker& w : workers)
+                ::close(w.fd);
+            int code = 1;
+            try {
+                code = main(ends[1]);
+            } catch (...) {
+            }
+            ::_exit(code);
+        }
+        ::close(ends[1]);
+        worker w;
+        w.pid = pid;
+        w.fd = ends[0];
+        workers.push_back(w);
+    }
+}
+
+worker_pool::~worker_pool()
+{
+    for (worker& w : workers)
+        if (w.pid > 0)
+            end_worker(w, w.task >= 0);
+}
+
+unsigned worker_pool::size() const
+{
+    return static_cast<unsigned>(std::count_if(workers.begin(), workers.end(), [](const worker& w) { return w.pid > 0; }));
+}
+
+void worker_pool::end_worker(worker& w, bool kill_it)
+{
+    if (w.fd >= 0)
+        ::close(w.fd);
+    w.fd = -1;
+    if (w.pid <= 0)
+        return;
+    if (kill_it)
+        ::kill(w.pid, SIGKILL);
+    // An idle worker ends as soon as it sees its socket closed; one that does not within a few
+    // seconds is killed.
+    int status = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (;;) {
+        const pid_t r = ::waitpid(w.pid, &status, WNOHANG);
+        if (r == w.pid || (r < 0 && errno != EINTR))
+            break;
+        if (r == 0 && std::chrono::steady_clock::now() > give_up) {
+            ::kill(w.pid, SIGKILL);
+            while (::waitpid(w.pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            break;
+        }
+        if (r == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    if (w.task >= 0) {
+        task_outcome lost;
+        lost.status = task_outcome::lost;
+        lost.bytes = "the worker process baking it ended without an answer (" + exit_text(status) + ")";
+        outcomes[static_cast<unsigned>(w.task)] = std::move(lost);
+        w.task = -1;
+    }
+    w.pid = -1;
+}
+
+void worker_pool::start(unsigned used, const std::string& setup)
+{
+    for (unsigned i = 0; i < workers.size(); ++i) {
+        worker& w = workers[i];
+        if (w.pid <= 0)
+            continue;
+        if (i >= used || !send_message(w.fd, message_kind::setup, setup.data(), setup.size()))
+            end_worker(w, false);
+    }
+}
+
+unsigned worker_pool::submit(std::string task)
+{
+    tasks.push_back(std::move(task));
+    handed.push_back(false);
+    waited.push_back(false);
+    return static_cast<unsigned>(tasks.size() - 1);
+}
+
+void worker_pool::hand_out(unsigned wanted)
+{
+    const unsigned limit = std::max(wanted + 1, lowest_open + tasks_ahead_per_worker * std::max(1u, size()));
+    for (worker& w : workers) {
+        if (w.pid <= 0 || !w.ready || w.task >= 0)
+            continue;
+        if (next_task >= tasks.size() || next_task >= limit)
+            return;
+        if (!send_message(w.fd, message_kind::task, tasks[next_task].data(), tasks[next_task].size())) {
+            end_worker(w, true);
+            continue;
+        }
+        w.task = static_cast<int>(next_task);
+        handed[next_task] = true;
+        std::string().swap(tasks[next_task]);
+        ++next_task;
+    }
+}
+
+void worker_pool::take_message(worker& w)
+{
+    message_kind kind{};
+    std::string bytes;
+    if (!receive_message(w.fd, kind, bytes)) {
+        end_worker(w, true);
+        return;
+    }
+    if (!w.ready) {
+        if (kind == message_kind::ready) {
+            w.ready = true;
+        } else {
+            setup_failures.push_back(kind == message_kind::failure ? bytes : "unexpected message");
+            end_worker(w, true);
+        }
+        return;
+    }
+    if (w.task < 0 || (kind != message_kind::answer && kind != message_kind::failure)) {
+        end_worker(w, true);
+        return;
+    }
+    task_outcome outcome;
+    outcome.status = kind == message_kind::answer ? task_outcome::done : task_outcome::failed;
+    outcome.bytes = std::move(bytes);
+    outcomes[static_cast<unsigned>(w.task)] = std::move(outcome);
+    w.task = -1;
+}
+
+task_outcome worker_pool::wait(unsigned task)
+{
+    for (;;) {
+        const auto found = outcomes.find(task);
+        if (found != outcomes.end() || task >= tasks.size() || (!handed[task] && size() == 0)) {
+            task_outcome outcome;
+            if (found != outcomes.end()) {
+                outcome = std::move(found->second);
+                outcomes.erase(found);
+            } else {
+                outcome.bytes = "no worker process was left to bake it";
+            }
+            if (task < waited.size())
+                waited[task] = true;
+            while (lowest_open < waited.size() && waited[lowest_open])
+                ++lowest_open;
+            return outcome;
+        }
+        hand_out(task);
+        std::vector<pollfd> fds;
+        std::vector<worker*> owners;
+        for (worker& w : workers) {
+            if (w.pid > 0 && (!w.ready || w.task >= 0)) {
+                fds.push_back({w.fd, POLLIN, 0});
+                owners.push_back(&w);
+            }
+        }
+        if (fds.empty())
+            continue;  // the workers left could take no task: the test above ends the wait
+        const int n = ::poll(fds.data(), fds.size(), -1);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            // Polling itself failed: nothing more can come from the workers.
+            for (worker* w : owners)
+                end_worker(*w, true);
+            continue;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i)
+            if (fds[i].revents)
+                take_message(*owners[i]);
+    }
+}
+
+} // namespace kelvor3

@@ -1,0 +1,104 @@
+#pragma once
+// Worker processes of the batch run. They are forked before this process sets up any GL (so no
+// driver state is ever copied into a child), and each talks to the parent over a socket pair of
+// its own that nothing else can reach: the parent sends one set-up message, the worker says when
+// it is ready, then takes one task at a time and answers each. Tasks and answers are bytes.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kelvor3 {
+
+enum class message_kind : std::uint32_t {
+    setup = 1,    // parent to worker, once, first
+    ready = 2,    // worker to parent, after the set-up
+    task = 3,     // parent to worker
+    answer = 4,   // worker to parent: the task's result
+    failure = 5,  // worker to parent: why the set-up or the task failed (text)
+};
+
+// Writes one message (kind, length, bytes). False when the other end is gone; never raises SIGPIPE.
+bool send_message(int fd, message_kind kind, const void* data, std::size_t size);
+
+// Reads one whole message. False at the end of the stream, on an error or a malformed header.
+bool receive_message(int fd, message_kind& kind, std::string& data);
+
+// What a worker process runs, given its end of the socket; the result is its exit code. It must
+// send `ready` (or `failure`) after reading the set-up, then answer every task in turn until the
+// socket closes.
+using worker_main = std::function<int(int fd)>;
+
+// How a task ended.
+struct task_outcome {
+    enum status_t {
+        done,     // bytes: the answer
+        failed,   // bytes: the worker's failure text
+        lost,     // the worker ended while running it; bytes say how
+        not_run,  // no worker was left to run it
+    };
+    status_t status = not_run;
+    std::string bytes;
+};
+
+class worker_pool {
+public:
+    // Forks up to `count` workers running `main` (fewer when a fork fails). Call it while this
+    // process runs one thread and has set up no GL. Standard output and the log are flushed first;
+    // a worker writes to neither, and ends with _exit, so nothing of the parent's is flushed twice.
+    worker_pool(unsigned count, worker_main main);
+
+    // Closes every socket, so idle workers end; kills workers still busy (or slow to end) and
+    // reaps every one of them.
+    ~worker_pool();
+
+    worker_pool(const worker_pool&) = delete;
+    worker_pool& operator=(const worker_pool&) = delete;
+
+    // Workers forked and not yet ended.
+    unsigned size() const;
+
+    // Ends every worker beyond the first `used` and sends `setup` to those. Call once.
+    void start(unsigned used, const std::string& setup);
+
+    // Queues a task; tasks are handed out in the order they were queued. Returns its number.
+    unsigned submit(std::string task);
+
+    // Runs the pool until the task has ended and returns how. Each task is waited for once.
+    // At most a few tasks per worker are handed out ahead of the lowest one not yet waited for.
+    task_outcome wait(unsigned task);
+
+    // Why workers could not start (their set-up failure texts), for the log.
+    const std::vector<std::string>& start_failures() const { return setup_failures; }
+
+private:
+    struct worker {
+        pid_t pid = -1;
+        int fd = -1;
+        bool ready = false;
+        int task = -1;  // the task it runs, -1 when none
+    };
+
+    void end_worker(worker& w, bool kill_it);
+    void hand_out(unsigned wanted);
+    void take_message(worker& w);
+
+    std::vector<worker> workers;
+    std::vector<std::string> tasks;         // by number; emptied once handed out
+    std::vector<bool> handed;               // by number
+    std::map<unsigned, task_outcome> outcomes;
+    std::vector<bool> waited;
+    unsigned lowest_open = 0;               // the lowest task not yet waited for
+    unsigned next_task = 0;                 // the next task to hand out
+    std::vector<std::string> setup_failures;
+};
+
+// How a reaped child ended, for a failure text: "exit code N" or "signal N".
+std::string exit_text(int wait_status);
+
+} // namespace kelvor3
