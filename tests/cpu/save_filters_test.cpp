@@ -87,4 +87,17 @@ TEST(save_filters, settings_of_a_save_are_read_with_defaults_and_clamped)
     EXPECT_EQ(kelvor3::texture_save_entry(config), 0u);
 }
 
+TEST(save_filters, the_failure_box_names_the_files_and_counts_what_it_leaves_to_the_log)
+{
+    EXPECT_EQ(kelvor3::write_failure_text({"/a/m.obj"}), "Could not write:\n/a/m.obj");
+    std::vector<std::string> many;
+    std::string expected = "Could not write:";
+    for (int i = 0; i < 12; ++i) {
+        many.push_back("/a/t" + std::to_string(i) + ".png");
+        if (i < 10)
+            expected += "\n" + many.back();
+    }
+    EXPECT_EQ(kelvor3::write_failure_text(many), expected + "\nand 2 more files (see the log)");
+}
+
 }  // namespace

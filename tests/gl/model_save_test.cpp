@@ -3,11 +3,11 @@
 // and files that cannot be written.
 
 #include "support/gl_fixture.hpp"
+#include "support/grey_png.hpp"
 #include "support/ray_caster.hpp"
 #include "support/temp_dir.hpp"
 
 #include <boost/property_tree/ptree.hpp>
-#include <stb_image.h>
 
 #include <sys/stat.h>
 
@@ -20,6 +20,7 @@
 #include "kelvor3/scene/scene.hpp"
 
 using namespace kelvor3;
+using test_support::grey_image;
 using test_support::read_file;
 using test_support::upload_texels;
 using test_support::write_file;
@@ -53,21 +54,9 @@ std::vector<float> ramp()
     return t;
 }
 
-struct grey_image {
-    int width = 0, height = 0;
-    std::vector<unsigned char> pixels;
-};
-
 grey_image load_grey(const std::string& path)
 {
-    grey_image image;
-    int channels = 0;
-    unsigned char* data = stbi_load(path.c_str(), &image.width, &image.height, &channels, 1);
-    if (data) {
-        image.pixels.assign(data, data + image.width * image.height);
-        stbi_image_free(data);
-    }
-    return image;
+    return test_support::decode_grey(read_file(path));
 }
 
 // The "v" lines of an OBJ text as numbers.

@@ -1,17 +1,20 @@
 // Saving from the real kelvor, driven from outside: Ctrl+S after the bake writes the model with
 // its material library and AO texture, an existing texture is kept when the question is answered
-// No, and a folder that cannot be written is reported in a box and the log.
+// No, a folder that cannot be written is reported in a box and the log; the object menu's "Save
+// AO Texture" and "Save Vertex AO" write what the save dialog is given, and "Copy AO Texture to
+// Clipboard" leaves an image that another program (xclip) reads back equal to the saved texture.
 
 #include <gtest/gtest.h>
-
-#include <stb_image.h>
 
 #include <sys/stat.h>
 
 #include <string>
+#include <vector>
 
+#include "kelvor3/app/panel_layout.hpp"
 #include "support/app_dialogs.hpp"
 #include "support/app_driver.hpp"
+#include "support/grey_png.hpp"
 #include "support/scene_models.hpp"
 #include "support/temp_dir.hpp"
 
@@ -32,9 +35,16 @@ protected:
     {
         ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
         ASSERT_EQ(::mkdir(home.file("kelvor3").c_str(), 0755), 0);
-        ASSERT_TRUE(write_file(home.file("kelvor3/config.info"), "other\n{\n    auto_update false\n}\n"));
+        configure("");
         ASSERT_TRUE(write_file(home.file("kelvor3/floor_and_box.obj.kelvor"), model_settings));
         ASSERT_TRUE(write_file(model, test_support::floor_and_box_obj()));
+    }
+
+    // config.info: no update check, and the given saving keys.
+    void configure(const std::string& saving)
+    {
+        ASSERT_TRUE(write_file(home.file("kelvor3/config.info"),
+                               "other\n{\n    auto_update false\n}\nsaving\n{\n" + saving + "}\n"));
     }
 
     // Starts kelvor with the model and waits until its bake has ended.
@@ -52,6 +62,29 @@ protected:
         const unsigned long dialog = test_support::wait_for_dialog(run, "^Save As$");
         ASSERT_NE(dialog, 0u) << "no save dialog\n" << run.log();
         test_support::choose_file(run, dialog, path);
+    }
+
+    // Right-clicks object i's row of the object list and picks the menu item `downs` Down keys
+    // away (greyed items are passed over).
+    void menu(app_run& run, std::uint32_t object, int downs)
+    {
+        const test_support::rgb_image shot = run.grab();
+        const kelvor3::panel::columns c = kelvor3::panel::panel_columns(shot.width);
+        const kelvor3::panel::list_layout l = kelvor3::panel::object_list_layout(c, shot.height, true, 2, 0);
+        const auto row = kelvor3::panel::row_rect(c, l, object);
+        ASSERT_TRUE(row);
+        const int x = (row->x0 + row->x1) / 2, y = int(shot.height) - (row->y0 + row->y1) / 2;
+        const std::string w = std::to_string(run.window());
+        test_support::run_on_display(run.server, {"/usr/bin/xdotool", "mousemove", "--window", w, std::to_string(x),
+                                                  std::to_string(y), "sleep", "0.2", "mousedown", "3", "sleep", "0.3",
+                                                  "mouseup", "3"});
+        // The keys go to the menu once it shows.
+        ASSERT_NE(test_support::wait_for_dialog(run), 0u) << "no menu";
+        std::vector<std::string> keys{"/usr/bin/xdotool", "sleep", "0.5"};
+        for (int i = 0; i < downs; ++i)
+            keys.insert(keys.end(), {"key", "Down", "sleep", "0.2"});
+        keys.insert(keys.end(), {"key", "Return"});
+        test_support::run_on_display(run.server, keys);
     }
 
     test_support::x_server x;
@@ -75,18 +108,15 @@ TEST_F(kelvor_save, ctrl_s_after_the_bake_writes_the_model_its_library_and_the_a
 
     // Kept beside the build for a person to look at.
     write_file(std::string(KELVOR_BINARY_DIR) + "/kelvor_save_Box.png", read_file(out.file("Box.png")));
-    int w = 0, h = 0, n = 0;
-    unsigned char* pixels = stbi_load(out.file("Box.png").c_str(), &w, &h, &n, 1);
-    ASSERT_NE(pixels, nullptr);
-    EXPECT_EQ(w, 256);
-    EXPECT_EQ(h, 128);
+    const test_support::grey_image texture = test_support::decode_grey(read_file(out.file("Box.png")));
+    EXPECT_EQ(texture.width, 256);
+    EXPECT_EQ(texture.height, 128);
     // The top face sees the whole sky, the sides half of it over the floor.
     int open = 0, shaded = 0;
-    for (int i = 0; i < w * h; ++i) {
-        open += pixels[i] > 235;
-        shaded += pixels[i] > 100 && pixels[i] < 200;
+    for (unsigned char p : texture.pixels) {
+        open += p > 235;
+        shaded += p > 100 && p < 200;
     }
-    stbi_image_free(pixels);
     EXPECT_GT(open, 2000);
     EXPECT_GT(shaded, 5000);
     EXPECT_EQ(run.log().find(" !ERR: "), std::string::npos) << run.log();
@@ -98,9 +128,12 @@ TEST_F(kelvor_save, an_existing_texture_stays_as_it_was_when_the_question_is_ans
 {
     const std::string old_texture = "not really a picture";
     ASSERT_TRUE(write_file(out.file("Box.png"), old_texture));
+    // The dialog shows the remembered "Wavefront OBJ" entry, whose extension a name typed
+    // without one gets.
+    configure("    fmt3d 1\n");
     app_run run(x, home.path(), {model});
     baked(run);
-    save_as(run, out.file("saved.obj"));
+    save_as(run, out.file("saved"));
     const unsigned long question = test_support::wait_for_dialog(run, "^Overwrite\\?$");
     ASSERT_NE(question, 0u) << "no overwrite question\n" << run.log();
     test_support::press_in(run, question, "alt+n");
@@ -109,12 +142,15 @@ TEST_F(kelvor_save, an_existing_texture_stays_as_it_was_when_the_question_is_ans
     // The model still refers to the kept texture.
     EXPECT_NE(read_file(out.file("saved.mtl")).find("map_Kd Box.png\r\n"), std::string::npos);
     EXPECT_TRUE(run.close());
+    EXPECT_NE(read_file(run.folder + "/config.info").find("    fmt3d 1\n"), std::string::npos);
 }
 
 TEST_F(kelvor_save, a_folder_that_cannot_be_written_is_reported_in_a_box_and_the_log)
 {
     // Nobody, root included, can create files in /proc.
     const std::string path = "/proc/kelvor_save_test.obj";
+    // "All files" is remembered as 4, the number it had when DXF was offered before it.
+    configure("    fmt3d 4\n");
     app_run run(x, home.path(), {model});
     baked(run);
     save_as(run, path);
@@ -129,6 +165,50 @@ TEST_F(kelvor_save, a_folder_that_cannot_be_written_is_reported_in_a_box_and_the
     EXPECT_TRUE(run.running());
     EXPECT_TRUE(run.close());
     EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(read_file(run.folder + "/config.info").find("    fmt3d 4\n"), std::string::npos);
+}
+
+TEST_F(kelvor_save, the_menu_saves_the_texture_and_the_vertex_ao_and_copies_the_texture)
+{
+    app_run run(x, home.path(), {model});
+    baked(run);
+    run.nudge();
+
+    // The box (object 1): Copy AO Texture to Clipboard, Save AO Texture.
+    menu(run, 1, 2);
+    unsigned long dialog = test_support::wait_for_dialog(run, "^Save As$");
+    ASSERT_NE(dialog, 0u) << "no save dialog for Save AO Texture";
+    test_support::choose_file(run, dialog, out.file("box_ao.png"));
+    ASSERT_TRUE(wait_until([&] { return test_support::exists(out.file("box_ao.png")); }, 60));
+    const test_support::grey_image saved = test_support::decode_grey(read_file(out.file("box_ao.png")));
+    EXPECT_EQ(saved.width, 256);
+    EXPECT_EQ(saved.height, 128);
+
+    menu(run, 1, 1);
+    std::string pasted;
+    ASSERT_TRUE(wait_until([&] {
+        pasted = test_support::run_on_display(run.server,
+                                              {"/usr/bin/xclip", "-selection", "clipboard", "-t", "image/png", "-o"});
+        return !pasted.empty();
+    }, 30)) << "nothing on the clipboard";
+    const test_support::grey_image copied = test_support::decode_grey(pasted);
+    EXPECT_EQ(copied.width, saved.width);
+    EXPECT_EQ(copied.height, saved.height);
+    EXPECT_TRUE(copied.pixels == saved.pixels) << "the clipboard's image differs from the saved texture";
+
+    // The floor (object 0) has per-vertex AO: its menu offers Save Vertex AO first.
+    menu(run, 0, 1);
+    dialog = test_support::wait_for_dialog(run, "^Save As$");
+    ASSERT_NE(dialog, 0u) << "no save dialog for Save Vertex AO";
+    test_support::choose_file(run, dialog, out.file("floor.dae"));
+    ASSERT_TRUE(wait_until([&] { return test_support::exists(out.file("floor.dae")); }, 60));
+    const std::string dae = read_file(out.file("floor.dae"));
+    EXPECT_NE(dae.find("name=\"Floor\""), std::string::npos) << dae;
+    EXPECT_EQ(dae.find("Box"), std::string::npos) << "only the one object";
+    EXPECT_NE(dae.find("semantic=\"COLOR\""), std::string::npos) << "per-vertex AO as vertex colours";
+    EXPECT_TRUE(run.close());
+    EXPECT_EQ(run.exit_code, 0);
+    EXPECT_NE(read_file(run.folder + "/config.info").find("fmt2d 0"), std::string::npos);
 }
 
 }  // namespace

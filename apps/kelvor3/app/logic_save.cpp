@@ -3,7 +3,9 @@
 
 #include "kelvor3/app/logic.hpp"
 
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,9 +20,6 @@
 namespace kelvor3 {
 
 namespace {
-
-// Files named in one failure box at most; the log names them all.
-constexpr std::size_t listed_failures = 10;
 
 // The wait cursor while a save writes; the arrow again on every way out.
 struct wait_cursor {
@@ -52,66 +51,65 @@ struct save_session {
     // Shows the box naming the files that could not be written, when there are any.
     void report() const
     {
-        if (failed.empty())
-            return;
-        std::string text = "Could not write:";
-        for (std::size_t i = 0; i < failed.size() && i < listed_failures; ++i)
-            text += "\n" + failed[i];
-        if (failed.size() > listed_failures)
-            text += "\nand " + std::to_string(failed.size() - listed_failures) + " more files (see the log)";
-        wnd_system::show_message_box(window, text, "Save", wnd_system::box_buttons::ok, wnd_system::box_icon::error);
+        if (!failed.empty())
+            wnd_system::show_message_box(window, write_failure_text(failed), "Save", wnd_system::box_buttons::ok,
+                                         wnd_system::box_icon::error);
     }
 };
 
-}  // namespace
-
-void logic::save_model()
+// The save dialog with `filter` showing `entry`; once a file is chosen: the wait cursor,
+// remember(the entry the user ended with), write(path, the session's callbacks), then the box
+// naming the files that could not be written. A cancelled dialog changes nothing.
+void save_through_dialog(wnd_system::window_handle window, const char* filter, unsigned entry,
+                         const std::function<void(unsigned)>& remember,
+                         const std::function<void(const std::string&, const save_callbacks&)>& write)
 {
-    unsigned entry = model_save_entry(config->get("saving.fmt3d", 0));
-    const std::optional<std::string> path = wnd_system::get_save_filename(model_save_filter, entry);
+    const std::optional<std::string> path = wnd_system::get_save_filename(filter, entry);
     if (!path)
         return;
     save_session session{window, {}};
     {
         wait_cursor busy;
-        config->put("saving.fmt3d", model_save_value(entry));
-        save_model_file(scene, *path, read_save_options(*config), session.callbacks());
+        remember(entry);
+        write(*path, session.callbacks());
     }
     session.report();
+}
+
+}  // namespace
+
+void logic::save_model()
+{
+    save_through_dialog(
+        window, model_save_filter, model_save_entry(config->get("saving.fmt3d", 0)),
+        [this](unsigned entry) { config->put("saving.fmt3d", model_save_value(entry)); },
+        [this](const std::string& path, const save_callbacks& callbacks) {
+            save_model_file(scene, path, read_save_options(*config), callbacks);
+        });
 }
 
 void logic::save_ao_texture_as(scene_part& object)
 {
     if (!object.ao_texture.name)
         return;
-    unsigned entry = texture_save_entry(*config);
-    const std::optional<std::string> path = wnd_system::get_save_filename(texture_save_filter, entry);
-    if (!path)
-        return;
-    save_session session{window, {}};
-    {
-        wait_cursor busy;
-        config->put("saving.fmt2d", entry);
-        save_texture_file(object, *path, session.callbacks());
-    }
-    session.report();
+    save_through_dialog(
+        window, texture_save_filter, texture_save_entry(*config),
+        [this](unsigned entry) { config->put("saving.fmt2d", entry); },
+        [&object](const std::string& path, const save_callbacks& callbacks) {
+            save_texture_file(object, path, callbacks);
+        });
 }
 
 void logic::save_vertex_ao_as(scene_part& object)
 {
     if (!object.vertex_ao_texture.name)
         return;
-    unsigned entry = model_save_entry(config->get("saving.fmt3d", 0));
-    const std::optional<std::string> path = wnd_system::get_save_filename(model_save_filter, entry);
-    if (!path)
-        return;
-    save_session session{window, {}};
-    {
-        wait_cursor busy;
-        config->put("saving.fmt3d", model_save_value(entry));
-        save_vertex_ao_file(object, *path, read_save_options(*config), session.callbacks());
-    }
-    session.report();
+    save_through_dialog(
+        window, model_save_filter, model_save_entry(config->get("saving.fmt3d", 0)),
+        [this](unsigned entry) { config->put("saving.fmt3d", model_save_value(entry)); },
+        [this, &object](const std::string& path, const save_callbacks& callbacks) {
+            save_vertex_ao_file(object, path, read_save_options(*config), callbacks);
+        });
 }
 
 void logic::copy_ao_texture(scene_part& object)

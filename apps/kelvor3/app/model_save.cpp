@@ -23,6 +23,9 @@ namespace {
 constexpr unsigned all_files_entry = 3;
 constexpr int all_files_value = 4;
 
+// Files named in the failure box at most; the log names them all.
+constexpr std::size_t listed_failures = 10;
+
 // Whether a file exists at path; an error counts as none.
 bool file_exists(const std::string& path)
 {
@@ -70,6 +73,16 @@ const char* image_extension(int image_format)
 {
     static const char* const extensions[3] = {".png", ".tga", ".hdr"};
     return extensions[std::clamp(image_format, 0, 2)];
+}
+
+std::string write_failure_text(const std::vector<std::string>& failed)
+{
+    std::string text = "Could not write:";
+    for (std::size_t i = 0; i < failed.size() && i < listed_failures; ++i)
+        text += "\n" + failed[i];
+    if (failed.size() > listed_failures)
+        text += "\nand " + std::to_string(failed.size() - listed_failures) + " more files (see the log)";
+    return text;
 }
 
 void save_model_file(const scene& scene, const std::string& path, const save_options& options,

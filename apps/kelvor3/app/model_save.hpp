@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace kelvor3 {
 
@@ -48,6 +49,10 @@ struct save_callbacks {
     // A file that could not be written; called once per such file, the save goes on.
     std::function<void(const std::string& path)> write_failed;
 };
+
+// The text of the box after a save that could not write `failed` (not empty): "Could not write:"
+// and one path a line, the first ten, then how many more the log names.
+std::string write_failure_text(const std::vector<std::string>& failed);
 
 // Writes every object of the scene, in scene order, into the model at path: objects with
 // per-vertex AO carry it, objects with an AO texture refer to it by its bare file name (the
