@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "kelvor3/app/panel_layout.hpp"
+#include "support/app_dialogs.hpp"
 #include "support/app_driver.hpp"
+#include "support/grey_png.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -173,6 +175,21 @@ TEST(kelvor_panel, selection_and_settings_rows_change_the_objects_and_restart_th
     EXPECT_EQ(selected_rows(idle_picture(run), g, 3), "010");
     run.click(g.more_x(), g.setting_y(0));
     ASSERT_TRUE(baked(2)) << run.log();
+
+    // Ctrl+S saves the model with B's texture at its new width, the others as they were.
+    run.key("ctrl+s");
+    const unsigned long dialog = test_support::wait_for_dialog(run, "^Save As$");
+    ASSERT_NE(dialog, 0u) << "no save dialog\n" << run.log();
+    test_support::choose_file(run, dialog, s.work.file("saved.obj"));
+    const auto width_of = [&](const char* name) {
+        return test_support::decode_grey(test_support::read_file(s.work.file(name))).width;
+    };
+    ASSERT_TRUE(test_support::wait_until([&] {
+        return width_of("A.png") > 0 && width_of("B.png") > 0 && width_of("C.png") > 0;
+    })) << run.log();
+    EXPECT_EQ(width_of("A.png"), 128);
+    EXPECT_EQ(width_of("B.png"), 256);
+    EXPECT_EQ(width_of("C.png"), 128);
 
     // Ctrl+A selects all; ">" of "Overbright" sets 1.01 everywhere and restarts nothing.
     run.key("ctrl+a");
