@@ -5,6 +5,7 @@
 #include <boost/exception/diagnostic_information.hpp>
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -193,10 +194,11 @@ bool decode_task(const std::string& bytes, bake_task& task)
     return !in.broken && in.at == bytes.size();
 }
 
-std::string encode_setup(const scene& s, const bake_request& request)
+std::string encode_setup(const scene& s, const bake_request& request, unsigned rasteriser_threads)
 {
     writer out;
     out.put(request);
+    out.put(std::uint32_t(rasteriser_threads));
     std::unordered_map<unsigned, std::int32_t> file_of_array;
     out.put(std::uint32_t(s.files.size()));
     for (std::size_t f = 0; f < s.files.size(); ++f) {
@@ -242,6 +244,19 @@ std::vector<float> answer_values(const std::string& bytes)
     return values;
 }
 
+namespace {
+
+// Mesa's software renderer starts one rasteriser thread per processor in every process; workers
+// baking side by side each take their part of the processors instead, unless the user chose a
+// count. Other drivers ignore the setting.
+void limit_rasteriser_threads(std::uint32_t threads)
+{
+    if (threads > 0 && !std::getenv("LP_NUM_THREADS"))
+        ::setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
+}
+
+}  // namespace
+
 int serve_bakes(int fd, const std::string& cache_path)
 {
     // The log file belongs to the parent.
@@ -260,6 +275,7 @@ int serve_bakes(int fd, const std::string& cache_path)
     try {
         reader in{bytes};
         request = in.get<bake_request>();
+        limit_rasteriser_threads(in.get<std::uint32_t>());
         context = std::make_unique<wnd_system::headless_gl_context>();
         gl::glDepthFunc(GL_LESS);
         gl::glEnable(GL_DEPTH_TEST);

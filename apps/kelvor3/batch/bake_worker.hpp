@@ -28,8 +28,9 @@ bool decode_task(const std::string& bytes, bake_task& task);
 // The set-up of every worker: request, and the scene as the generators see it: each buffer
 // set's vertices and indices (read back from the current context, so the worker draws the very
 // same bytes), and each object's buffer set, draw range, bounds, sphere, UV bounds and per-vertex
-// input, in scene order.
-std::string encode_setup(const scene& s, const bake_request& request);
+// input, in scene order; and how many rasteriser threads a worker's software renderer may start
+// (the workers share the processors, so each takes its part of them).
+std::string encode_setup(const scene& s, const bake_request& request, unsigned rasteriser_threads);
 
 // A worker process's work: reads the set-up from fd, makes its own headless GL context, its
 // generator programs (through the program cache at cache_path, which it reads and never writes)

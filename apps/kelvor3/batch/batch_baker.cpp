@@ -72,7 +72,7 @@ void batch_baker::use_workers(worker_pool& workers, const std::vector<planned_ba
         workers.start(0, {});
         return;
     }
-    workers.start(used, encode_setup(baked_scene, request));
+    workers.start(used, encode_setup(baked_scene, request, std::max(1u, available / used)));
     pool = &workers;
     used_workers = used;
     tasks.assign(baked_scene.objects.size(), {});
