@@ -24,6 +24,19 @@ constexpr int ground = 128;  // the cleared grey, 0.5 in 8 bits
 int atlas_cover(int u, int v) { return gui::atlas_image[(v * 256 + u) * 4]; }
 int atlas_alpha(int u, int v) { return gui::atlas_image[(v * 256 + u) * 4 + 3]; }
 
+// A 1 x 1 opaque texture of grey `level`, made and left bound on unit 0: what other GL work
+// leaves where the GUI's atlas belongs.
+gl::texture bind_one_texel_texture(unsigned char level)
+{
+    gl::texture t;
+    gl::glGenTextures(1, &t.name);
+    gl::glActiveTexture(GL_TEXTURE0);
+    gl::glBindTexture(GL_TEXTURE_2D, t.name);
+    const unsigned char texel[4] = {level, level, level, 255};
+    gl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, texel);
+    return t;
+}
+
 class gui_draw : public gl_test {
 protected:
     void SetUp() override
@@ -216,12 +229,7 @@ TEST_F(gui_draw, flush_binds_what_it_draws_with)
     // Work inside the GUI pass (a read-back, a dialog's apply) leaves other GL state behind.
     clear();
     using namespace gl;
-    gl::texture other;
-    glGenTextures(1, &other.name);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, other.name);
-    const unsigned char white[4] = {255, 255, 255, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    const gl::texture other = bind_one_texel_texture(255);
     glActiveTexture(GL_TEXTURE3);
     glUseProgram(0);
     glDisable(GL_BLEND);
@@ -276,12 +284,7 @@ TEST_F(gui_draw, dials_bind_what_they_draw_with)
     // active unit, the generator's blending and viewport, culling of the dials' clockwise fans.
     clear();
     const auto dials = draw();
-    gl::texture other;
-    glGenTextures(1, &other.name);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, other.name);
-    const unsigned char black[4] = {0, 0, 0, 255};
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, black);
+    const gl::texture other = bind_one_texel_texture(0);
     glActiveTexture(GL_TEXTURE1);
     glUseProgram(0);
     glBlendFunc(GL_ONE, GL_ONE);
