@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -150,27 +151,32 @@ TEST(worker_pool, unused_and_busy_workers_end_with_the_pool) {
   EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(4));
 }
 
-TEST(bake_planning, the_last_objects_share_the_workers_within_the_share_limit) {
+TEST(bake_planning, bakes_split_more_as_less_work_follows_them_within_the_share_limit) {
   struct row {
-    unsigned objects, workers, limit;
+    std::vector<std::uint64_t> costs;
+    unsigned workers;
+    std::vector<unsigned> limits;
     std::vector<unsigned> shares;
   };
+  const std::vector<unsigned> free10(10, 100);
   const row rows[] = {
-      {1, 8, 100, {8}},                  // one object takes every worker
-      {1, 8, 3, {3}},                    // ... but no more shares than worth it
-      {3, 8, 100, {3, 3, 2}},            // fewer objects than workers
-      {10, 4, 100, {1, 1, 1, 1, 1, 1, 1, 1, 2, 2}},  // the last round of two shares four workers
-      {8, 4, 100, {1, 1, 1, 1, 1, 1, 1, 1}},         // even rounds stay whole
-      {5, 1, 100, {1, 1, 1, 1, 1}},      // one worker: nothing split
-      {0, 8, 100, {}},
+      {{5}, 8, {100}, {8}},                      // one bake takes every worker
+      {{5}, 8, {3}, {3}},                        // ... but no more shares than worth it
+      {{1, 1, 1}, 8, {100, 100, 100}, {3, 4, 8}},  // each about the work left over the workers
+      {std::vector<std::uint64_t>(10, 7), 4, free10, {1, 1, 1, 1, 1, 1, 1, 2, 2, 4}},  // whole until the tail
+      {{8, 1, 1, 1, 1, 1, 1, 1, 1}, 4, std::vector<unsigned>(9, 100), {2, 1, 1, 1, 1, 1, 2, 2, 4}},  // a big first bake
+      {{1, 1, 1, 1, 1}, 1, std::vector<unsigned>(5, 100), {1, 1, 1, 1, 1}},  // one worker: nothing split
+      {{0, 0}, 8, {100, 100}, {1, 1}},           // no measurable work
+      {{}, 8, {}, {}},
   };
   for (const row& r : rows) {
-    SCOPED_TRACE(::testing::Message() << r.objects << " objects on " << r.workers);
-    EXPECT_EQ(kelvor3::plan_shares(r.objects, r.workers, r.limit), r.shares);
+    SCOPED_TRACE(::testing::Message() << r.costs.size() << " bakes on " << r.workers);
+    EXPECT_EQ(kelvor3::plan_shares(r.costs, r.workers, r.limits), r.shares);
   }
-  EXPECT_EQ(kelvor3::share_limit(800, 642), 1u);          // a small object stays whole
-  EXPECT_EQ(kelvor3::share_limit(40'000, 2252), 90u);     // one share per million triangle draws
-  EXPECT_EQ(kelvor3::share_limit(10'000'000, 12), 12u);   // never more than the directions
+  const std::uint64_t share = 16ull * 512 * 512;  // the least work worth a share of its own
+  EXPECT_EQ(kelvor3::share_limit(share - 1, 642), 1u);       // a small bake stays whole
+  EXPECT_EQ(kelvor3::share_limit(90 * share + 5, 2252), 90u);
+  EXPECT_EQ(kelvor3::share_limit(1000 * share, 12), 12u);    // never more than the directions
   EXPECT_EQ(kelvor3::worker_count(8, 0, 1000), 8u);       // memory unknown
   EXPECT_EQ(kelvor3::worker_count(8, 6000, 1000), 3u);    // half the memory
   EXPECT_EQ(kelvor3::worker_count(2, 1ull << 40, 1000), 2u);

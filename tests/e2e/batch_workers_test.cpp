@@ -147,9 +147,11 @@ std::vector<float> hdr_values(const std::string& bytes) {
 TEST(batch_workers, several_objects_at_once_give_the_one_process_run_byte_for_byte) {
   ASSERT_GE(processors_usable(), 2u) << "this test needs two processors to bake side by side";
   const std::string model = scene_obj();
-  for (const std::vector<std::string>& options :
+  // Twelve directions: no bake is worth splitting, so every object bakes whole in one worker.
+  for (std::vector<std::string> options :
        {std::vector<std::string>{}, std::vector<std::string>{"-vert"}, std::vector<std::string>{"-msaa", "4"}}) {
     SCOPED_TRACE(options.empty() ? "texture" : options[0]);
+    options.insert(options.begin(), {"-q", "1"});
     const run_output one = run(model, options, 1);
     const run_output many = run(model, options, 3);
     ASSERT_EQ(one.result.exit_code, 0) << one.result.out;
@@ -161,7 +163,7 @@ TEST(batch_workers, several_objects_at_once_give_the_one_process_run_byte_for_by
     EXPECT_EQ(many.result.out, one.result.out);
 
     // Every object's lines, in object order, each with its "Ok".
-    const bool vert = !options.empty() && options[0] == "-vert";
+    const bool vert = options.size() > 2 && options[2] == "-vert";
     std::string expected_lines;
     for (const char* name : {"floor", "tile_a", "tile_b", "tile_c", "roof"})
       expected_lines += std::string("Generating ") + (vert ? "per-vertex" : "texture") + " AO for " + name + "...\tOk\n";
@@ -228,6 +230,26 @@ TEST(batch_workers, an_object_split_among_the_workers_equals_the_one_process_bak
     }
     std::cout << "largest relative difference, " << (vert ? "per vertex: " : "texture: ") << difference << "\n";
   }
+}
+
+TEST(batch_workers, the_last_objects_of_a_scene_split_among_the_workers_stay_within_rounding) {
+  ASSERT_GE(processors_usable(), 2u) << "this test needs two processors to bake side by side";
+  // 162 directions: the objects at the end of the run are split, as less and less work is left.
+  const run_output one = run(scene_obj(), {}, 1);
+  const run_output many = run(scene_obj(), {}, 3);
+  ASSERT_EQ(one.result.exit_code, 0) << one.result.out;
+  ASSERT_EQ(many.result.exit_code, 0) << many.result.out;
+  EXPECT_NE(many.log.find("worker processes"), std::string::npos) << many.log;
+  EXPECT_EQ(many.result.out, one.result.out);
+  EXPECT_EQ(many.files.at("settings"), one.files.at("settings"));
+  for (const char* name : {"floor.hdr", "tile_a.hdr", "tile_b.hdr", "tile_c.hdr", "roof.hdr"}) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(one.files.count(name) && many.files.count(name));
+    EXPECT_LT(largest_relative_difference(hdr_values(one.files.at(name)), hdr_values(many.files.at(name))), 1.0 / 128);
+  }
+  const std::vector<float> a = obj_u_values(one.files.at("scene.obj"));
+  ASSERT_FALSE(a.empty());
+  EXPECT_LT(largest_relative_difference(a, obj_u_values(many.files.at("scene.obj"))), 1e-5);
 }
 
 // Starts kelvorbatch held to `processors` processors with standard output into out_path.

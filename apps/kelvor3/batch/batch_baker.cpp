@@ -1,6 +1,7 @@
 #include "kelvor3/batch/batch_baker.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <utility>
 
@@ -10,6 +11,13 @@
 
 namespace kelvor3 {
 
+namespace {
+
+// The bytes of answers done ahead that may wait for the run.
+constexpr std::uint64_t answers_in_memory = 256ull << 20;
+
+} // namespace
+
 std::uint64_t scene_triangles(const scene& s)
 {
     std::uint64_t n = 0;
@@ -18,22 +26,53 @@ std::uint64_t scene_triangles(const scene& s)
     return n;
 }
 
-std::vector<unsigned> plan_shares(unsigned objects, unsigned workers, unsigned max_shares)
+std::uint64_t bake_cost(const scene& s, const scene_part& part, bool vertex, const bake_request& request)
 {
-    std::vector<unsigned> shares(objects, 1);
-    if (workers <= 1 || objects == 0)
+    const std::uint64_t depth_side = std::max({512u, request.width, request.height});
+    std::uint64_t fragments = 0;
+    if (vertex) {
+        const ostrel::vertex_grid grid = ostrel::vertex_grid_size(part.vertex_count);
+        fragments = std::uint64_t(grid.width) * grid.height;
+    } else {
+        auto span = [](float low, float high) {
+            const double d = std::min(1.0, double(high)) - std::max(0.0, double(low));
+            return d > 0.0 ? d : 0.0;
+        };
+        const double covered = span(part.uv_bounds[0], part.uv_bounds[2]) * span(part.uv_bounds[1], part.uv_bounds[3]);
+        fragments = static_cast<std::uint64_t>(covered * request.width * request.height) * request.samples;
+    }
+    return std::uint64_t(drawn_directions(request)) * (depth_side * depth_side + fragments + scene_triangles(s));
+}
+
+std::vector<unsigned> plan_shares(const std::vector<std::uint64_t>& costs, unsigned workers,
+                                  const std::vector<unsigned>& max_shares)
+{
+    std::vector<unsigned> shares(costs.size(), 1);
+    if (workers <= 1)
         return shares;
-    const unsigned tail = objects < workers ? objects : objects % workers;
-    for (unsigned j = 0; j < tail; ++j) {
-        const unsigned wanted = workers / tail + (j < workers % tail ? 1 : 0);
-        shares[objects - tail + j] = std::max(1u, std::min(wanted, max_shares));
+    // Guided hand-out: each bake is split into tasks of about the work left (from this bake on)
+    // over the workers.
+    long double left = 0;
+    for (std::uint64_t c : costs)
+        left += static_cast<long double>(c);
+    for (std::size_t k = 0; k < costs.size(); ++k) {
+        const long double cost = static_cast<long double>(costs[k]);
+        unsigned n = 1;
+        if (left > 0 && cost > 0) {
+            const long double wanted = std::ceil(cost * workers / left - 1e-9L);
+            n = static_cast<unsigned>(std::clamp<long double>(wanted, 1, workers));
+        }
+        const unsigned limit = k < max_shares.size() ? std::max(1u, max_shares[k]) : 1u;
+        shares[k] = std::min(n, limit);
+        left -= cost;
     }
     return shares;
 }
 
-unsigned share_limit(std::uint64_t scene_triangles, unsigned drawn_directions)
+unsigned share_limit(std::uint64_t cost, unsigned drawn_directions)
 {
-    const std::uint64_t limit = scene_triangles * drawn_directions / 1'000'000;
+    const std::uint64_t least_share = 16ull * 512 * 512;
+    const std::uint64_t limit = cost / least_share;
     return static_cast<unsigned>(std::clamp<std::uint64_t>(limit, 1, std::max(1u, drawn_directions)));
 }
 
@@ -61,9 +100,14 @@ batch_baker::batch_baker(const ostrel::shader_set& s, const scene& sc, const bak
 void batch_baker::use_workers(worker_pool& workers, const std::vector<planned_bake>& plan)
 {
     const unsigned available = workers.size();
-    const std::vector<unsigned> shares =
-        plan_shares(static_cast<unsigned>(plan.size()), available,
-                    share_limit(scene_triangles(baked_scene), drawn_directions(request)));
+    std::vector<std::uint64_t> costs;
+    std::vector<unsigned> limits;
+    const unsigned directions = drawn_directions(request);
+    for (const planned_bake& bake : plan) {
+        costs.push_back(bake_cost(baked_scene, baked_scene.objects[bake.object].second, bake.vertex, request));
+        limits.push_back(share_limit(costs.back(), directions));
+    }
+    const std::vector<unsigned> shares = plan_shares(costs, available, limits);
     unsigned task_count = 0;
     for (unsigned s : shares)
         task_count += s;
@@ -75,6 +119,15 @@ void batch_baker::use_workers(worker_pool& workers, const std::vector<planned_ba
     workers.start(used, encode_setup(baked_scene, request, std::max(1u, available / used)));
     pool = &workers;
     used_workers = used;
+    // Answers done ahead of the run wait in memory: a few hundred megabytes of them at most.
+    std::uint64_t answer_bytes = sizeof(float);
+    for (const planned_bake& bake : plan) {
+        const ostrel::vertex_grid grid = ostrel::vertex_grid_size(baked_scene.objects[bake.object].second.vertex_count);
+        const std::uint64_t values = bake.vertex ? std::uint64_t(grid.width) * grid.height
+                                                 : std::uint64_t(request.width) * request.height;
+        answer_bytes = std::max(answer_bytes, values * sizeof(float));
+    }
+    workers.limit_ahead(static_cast<unsigned>(std::min<std::uint64_t>(answers_in_memory / answer_bytes, 1u << 16)));
     tasks.assign(baked_scene.objects.size(), {});
     for (std::size_t k = 0; k < plan.size(); ++k) {
         for (unsigned share = 0; share < shares[k]; ++share) {

@@ -24,20 +24,23 @@ struct planned_bake {
     bool vertex = false;
 };
 
-// How many shares of its directions each of `objects` bakes gets on `workers` workers: 1 each,
-// except for the last round, the objects left when fewer than workers remain (all of them when
-// there are fewer objects than workers), which divide the workers among themselves (the first
-// ones one more when they do not divide evenly), never more than max_shares each.
-std::vector<unsigned> plan_shares(unsigned objects, unsigned workers, unsigned max_shares);
-
+// A rough measure of the work of baking one object (in pixel-equivalents): per drawn direction,
+// the depth map's pixels, the accumulation's fragments (the texels of the object's UV bounds times
+// the samples, or the per-vertex grid) and the scene's triangles.
+std::uint64_t bake_cost(const scene& s, const scene_part& part, bool vertex, const bake_request& request);
+// How many shares of its directions each planned bake gets on `workers` workers, from the bakes'
+// costs in hand-out order: a bake stays whole while plenty of work follows it, and is split the
+// more the less work is left after it (each task about the work left over the workers), so that
+// the workers end together. max_shares bounds each bake's shares (see share_limit); never more
+// than the workers.
+std::vector<unsigned> plan_shares(const std::vector<std::uint64_t>& costs, unsigned workers,
+                                  const std::vector<unsigned>& max_shares);
 // The triangles of every object of the scene.
 std::uint64_t scene_triangles(const scene& s);
-
-// The most shares worth splitting one object's bake into: one per million triangle draws (the
-// scene's triangles times the drawn directions), at least 1, at most the drawn directions. Each
-// share costs a generator's set-up, a read-back and its transfer, so a small bake stays whole.
-unsigned share_limit(std::uint64_t scene_triangles, unsigned drawn_directions);
-
+// The most shares worth splitting a bake of `cost` over `drawn_directions` into: each share costs
+// a generator's set-up, a read-back and its transfer, so a share holds at least the work of
+// sixteen directions of a 512 x 512 depth map; at least 1, at most the drawn directions.
+unsigned share_limit(std::uint64_t cost, unsigned drawn_directions);
 // How many worker processes a run may start: the processors this process may use, and no more
 // than fit into half of the available memory at worker_bytes each (unlimited when unknown).
 unsigned worker_count(unsigned processors, std::uint64_t available_bytes, std::uint64_t worker_bytes);

@@ -65,7 +65,7 @@ bool read_all(int fd, void* data, std::size_t size)
     return true;
 }
 
-// How many tasks each worker may have handed out ahead of the lowest one not yet waited for.
+// How many tasks each worker may at least have handed out ahead of the lowest one not yet waited for.
 constexpr unsigned tasks_ahead_per_worker = 2;
 
 } // namespace
@@ -207,7 +207,8 @@ unsigned worker_pool::submit(std::string task)
 
 void worker_pool::hand_out(unsigned wanted)
 {
-    const unsigned limit = std::max(wanted + 1, lowest_open + tasks_ahead_per_worker * std::max(1u, size()));
+    const unsigned allowed = std::max(ahead, tasks_ahead_per_worker * std::max(1u, size()));
+    const unsigned limit = std::max(wanted + 1, lowest_open + allowed);
     for (worker& w : workers) {
         if (w.pid <= 0 || !w.ready || w.task >= 0)
             continue;

@@ -66,11 +66,14 @@ public:
     // Ends every worker beyond the first `used` and sends `setup` to those. Call once.
     void start(unsigned used, const std::string& setup);
 
+    // Lets up to `tasks` tasks (at least two per worker) be handed out ahead of the lowest one not
+    // yet waited for; their answers wait here until then, so this bounds the memory they hold.
+    void limit_ahead(unsigned tasks) { ahead = tasks; }
     // Queues a task; tasks are handed out in the order they were queued. Returns its number.
     unsigned submit(std::string task);
 
     // Runs the pool until the task has ended and returns how. Each task is waited for once.
-    // At most a few tasks per worker are handed out ahead of the lowest one not yet waited for.
+    // Tasks are handed out ahead of the lowest one not yet waited for within limit_ahead.
     task_outcome wait(unsigned task);
 
     // Why workers could not start (their set-up failure texts), for the log.
@@ -95,6 +98,7 @@ private:
     std::vector<bool> waited;
     unsigned lowest_open = 0;               // the lowest task not yet waited for
     unsigned next_task = 0;                 // the next task to hand out
+    unsigned ahead = 0;                     // tasks handed out ahead (see limit_ahead)
     std::vector<std::string> setup_failures;
 };
 
