@@ -26,7 +26,8 @@ std::uint64_t scene_triangles(const scene& s)
     return n;
 }
 
-std::uint64_t bake_cost(const scene& s, const scene_part& part, bool vertex, const bake_request& request)
+std::uint64_t bake_cost(const scene_part& part, bool vertex, const bake_request& request,
+                        std::uint64_t scene_triangles, unsigned drawn_directions)
 {
     const std::uint64_t depth_side = std::max({512u, request.width, request.height});
     std::uint64_t fragments = 0;
@@ -41,7 +42,7 @@ std::uint64_t bake_cost(const scene& s, const scene_part& part, bool vertex, con
         const double covered = span(part.uv_bounds[0], part.uv_bounds[2]) * span(part.uv_bounds[1], part.uv_bounds[3]);
         fragments = static_cast<std::uint64_t>(covered * request.width * request.height) * request.samples;
     }
-    return std::uint64_t(drawn_directions(request)) * (depth_side * depth_side + fragments + scene_triangles(s));
+    return std::uint64_t(drawn_directions) * (depth_side * depth_side + fragments + scene_triangles);
 }
 
 std::vector<unsigned> plan_shares(const std::vector<std::uint64_t>& costs, unsigned workers,
@@ -103,8 +104,9 @@ void batch_baker::use_workers(worker_pool& workers, const std::vector<planned_ba
     std::vector<std::uint64_t> costs;
     std::vector<unsigned> limits;
     const unsigned directions = drawn_directions(request);
+    const std::uint64_t triangles = scene_triangles(baked_scene);
     for (const planned_bake& bake : plan) {
-        costs.push_back(bake_cost(baked_scene, baked_scene.objects[bake.object].second, bake.vertex, request));
+        costs.push_back(bake_cost(baked_scene.objects[bake.object].second, bake.vertex, request, triangles, directions));
         limits.push_back(share_limit(costs.back(), directions));
     }
     const std::vector<unsigned> shares = plan_shares(costs, available, limits);

@@ -27,7 +27,8 @@ struct planned_bake {
 // A rough measure of the work of baking one object (in pixel-equivalents): per drawn direction,
 // the depth map's pixels, the accumulation's fragments (the texels of the object's UV bounds times
 // the samples, or the per-vertex grid) and the scene's triangles.
-std::uint64_t bake_cost(const scene& s, const scene_part& part, bool vertex, const bake_request& request);
+std::uint64_t bake_cost(const scene_part& part, bool vertex, const bake_request& request,
+                        std::uint64_t scene_triangles, unsigned drawn_directions);
 // How many shares of its directions each planned bake gets on `workers` workers, from the bakes'
 // costs in hand-out order: a bake stays whole while plenty of work follows it, and is split the
 // more the less work is left after it (each task about the work left over the workers), so that
