@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "kelvor3/ostrel/edge_flood.hpp"
@@ -67,6 +68,43 @@ TEST_F(post_pass, flood_fills_three_texels_per_pass)
     auto after_two = first_row(read_texels(result.name, rw, rh), w, 2);
     for (unsigned x = 0; x < w; ++x)
         EXPECT_EQ(after_two[x], x < 16 ? 0.5f : -1.0f) << "column " << x << " after two passes";
+}
+
+TEST_F(post_pass, flood_ends_once_a_pass_changes_nothing_with_the_texels_of_every_pass)
+{
+    // A 2-texel gutter between covered columns fills in one pass; a texture without a covered
+    // texel never fills; a texture without a gap needs no pass at all.
+    const unsigned w = 12, h = 3;
+    std::vector<float> gutter(w, 0.25f), none(w, -1.0f), full(w, 0.75f);
+    gutter[5] = gutter[6] = -1.0f;
+    full[3] = 0.0f;
+    struct row
+    {
+        const char* name;
+        std::vector<float> texels;
+        unsigned passes_run;
+    } rows[] = {{"gutter", gutter, 1}, {"nothing covered", none, 1}, {"no gap", full, 0}};
+    for (const row& r : rows)
+    {
+        SCOPED_TRACE(r.name);
+        // Every pass of a short flood against the same flood asked for many more passes.
+        ostrel::edge_flood whole(upload_texels(w, h, rows_of(r.texels, h)), w, h, 2);
+        while (whole.step(shaders()))
+        {
+        }
+        ostrel::edge_flood settled(upload_texels(w, h, rows_of(r.texels, h)), w, h, 40);
+        while (settled.step(shaders()))
+        {
+        }
+        EXPECT_EQ(settled.done, r.passes_run);
+        EXPECT_TRUE(settled.settled);
+        unsigned rw = 0, rh = 0;
+        const gl::texture a = whole.take_result(), b = settled.take_result();
+        EXPECT_EQ(read_texels(b.name, rw, rh), read_texels(a.name, rw, rh));
+        EXPECT_EQ(first_row(read_texels(b.name, rw, rh), w), r.name == std::string("gutter")
+                                                                  ? std::vector<float>(w, 0.25f)
+                                                                  : r.texels);
+    }
 }
 
 TEST_F(post_pass, flood_keeps_fully_occluded_texels)

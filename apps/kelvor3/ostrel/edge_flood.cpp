@@ -1,6 +1,8 @@
 #include "kelvor3/ostrel/edge_flood.hpp"
 
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/ostrel/texture_targets.hpp"
@@ -25,10 +27,31 @@ edge_flood::~edge_flood()
     textures[1].reset();
 }
 
+namespace
+{
+// The empty texels (not 0 or more, as the flood tests them) of a width x height GL_R32F texture.
+std::size_t empty_texels(const gl::texture& texture, unsigned width, unsigned height)
+{
+    std::vector<float> texels(std::size_t(width) * height);
+    gl::glBindTexture(GL_TEXTURE_2D, texture.name);
+    gl::glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    gl::glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_FLOAT, texels.data());
+    return static_cast<std::size_t>(std::count_if(texels.begin(), texels.end(), [](float t) { return !(t >= 0.0f); }));
+}
+} // namespace
+
 bool edge_flood::step(const shader_set& shaders)
 {
-    if (done >= passes)
+    if (done >= passes || settled)
         return false;
+    // Empty texels only ever fill, so an unchanged count means an unchanged texture.
+    const std::size_t now_empty = empty_texels(textures[(~done) & 1], width, height);
+    if (now_empty == 0 || (done > 0 && now_empty == empty))
+    {
+        settled = true;
+        return false;
+    }
+    empty = now_empty;
     gl::glViewport(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
     gl::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer.name);
     gl::glUseProgram(shaders.edge_flood);
