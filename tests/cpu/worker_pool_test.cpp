@@ -173,10 +173,9 @@ TEST(bake_planning, bakes_split_more_as_less_work_follows_them_within_the_share_
     SCOPED_TRACE(::testing::Message() << r.costs.size() << " bakes on " << r.workers);
     EXPECT_EQ(kelvor3::plan_shares(r.costs, r.workers, r.limits), r.shares);
   }
-  const std::uint64_t share = 16ull * 512 * 512;  // the least work worth a share of its own
-  EXPECT_EQ(kelvor3::share_limit(share - 1, 642), 1u);       // a small bake stays whole
-  EXPECT_EQ(kelvor3::share_limit(90 * share + 5, 2252), 90u);
-  EXPECT_EQ(kelvor3::share_limit(1000 * share, 12), 12u);    // never more than the directions
+  EXPECT_EQ(kelvor3::share_limit(800, 642), 1u);          // a small object stays whole
+  EXPECT_EQ(kelvor3::share_limit(40'000, 2252), 90u);     // one share per million triangle draws
+  EXPECT_EQ(kelvor3::share_limit(10'000'000, 12), 12u);   // never more than the directions
   EXPECT_EQ(kelvor3::worker_count(8, 0, 1000), 8u);       // memory unknown
   EXPECT_EQ(kelvor3::worker_count(8, 6000, 1000), 3u);    // half the memory
   EXPECT_EQ(kelvor3::worker_count(2, 1ull << 40, 1000), 2u);

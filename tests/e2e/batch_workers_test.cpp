@@ -61,11 +61,11 @@ void plane(std::ostringstream& s, const std::string& name, float x0, float y0, f
     }
 }
 
-// Six objects shadowing each other: a floor, three raised tiles over it, a roof facing down and
-// a tile without UVs (baked per vertex).
-std::string scene_obj() {
+// Six objects shadowing each other: a floor of floor_cuts x floor_cuts quads, three raised tiles
+// over it, a roof facing down and a tile without UVs (baked per vertex).
+std::string scene_obj(int floor_cuts = 8) {
   std::ostringstream s;
-  plane(s, "floor", -4, -4, 8, 8, 0, 8);
+  plane(s, "floor", -4, -4, 8, 8, 0, floor_cuts);
   plane(s, "tile_a", -3, -3, 2, 2, 0.5f, 2);
   plane(s, "tile_b", 1, -3, 2, 2, 1.0f, 2);
   plane(s, "tile_c", -1, 1, 2, 2, 0.25f, 2);
@@ -147,11 +147,9 @@ std::vector<float> hdr_values(const std::string& bytes) {
 TEST(batch_workers, several_objects_at_once_give_the_one_process_run_byte_for_byte) {
   ASSERT_GE(processors_usable(), 2u) << "this test needs two processors to bake side by side";
   const std::string model = scene_obj();
-  // Twelve directions: no bake is worth splitting, so every object bakes whole in one worker.
-  for (std::vector<std::string> options :
+  for (const std::vector<std::string>& options :
        {std::vector<std::string>{}, std::vector<std::string>{"-vert"}, std::vector<std::string>{"-msaa", "4"}}) {
     SCOPED_TRACE(options.empty() ? "texture" : options[0]);
-    options.insert(options.begin(), {"-q", "1"});
     const run_output one = run(model, options, 1);
     const run_output many = run(model, options, 3);
     ASSERT_EQ(one.result.exit_code, 0) << one.result.out;
@@ -163,7 +161,7 @@ TEST(batch_workers, several_objects_at_once_give_the_one_process_run_byte_for_by
     EXPECT_EQ(many.result.out, one.result.out);
 
     // Every object's lines, in object order, each with its "Ok".
-    const bool vert = options.size() > 2 && options[2] == "-vert";
+    const bool vert = !options.empty() && options[0] == "-vert";
     std::string expected_lines;
     for (const char* name : {"floor", "tile_a", "tile_b", "tile_c", "roof"})
       expected_lines += std::string("Generating ") + (vert ? "per-vertex" : "texture") + " AO for " + name + "...\tOk\n";
@@ -234,9 +232,10 @@ TEST(batch_workers, an_object_split_among_the_workers_equals_the_one_process_bak
 
 TEST(batch_workers, the_last_objects_of_a_scene_split_among_the_workers_stay_within_rounding) {
   ASSERT_GE(processors_usable(), 2u) << "this test needs two processors to bake side by side";
-  // 162 directions: the objects at the end of the run are split, as less and less work is left.
-  const run_output one = run(scene_obj(), {}, 1);
-  const run_output many = run(scene_obj(), {}, 3);
+  // A floor of 7,200 triangles and 642 directions: bakes are worth splitting, and the objects at
+  // the end of the run are split, as less and less work is left.
+  const run_output one = run(scene_obj(60), {"-q", "8"}, 1);
+  const run_output many = run(scene_obj(60), {"-q", "8"}, 3);
   ASSERT_EQ(one.result.exit_code, 0) << one.result.out;
   ASSERT_EQ(many.result.exit_code, 0) << many.result.out;
   EXPECT_NE(many.log.find("worker processes"), std::string::npos) << many.log;

@@ -70,10 +70,9 @@ std::vector<unsigned> plan_shares(const std::vector<std::uint64_t>& costs, unsig
     return shares;
 }
 
-unsigned share_limit(std::uint64_t cost, unsigned drawn_directions)
+unsigned share_limit(std::uint64_t scene_triangles, unsigned drawn_directions)
 {
-    const std::uint64_t least_share = 16ull * 512 * 512;
-    const std::uint64_t limit = cost / least_share;
+    const std::uint64_t limit = scene_triangles * drawn_directions / 1'000'000;
     return static_cast<unsigned>(std::clamp<std::uint64_t>(limit, 1, std::max(1u, drawn_directions)));
 }
 
@@ -102,13 +101,12 @@ void batch_baker::use_workers(worker_pool& workers, const std::vector<planned_ba
 {
     const unsigned available = workers.size();
     std::vector<std::uint64_t> costs;
-    std::vector<unsigned> limits;
     const unsigned directions = drawn_directions(request);
     const std::uint64_t triangles = scene_triangles(baked_scene);
-    for (const planned_bake& bake : plan) {
+    const unsigned limit = share_limit(triangles, directions);
+    for (const planned_bake& bake : plan)
         costs.push_back(bake_cost(baked_scene.objects[bake.object].second, bake.vertex, request, triangles, directions));
-        limits.push_back(share_limit(costs.back(), directions));
-    }
+    const std::vector<unsigned> limits(plan.size(), limit);
     const std::vector<unsigned> shares = plan_shares(costs, available, limits);
     unsigned task_count = 0;
     for (unsigned s : shares)

@@ -38,10 +38,11 @@ std::vector<unsigned> plan_shares(const std::vector<std::uint64_t>& costs, unsig
                                   const std::vector<unsigned>& max_shares);
 // The triangles of every object of the scene.
 std::uint64_t scene_triangles(const scene& s);
-// The most shares worth splitting a bake of `cost` over `drawn_directions` into: each share costs
-// a generator's set-up, a read-back and its transfer, so a share holds at least the work of
-// sixteen directions of a 512 x 512 depth map; at least 1, at most the drawn directions.
-unsigned share_limit(std::uint64_t cost, unsigned drawn_directions);
+// The most shares worth splitting one object's bake into: one per million triangle draws (the
+// scene's triangles times the drawn directions), at least 1, at most the drawn directions. Each
+// share costs a generator's set-up, a read-back and its transfer, and a share beyond the first
+// may start a worker process of its own, so a small bake stays whole.
+unsigned share_limit(std::uint64_t scene_triangles, unsigned drawn_directions);
 // How many worker processes a run may start: the processors this process may use, and no more
 // than fit into half of the available memory at worker_bytes each (unlimited when unknown).
 unsigned worker_count(unsigned processors, std::uint64_t available_bytes, std::uint64_t worker_bytes);
