@@ -1,6 +1,7 @@
 // Times the OBJ export of the batch benchmark's million-triangle terrain through the OBJ writer
 // module (open, write, close: the text formatted and the file written and flushed to disk), with
-// its UVs and with per-vertex AO in the U and W texture coordinates.
+// its UVs and with per-vertex AO in the U and W texture coordinates. The whole export is timed,
+// and apart the gathering of the objects (open and write) that precedes the text.
 //
 //   bench_obj_export [runs]    (default 5; the best run is reported, wall and process CPU time)
 
@@ -87,18 +88,20 @@ int main(int argc, char** argv)
             m.ao_count = std::uint32_t(ao.size());
             m.ao_indices = terrain.indices.data();
         }
-        double wall = 1e30, cpu = 1e30;
+        double wall = 1e30, cpu = 1e30, gather = 1e30;
         for (int run = 0; run < runs; ++run) {
             const double wall0 = clock_seconds(CLOCK_MONOTONIC), cpu0 = clock_seconds(CLOCK_PROCESS_CPUTIME_ID);
             kelvor3::obj_writer_open(path.c_str(), c.format);
             kelvor3::obj_writer_write(&m);
+            const double gathered = clock_seconds(CLOCK_MONOTONIC);
             ok = kelvor3::obj_writer_close() && ok;
             wall = std::min(wall, clock_seconds(CLOCK_MONOTONIC) - wall0);
             cpu = std::min(cpu, clock_seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0);
+            gather = std::min(gather, gathered - wall0);
         }
         const double megabytes = double(fs::file_size(path)) / 1e6;
-        std::printf("%-20s %7.1f MB   wall %6.3f s   cpu %6.3f s   %7.1f MB/s\n", c.label, megabytes, wall, cpu,
-                    megabytes / wall);
+        std::printf("%-20s %7.1f MB   wall %6.3f s (objects gathered in %5.3f s)   cpu %6.3f s   %7.1f MB/s\n",
+                    c.label, megabytes, wall, gather, cpu, megabytes / wall);
     }
     std::printf("load %.1f\n", load_average());
     fs::remove_all(folder);

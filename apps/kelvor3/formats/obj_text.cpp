@@ -22,28 +22,35 @@ constexpr std::string_view eol = "\r\n";
 // Lines per block of OBJ text; the blocks are made side by side and written in order.
 constexpr std::size_t block_lines = std::size_t(1) << 15;
 
-// Appends to a block's text through a pointer: room(n) makes n more bytes writable at the end.
+// Appends to a block's text through a small buffer: room(n) makes n (at most 256) more bytes
+// writable at the end, done() takes them; full buffers go to the text in one piece.
 struct text_appender {
     std::string& text;
+    char buffer[1024];
     std::size_t used = 0;
 
-    explicit text_appender(std::string& t) : text(t) {}
-    ~text_appender() { text.resize(used); }
+    // size_hint: the expected length of the text, reserved up front.
+    text_appender(std::string& t, std::size_t size_hint) : text(t) { text.reserve(size_hint); }
+    ~text_appender() { flush(); }
     text_appender(const text_appender&) = delete;
     text_appender& operator=(const text_appender&) = delete;
 
     char* room(std::size_t n)
     {
-        if (used + n > text.size())
-            text.resize(std::max({2 * text.size(), used + n, std::size_t(1) << 16}));
-        return text.data() + used;
+        if (used + n > sizeof buffer)
+            flush();
+        return buffer + used;
     }
-    void done(char* end) { used = static_cast<std::size_t>(end - text.data()); }
+    void done(char* end) { used = static_cast<std::size_t>(end - buffer); }
+    void flush()
+    {
+        text.append(buffer, used);
+        used = 0;
+    }
     void add(std::string_view piece)
     {
-        char* p = room(piece.size());
-        std::memcpy(p, piece.data(), piece.size());
-        done(p + piece.size());
+        flush();
+        text.append(piece);
     }
 };
 
@@ -113,7 +120,11 @@ void add_face_lines(text_appender& out, const obj_part& part, face_run_start sta
     }
 }
 
-using text_block = std::function<void(text_appender&)>;
+// One block of the text: what it appends, and about how long it gets (reserved up front).
+struct text_block {
+    std::size_t size_hint;
+    std::function<void(text_appender&)> make;
+};
 
 // Blocks of at most block_lines lines of the "keyword x y ..." lines of values.
 template <std::size_t n>
@@ -122,7 +133,8 @@ void add_number_blocks(std::vector<text_block>& blocks, std::string_view keyword
 {
     for (std::size_t begin = 0; begin < count; begin += block_lines) {
         const std::size_t end = std::min(count, begin + block_lines);
-        blocks.emplace_back([=](text_appender& out) { add_number_lines(out, keyword, values, numbers, begin, end); });
+        blocks.push_back({(end - begin) * (eol.size() + keyword.size() + numbers * 10),
+                          [=](text_appender& out) { add_number_lines(out, keyword, values, numbers, begin, end); }});
     }
 }
 
@@ -131,11 +143,11 @@ std::vector<text_block> obj_text_blocks(const obj_model& model, unsigned texcoor
 {
     static_assert(sizeof(vmath::t_vec3) == 3 * sizeof(float) && sizeof(model.texcoords[0]) == 3 * sizeof(float));
     std::vector<text_block> blocks;
-    blocks.emplace_back([&model](text_appender& out) {
-        out.add("# tarvane obj exporter");
-        if (!model.material_library.empty())
-            out.add(fmt::format("{}mtllib {}", eol, model.material_library));
-    });
+    blocks.push_back({0, [&model](text_appender& out) {
+                          out.add("# tarvane obj exporter");
+                          if (!model.material_library.empty())
+                              out.add(fmt::format("{}mtllib {}", eol, model.material_library));
+                      }});
     add_number_blocks(blocks, "v", reinterpret_cast<const float(*)[3]>(model.positions.data()),
                       model.positions.size(), 3);
     add_number_blocks(blocks, "vt", reinterpret_cast<const float(*)[3]>(model.texcoords.data()),
@@ -162,18 +174,18 @@ std::vector<text_block> obj_text_blocks(const obj_model& model, unsigned texcoor
         std::size_t end;
     };
     std::vector<face_run> runs;
-    std::size_t run_lines = 0;
+    std::size_t run_lines = 0, run_bytes = 0;
     auto end_block = [&] {
         if (runs.empty())
             return;
-        blocks.emplace_back([runs = std::move(runs)](text_appender& out) {
-            for (const face_run& run : runs) {
-                out.add(run.head);
-                add_face_lines(out, *run.part, run.start, run.end);
-            }
-        });
+        blocks.push_back({run_bytes, [runs = std::move(runs)](text_appender& out) {
+                              for (const face_run& run : runs) {
+                                  out.add(run.head);
+                                  add_face_lines(out, *run.part, run.start, run.end);
+                              }
+                          }});
         runs.clear();
-        run_lines = 0;
+        run_lines = run_bytes = 0;
     };
     for (const auto& group : groups) {
         std::string head = fmt::format("{}g {}", eol, group.front()->group);
@@ -188,9 +200,11 @@ std::vector<text_block> obj_text_blocks(const obj_model& model, unsigned texcoor
                 runs.push_back({std::move(head), part, start, end});
                 head.clear();
                 run_lines += end - start.polygon + 1;
+                run_bytes += runs.back().head.size() + (end - start.polygon) * 8;
                 for (; start.polygon < end; ++start.polygon) {
                     const exchange_polygon& poly = part->polygons[start.polygon];
                     start.corner += poly.vertex_count;
+                    run_bytes += poly.vertex_count * 24;
                     if (is_face(poly))
                         start.smoothing = poly.smoothing_group;
                 }
@@ -200,7 +214,7 @@ std::vector<text_block> obj_text_blocks(const obj_model& model, unsigned texcoor
         }
     }
     end_block();
-    blocks.emplace_back([](text_appender& out) { out.add(eol); });
+    blocks.push_back({0, [](text_appender& out) { out.add(eol); }});
     return blocks;
 }
 
@@ -213,8 +227,8 @@ bool write_obj_text(const obj_model& model, unsigned texcoord_numbers, unsigned 
     return utils::write_blocks_in_order(
         blocks.size(), threads,
         [&](std::size_t i, std::string& text) {
-            text_appender out(text);
-            blocks[i](out);
+            text_appender out(text, blocks[i].size_hint);
+            blocks[i].make(out);
         },
         sink);
 }
