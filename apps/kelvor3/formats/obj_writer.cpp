@@ -6,6 +6,7 @@
 #include "utils/replace_file.hpp"
 #include "vmath/vmath.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -43,6 +44,15 @@ std::string material_of(const exchange_mesh& m, int ao_format, obj_writer_state&
             return "vertex_ao_W";
     }
     return {};
+}
+
+// Makes room for n more entries, growing the capacity at least twofold, so that many small objects
+// do not copy the whole list once each.
+template <class T>
+void make_room(std::vector<T>& list, std::size_t n)
+{
+    if (list.capacity() - list.size() < n)
+        list.reserve(std::max(list.size() + n, 2 * list.capacity()));
 }
 
 std::vector<std::uint32_t> offset_indices(const std::uint32_t* indices, std::uint32_t count, std::uint32_t base)
@@ -123,7 +133,7 @@ void obj_writer_write(const exchange_mesh* mesh)
 
     // Positions, in world space.
     const auto position_base = static_cast<std::uint32_t>(model.positions.size());
-    model.positions.reserve(model.positions.size() + m.position_count);
+    make_room(model.positions, m.position_count);
     for (std::uint32_t i = 0; i < m.position_count; ++i)
         model.positions.push_back(vmath::quat_transform(t.rotation, m.positions[i]) + t.translation);
     std::vector<std::uint32_t> positions = offset_indices(m.position_indices, m.corner_count, position_base);
@@ -132,7 +142,7 @@ void obj_writer_write(const exchange_mesh* mesh)
     std::vector<std::uint32_t> normals;
     if (m.normal_count != 0) {
         const auto normal_base = static_cast<std::uint32_t>(model.normals.size());
-        model.normals.reserve(model.normals.size() + m.normal_count);
+        make_room(model.normals, m.normal_count);
         for (std::uint32_t i = 0; i < m.normal_count; ++i)
             model.normals.push_back(vmath::quat_transform(t.rotation, m.normals[i]));
         normals = offset_indices(m.normal_indices, m.corner_count, normal_base);
@@ -143,6 +153,7 @@ void obj_writer_write(const exchange_mesh* mesh)
     const auto texcoord_base = static_cast<std::uint32_t>(model.texcoords.size());
     const bool has_uvs = m.uv_count != 0;
     const bool has_ao = m.ao_count != 0;
+    make_room(model.texcoords, std::max(m.uv_count, m.ao_count));
     if (has_uvs && (!has_ao || s.ao_format == vertex_color)) {
         for (std::uint32_t i = 0; i < m.uv_count; ++i)
             model.texcoords.push_back({m.uvs[i][0], m.uvs[i][1], 0.0f});
