@@ -22,8 +22,8 @@ constexpr std::string_view eol = "\r\n";
 // Lines per block of OBJ text; the blocks are made side by side and written in order.
 constexpr std::size_t block_lines = std::size_t(1) << 15;
 
-// Appends to a block's text through a small buffer: room(n) makes n (at most 256) more bytes
-// writable at the end, done() takes them; full buffers go to the text in one piece.
+// Appends to a block's text through a small buffer: room(n) makes n (at most the buffer's size)
+// more bytes writable, done() takes what was written; full buffers go to the text in one piece.
 struct text_appender {
     std::string& text;
     char buffer[1024];
