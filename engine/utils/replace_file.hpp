@@ -13,4 +13,32 @@ namespace utils {
 // Returns true when path now holds exactly the bytes; on false no stray file remains.
 bool replace_file(const std::string& path, std::string_view bytes);
 
+// The same replacement with the content handed over piece by piece, for content too large to
+// hold whole: the pieces go to the new file beside path as they come, and commit() flushes it
+// and renames it over path. A replacement that fails or is never committed removes its file and
+// leaves path untouched.
+class file_replacement {
+public:
+    // Creates the new file beside path; ok() tells whether that worked.
+    explicit file_replacement(const std::string& path);
+    ~file_replacement();
+    file_replacement(const file_replacement&) = delete;
+    file_replacement& operator=(const file_replacement&) = delete;
+
+    // Whether every step so far succeeded.
+    bool ok() const { return fd >= 0; }
+    // Appends bytes to the new file; false (and the file removed) when it cannot be written.
+    bool append(std::string_view bytes);
+    // Flushes the new file to disk and renames it over path. True when path now holds exactly the
+    // appended bytes; a second call returns false.
+    bool commit();
+
+private:
+    void discard();
+
+    std::string path;
+    std::string temp;
+    int fd = -1;
+};
+
 } // namespace utils

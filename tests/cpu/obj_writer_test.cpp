@@ -1,5 +1,6 @@
 #include "kelvor3/formats/obj_writer.hpp"
 
+#include "kelvor3/formats/obj_text.hpp"
 #include "kelvor3/formats/obj_reader.hpp"
 #include "support/temp_dir.hpp"
 #include "support/writer_fixtures.hpp"
@@ -7,6 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <boost/filesystem.hpp>
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+#include <random>
 
 #include <map>
 #include <string>
@@ -78,6 +86,113 @@ std::vector<std::array<float, 3>> texcoords_of(const std::string& path, const st
             for (std::uint32_t t : part.texcoord_indices)
                 out.push_back(model.texcoords[t]);
     return out;
+}
+
+// The OBJ text as the writer has always printed it, line after line through fmt's "{:g}".
+std::string reference_text(const obj_model& model, unsigned texcoord_numbers)
+{
+    std::string t = "# tarvane obj exporter";
+    auto o = std::back_inserter(t);
+    if (!model.material_library.empty())
+        fmt::format_to(o, "\r\nmtllib {}", model.material_library);
+    for (const vmath::t_vec3& p : model.positions)
+        fmt::format_to(o, "\r\nv {:g} {:g} {:g}", p.x, p.y, p.z);
+    for (const auto& tc : model.texcoords)
+        if (texcoord_numbers == 3)
+            fmt::format_to(o, "\r\nvt {:g} {:g} {:g}", tc[0], tc[1], tc[2]);
+        else
+            fmt::format_to(o, "\r\nvt {:g} {:g}", tc[0], tc[1]);
+    for (const vmath::t_vec3& n : model.normals)
+        fmt::format_to(o, "\r\nvn {:g} {:g} {:g}", n.x, n.y, n.z);
+    std::vector<std::string> groups;
+    for (const obj_part& part : model.parts)
+        if (std::find(groups.begin(), groups.end(), part.group) == groups.end())
+            groups.push_back(part.group);
+    for (const std::string& group : groups) {
+        fmt::format_to(o, "\r\ng {}", group);
+        for (const obj_part& part : model.parts) {
+            if (part.group != group)
+                continue;
+            if (!part.material.empty())
+                fmt::format_to(o, "\r\nusemtl {}", part.material);
+            const bool tex = !part.texcoord_indices.empty(), nrm = !part.normal_indices.empty();
+            std::int32_t smoothing = -1;
+            std::size_t corner = 0;
+            for (const exchange_polygon& poly : part.polygons) {
+                if (poly.vertex_count < 3) {
+                    corner += poly.vertex_count;
+                    continue;
+                }
+                if (poly.smoothing_group != smoothing) {
+                    smoothing = poly.smoothing_group;
+                    if (smoothing == 0)
+                        t += "\r\ns off";
+                    else
+                        fmt::format_to(o, "\r\ns {}", smoothing);
+                }
+                t += "\r\nf";
+                for (std::uint32_t k = 0; k < poly.vertex_count; ++k, ++corner) {
+                    fmt::format_to(o, " {}", part.position_indices[corner] + 1);
+                    if (tex || nrm)
+                        t += '/';
+                    if (tex)
+                        fmt::format_to(o, "{}", part.texcoord_indices[corner] + 1);
+                    if (nrm)
+                        fmt::format_to(o, "/{}", part.normal_indices[corner] + 1);
+                }
+            }
+        }
+    }
+    return t + "\r\n";
+}
+
+// A model of every shape the text takes: vertex lists of 70,000 entries; a part of 100,000
+// polygons, lines among them and smoothing changing in runs and polygon by polygon; a second
+// part of its group without texcoords; an empty part; 3,000 small parts over 1,000 groups.
+obj_model large_model()
+{
+    obj_model model;
+    model.material_library = "large.mtl";
+    std::mt19937 random(3);
+    std::uniform_int_distribution<std::uint32_t> bits;
+    std::uniform_real_distribution<float> coordinate(-200.0f, 200.0f);
+    auto number = [&](std::uint32_t i) {
+        if (i % 11 != 0)
+            return coordinate(random);
+        const std::uint32_t b = bits(random) & 0xbfffffff; // finite, from tiny to huge
+        float f = 0;
+        std::memcpy(&f, &b, sizeof f);
+        return f;
+    };
+    const std::uint32_t vertices = 70000;
+    for (std::uint32_t i = 0; i < vertices; ++i) {
+        model.positions.push_back({number(i), number(i + 1), i % 13 == 0 ? -0.0f : number(i + 2)});
+        model.texcoords.push_back({number(i), number(i), number(i)});
+        model.normals.push_back({number(i), number(i), number(i)});
+    }
+
+    auto fill = [&](const obj_part& part, std::uint32_t polygons, bool tex, bool nrm, auto smoothing_of) {
+        for (std::uint32_t i = 0; i < polygons; ++i) {
+            const std::uint32_t n = i % 9 == 4 ? 2 : 3 + i % 3; // lines among the faces
+            part.polygons.push_back({n, smoothing_of(i)});
+            for (std::uint32_t k = 0; k < n; ++k) {
+                part.position_indices.push_back(bits(random) % vertices);
+                if (tex)
+                    part.texcoord_indices.push_back(bits(random) % vertices);
+                if (nrm)
+                    part.normal_indices.push_back(bits(random) % vertices);
+            }
+        }
+    };
+    fill(find_or_add_part(model, "big one", "m.png"), 100000, true, true, [](std::uint32_t i) {
+        return std::int32_t(i % 997 < 20 ? i % 3 : (i / 5000) % 4); // 0 is "s off"
+    });
+    find_or_add_part(model, "empty", "");
+    for (std::uint32_t i = 0; i < 3000; ++i)
+        fill(find_or_add_part(model, "small " + std::to_string(i % 1000), i % 2 ? "" : "x.png"), 1 + i % 4,
+             i % 1000 % 3 != 0, i % 1000 % 5 != 0, [](std::uint32_t) { return 1; });
+    fill(find_or_add_part(model, "big one", ""), 40000, false, true, [](std::uint32_t i) { return std::int32_t(i / 3); });
+    return model;
 }
 
 } // namespace
@@ -225,6 +340,28 @@ TEST(obj_writer, objects_of_one_name_keep_all_faces)
                     d->uvs.empty() ? std::array<float, 2>{0, 0} : d->uvs[d->uv_indices[k]];
                 EXPECT_EQ(o.uvs[corner], uv) << corner;
             }
+    }
+}
+
+// However the text is cut into blocks and whatever the threads, it is the text the writer has always
+// printed, byte for byte.
+TEST(obj_writer, text_is_the_same_on_any_threads)
+{
+    const obj_model model = large_model();
+    for (unsigned numbers : {2u, 3u}) {
+        const std::string want = reference_text(model, numbers);
+        for (unsigned threads : {1u, 3u, 8u}) {
+            SCOPED_TRACE(testing::Message() << numbers << " texcoord numbers, " << threads << " threads");
+            std::string got;
+            ASSERT_TRUE(write_obj_text(model, numbers, threads, [&](std::string_view text) {
+                got += text;
+                return true;
+            }));
+            const auto differ = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+            ASSERT_TRUE(got == want) << "sizes " << got.size() << " and " << want.size() << ", first difference at byte "
+                                     << (differ.first - got.begin()) << ": "
+                                     << got.substr(std::size_t(differ.first - got.begin()) - 100, 200) << "\nwanted: " << want.substr(std::size_t(differ.first - got.begin()) - 100, 200);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "utils/replace_file.hpp"
 
 #include "support/temp_dir.hpp"
+#include "support/writer_fixtures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,46 @@ TEST(replace_file, failures_leave_the_target_and_no_stray_file)
     EXPECT_FALSE(utils::replace_file(folder, "x"));
     EXPECT_EQ(test_support::read_file(folder + "/inside.txt"), "kept");
     EXPECT_EQ(entries_in(dir.path()), 1u);
+}
+
+// Content handed over in pieces lands whole on commit; a replacement that fails (here the file
+// outgrows what the process may write) or is never committed leaves the target and no stray file.
+TEST(replace_file, pieces_land_whole_or_not_at_all)
+{
+    test_support::temp_dir dir;
+    const std::string path = dir.file("out.txt");
+    ASSERT_TRUE(test_support::write_file(path, "good"));
+
+    {
+        utils::file_replacement file(path);
+        ASSERT_TRUE(file.ok());
+        ASSERT_TRUE(file.append("never "));
+        ASSERT_TRUE(file.append("committed"));
+    }
+    EXPECT_EQ(test_support::read_file(path), "good");
+    EXPECT_EQ(entries_in(dir.path()), 1u);
+
+    EXPECT_TRUE(test_support::run_with_file_size_limit(4096, [&] {
+        utils::file_replacement file(path);
+        const std::string piece(1000, 'x');
+        bool appended = true;
+        for (int i = 0; i < 10 && appended; ++i)
+            appended = file.append(piece);
+        return file.ok() == appended && !appended && !file.commit();
+    }));
+    EXPECT_EQ(test_support::read_file(path), "good");
+    EXPECT_EQ(entries_in(dir.path()), 1u);
+
+    utils::file_replacement file(path);
+    ASSERT_TRUE(file.append("one, "));
+    ASSERT_TRUE(file.append(""));
+    ASSERT_TRUE(file.append("two"));
+    ASSERT_TRUE(file.commit());
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(test_support::read_file(path), "one, two");
+    EXPECT_EQ(entries_in(dir.path()), 1u);
+
+    EXPECT_FALSE(utils::file_replacement(dir.file("missing/out.txt")).ok());
 }
 
 }  // namespace

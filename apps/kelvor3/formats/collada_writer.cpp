@@ -1,12 +1,14 @@
 #include "kelvor3/formats/collada_writer.hpp"
 
 #include "kelvor3/formats/exchange_check.hpp"
+#include "kelvor3/formats/number_text.hpp"
 
 #include "utils/replace_file.hpp"
 #include "vmath/vmath.hpp"
 
 #include <cstdint>
 #include <ctime>
+#include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -120,6 +122,26 @@ std::string dae_escape_name(const std::string& name)
 
 using out_it = std::back_insert_iterator<std::string>;
 
+// Appends the values as "{:g}" writes them, a blank between two.
+void add_numbers(std::string& t, std::initializer_list<float> values)
+{
+    char text[general_text_max];
+    for (const float* v = values.begin(); v != values.end(); ++v) {
+        if (v != values.begin())
+            t += ' ';
+        t.append(text, write_general(text, *v));
+    }
+}
+
+// Appends value in decimal and a blank.
+void add_index(std::string& t, std::uint32_t value)
+{
+    char text[11];
+    char* end = write_decimal(text, value);
+    *end++ = ' ';
+    t.append(text, end);
+}
+
 void write_source(std::string& t, const std::string& n, const char* suffix, unsigned elements,
                   unsigned stride, const char* params, auto&& element_line)
 {
@@ -128,7 +150,7 @@ void write_source(std::string& t, const std::string& n, const char* suffix, unsi
     fmt::format_to(o, "<float_array id=\"{}{}-array\" count=\"{}\">\n", n, suffix,
                    static_cast<unsigned long long>(elements) * stride);
     for (unsigned i = 0; i < elements; ++i) {
-        element_line(o, i);
+        element_line(i);
         t += '\n';
     }
     t += "</float_array>\n<technique_common>\n";
@@ -189,25 +211,27 @@ void dae_writer_write(const exchange_mesh* mesh)
 
     fmt::format_to(o, "<geometry id=\"{0}-lib\" name=\"{0}Mesh\">\n<mesh>\n", n);
 
-    write_source(t, n, "-POSITION", m.position_count, 3, "XYZ", [&](out_it& w, unsigned i) {
+    write_source(t, n, "-POSITION", m.position_count, 3, "XYZ", [&](unsigned i) {
         const vmath::t_vec3& p = m.positions[i];
-        fmt::format_to(w, "{:g} {:g} {:g}", p.x, p.y, p.z);
+        add_numbers(t, {p.x, p.y, p.z});
     });
     if (has_normals)
-        write_source(t, n, "-NORMAL", m.normal_count, 3, "XYZ", [&](out_it& w, unsigned i) {
+        write_source(t, n, "-NORMAL", m.normal_count, 3, "XYZ", [&](unsigned i) {
             const vmath::t_vec3& p = m.normals[i];
-            fmt::format_to(w, "{:g} {:g} {:g}", p.x, p.y, p.z);
+            add_numbers(t, {p.x, p.y, p.z});
         });
     if (ao_as_uv)
-        write_source(t, n, "-UV0", m.ao_count, 2, "ST",
-                     [&](out_it& w, unsigned i) { fmt::format_to(w, "{:g} 0", m.ao[i]); });
-    else if (has_uvs)
-        write_source(t, n, "-UV0", m.uv_count, 2, "ST", [&](out_it& w, unsigned i) {
-            fmt::format_to(w, "{:g} {:g}", m.uvs[i][0], m.uvs[i][1]);
+        write_source(t, n, "-UV0", m.ao_count, 2, "ST", [&](unsigned i) {
+            add_numbers(t, {m.ao[i]});
+            t += " 0";
         });
+    else if (has_uvs)
+        write_source(t, n, "-UV0", m.uv_count, 2, "ST",
+                     [&](unsigned i) { add_numbers(t, {m.uvs[i][0], m.uvs[i][1]}); });
     if (ao_as_color)
-        write_source(t, n, "-VERTEX_COLOR0", m.ao_count, 4, "RGBA", [&](out_it& w, unsigned i) {
-            fmt::format_to(w, "{0:g} {0:g} {0:g} 1", m.ao[i]);
+        write_source(t, n, "-VERTEX_COLOR0", m.ao_count, 4, "RGBA", [&](unsigned i) {
+            add_numbers(t, {m.ao[i], m.ao[i], m.ao[i]});
+            t += " 1";
         });
 
     fmt::format_to(o, "<vertices id=\"{0}-VERTEX\">\n<input semantic=\"POSITION\" source=\"#{0}-POSITION\"/>\n</vertices>\n", n);
@@ -232,7 +256,7 @@ void dae_writer_write(const exchange_mesh* mesh)
     t += "<vcount>";
     for (unsigned i = 0; i < m.polygon_count; ++i)
         if (is_face(m.polygons[i]))
-            fmt::format_to(o, "{} ", m.polygons[i].vertex_count);
+            add_index(t, m.polygons[i].vertex_count);
     t += "</vcount>\n<p>";
     const unsigned* uv0 = ao_as_uv ? m.ao_indices : m.uv_indices;
     std::uint64_t corner = 0;
@@ -244,13 +268,13 @@ void dae_writer_write(const exchange_mesh* mesh)
         }
         for (; corner < end && corner < m.corner_count; ++corner) {
             const auto c = static_cast<unsigned>(corner);
-            fmt::format_to(o, "{} ", m.position_indices[c]);
+            add_index(t, m.position_indices[c]);
             if (has_normals)
-                fmt::format_to(o, "{} ", m.normal_indices[c]);
+                add_index(t, m.normal_indices[c]);
             if (write_uv0)
-                fmt::format_to(o, "{} ", uv0[c]);
+                add_index(t, uv0[c]);
             if (ao_as_color)
-                fmt::format_to(o, "{} ", m.ao_indices[c]);
+                add_index(t, m.ao_indices[c]);
         }
     }
     t += "</p>\n</polylist>\n</mesh>\n</geometry>\n";

@@ -1,15 +1,15 @@
 #include "kelvor3/formats/obj_writer.hpp"
 
-#include "kelvor3/formats/exchange_check.hpp"
+#include "kelvor3/formats/obj_text.hpp"
 
+#include "utils/machine.hpp"
 #include "utils/replace_file.hpp"
 #include "vmath/vmath.hpp"
 
+#include <algorithm>
 #include <iterator>
 #include <memory>
-#include <sstream>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include <fmt/format.h>
@@ -44,6 +44,15 @@ std::string material_of(const exchange_mesh& m, int ao_format, obj_writer_state&
             return "vertex_ao_W";
     }
     return {};
+}
+
+// Makes room for n more entries, growing the capacity at least twofold, so that many small objects
+// do not copy the whole list once each.
+template <class T>
+void make_room(std::vector<T>& list, std::size_t n)
+{
+    if (list.capacity() - list.size() < n)
+        list.reserve(std::max(list.size() + n, 2 * list.capacity()));
 }
 
 std::vector<std::uint32_t> offset_indices(const std::uint32_t* indices, std::uint32_t count, std::uint32_t base)
@@ -124,7 +133,7 @@ void obj_writer_write(const exchange_mesh* mesh)
 
     // Positions, in world space.
     const auto position_base = static_cast<std::uint32_t>(model.positions.size());
-    model.positions.reserve(model.positions.size() + m.position_count);
+    make_room(model.positions, m.position_count);
     for (std::uint32_t i = 0; i < m.position_count; ++i)
         model.positions.push_back(vmath::quat_transform(t.rotation, m.positions[i]) + t.translation);
     std::vector<std::uint32_t> positions = offset_indices(m.position_indices, m.corner_count, position_base);
@@ -133,7 +142,7 @@ void obj_writer_write(const exchange_mesh* mesh)
     std::vector<std::uint32_t> normals;
     if (m.normal_count != 0) {
         const auto normal_base = static_cast<std::uint32_t>(model.normals.size());
-        model.normals.reserve(model.normals.size() + m.normal_count);
+        make_room(model.normals, m.normal_count);
         for (std::uint32_t i = 0; i < m.normal_count; ++i)
             model.normals.push_back(vmath::quat_transform(t.rotation, m.normals[i]));
         normals = offset_indices(m.normal_indices, m.corner_count, normal_base);
@@ -144,6 +153,7 @@ void obj_writer_write(const exchange_mesh* mesh)
     const auto texcoord_base = static_cast<std::uint32_t>(model.texcoords.size());
     const bool has_uvs = m.uv_count != 0;
     const bool has_ao = m.ao_count != 0;
+    make_room(model.texcoords, std::max(m.uv_count, m.ao_count));
     if (has_uvs && (!has_ao || s.ao_format == vertex_color)) {
         for (std::uint32_t i = 0; i < m.uv_count; ++i)
             model.texcoords.push_back({m.uvs[i][0], m.uvs[i][1], 0.0f});
@@ -167,88 +177,6 @@ void obj_writer_write(const exchange_mesh* mesh)
     }
 
     add_to_part(model, part, std::move(positions), std::move(texcoords), std::move(normals), m);
-}
-
-void write_obj_text(std::ostream& out, const obj_model& model, unsigned texcoord_numbers)
-{
-    fmt::memory_buffer buf;
-    auto o = std::back_inserter(buf);
-    auto flush = [&](bool force) {
-        if (force || buf.size() > (1u << 16)) {
-            out.write(buf.data(), static_cast<std::streamsize>(buf.size()));
-            buf.clear();
-        }
-    };
-
-    fmt::format_to(o, "# tarvane obj exporter");
-    if (!model.material_library.empty())
-        fmt::format_to(o, "{}mtllib {}", eol, model.material_library);
-    for (const vmath::t_vec3& p : model.positions) {
-        fmt::format_to(o, "{}v {:g} {:g} {:g}", eol, p.x, p.y, p.z);
-        flush(false);
-    }
-    for (const auto& tc : model.texcoords) {
-        if (texcoord_numbers == 3)
-            fmt::format_to(o, "{}vt {:g} {:g} {:g}", eol, tc[0], tc[1], tc[2]);
-        else
-            fmt::format_to(o, "{}vt {:g} {:g}", eol, tc[0], tc[1]);
-        flush(false);
-    }
-    for (const vmath::t_vec3& n : model.normals) {
-        fmt::format_to(o, "{}vn {:g} {:g} {:g}", eol, n.x, n.y, n.z);
-        flush(false);
-    }
-
-    // Each group once, in the order the table first meets it, with all its parts under it.
-    std::vector<std::vector<const obj_part*>> groups;
-    std::unordered_map<std::string_view, std::size_t> group_slot;
-    for (const obj_part& part : model.parts) {
-        auto [it, added] = group_slot.try_emplace(part.group, groups.size());
-        if (added)
-            groups.emplace_back();
-        groups[it->second].push_back(&part);
-    }
-
-    for (const auto& group : groups) {
-        fmt::format_to(o, "{}g {}", eol, group.front()->group);
-        for (const obj_part* part : group) {
-            if (!part->material.empty())
-                fmt::format_to(o, "{}usemtl {}", eol, part->material);
-            const bool tex = !part->texcoord_indices.empty();
-            const bool nrm = !part->normal_indices.empty();
-            std::int32_t smoothing = -1;
-            std::size_t corner = 0;
-            for (const exchange_polygon& poly : part->polygons) {
-                if (!is_face(poly)) {
-                    corner += poly.vertex_count; // points and lines are no faces: not written
-                    continue;
-                }
-                if (poly.smoothing_group != smoothing) {
-                    smoothing = poly.smoothing_group;
-                    if (smoothing == 0)
-                        fmt::format_to(o, "{}s off", eol);
-                    else
-                        fmt::format_to(o, "{}s {}", eol, smoothing);
-                }
-                fmt::format_to(o, "{}f", eol);
-                for (std::uint32_t k = 0; k < poly.vertex_count; ++k, ++corner) {
-                    const std::uint32_t p = part->position_indices[corner] + 1;
-                    if (tex && nrm)
-                        fmt::format_to(o, " {}/{}/{}", p, part->texcoord_indices[corner] + 1,
-                                       part->normal_indices[corner] + 1);
-                    else if (tex)
-                        fmt::format_to(o, " {}/{}", p, part->texcoord_indices[corner] + 1);
-                    else if (nrm)
-                        fmt::format_to(o, " {}//{}", p, part->normal_indices[corner] + 1);
-                    else
-                        fmt::format_to(o, " {}", p);
-                }
-                flush(false);
-            }
-        }
-    }
-    fmt::format_to(o, "{}", eol);
-    flush(true);
 }
 
 std::string path_file_name(const std::string& path)
@@ -286,13 +214,14 @@ bool obj_writer_close()
     for (const std::string& name : s->texture_names)
         fmt::format_to(std::back_inserter(library), "newmtl {1}{0}Kd 1 1 1{0}map_Kd {1}{0}", eol, name);
 
-    std::ostringstream text;
-    write_obj_text(text, s->model, s->ao_format == w_texcoord ? 3 : 2);
-
     // The library first, so a written model never names a library that is not there.
     if (!utils::replace_file(library_path, library))
         return false;
-    return utils::replace_file(s->path, text.view());
+    utils::file_replacement file(s->path);
+    return file.ok() &&
+           write_obj_text(s->model, s->ao_format == w_texcoord ? 3 : 2, utils::usable_processors(),
+                          [&](std::string_view text) { return file.append(text); }) &&
+           file.commit();
 }
 
 } // namespace kelvor3

@@ -3,11 +3,9 @@
 // Wavefront OBJ writer module with its ".mtl" material library. Objects are gathered in world
 // space into an obj_model; nothing reaches the disk before obj_writer_close.
 
-#include <ostream>
 #include <string>
 
 #include "kelvor3/formats/exchange_mesh.hpp"
-#include "kelvor3/formats/obj_model.hpp"
 
 namespace kelvor3 {
 
@@ -26,10 +24,6 @@ void obj_writer_write(const exchange_mesh* mesh);
 // existing one. Returns true when both files were written; false when no model was open or a
 // file could not be written.
 bool obj_writer_close();
-
-// Writes model as OBJ text (lines end in CR LF, the first line is the exporter's header with no
-// line end of its own). texcoord_numbers is 2 or 3: the numbers per "vt" line.
-void write_obj_text(std::ostream& out, const obj_model& model, unsigned texcoord_numbers);
 
 // path with everything after the last '.' of its file name replaced by extension, or with '.'
 // and extension appended when the file name has no '.'. A '.' in a folder name is not an
