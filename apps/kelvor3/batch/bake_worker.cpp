@@ -1,6 +1,7 @@
 #include "kelvor3/batch/bake_worker.hpp"
 
 #include <GL/glcorearb.h>
+#include <unistd.h>
 
 #include <boost/exception/diagnostic_information.hpp>
 
@@ -8,7 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <stdexcept>
+#include <string_view>
 #include <type_traits>
 #include <unordered_map>
 
@@ -18,13 +21,14 @@
 #include "kelvor3/ostrel/vertex_grid.hpp"
 #include "logging/log.hpp"
 #include "shader/program_cache.hpp"
+#include "utils/shared_memory.hpp"
 #include "wnd_system/gl_context.hpp"
 
 namespace kelvor3 {
 
 namespace {
 
-// Appends plain values and arrays to a message.
+// Appends plain values to a message.
 struct writer {
     std::string bytes;
 
@@ -34,16 +38,64 @@ struct writer {
         static_assert(std::is_trivially_copyable_v<T>);
         bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
     }
+};
+
+// Arrays in a set-up start at multiples of this, so a reader may use them where they lie.
+constexpr std::size_t array_alignment = 16;
+
+std::size_t aligned(std::size_t at)
+{
+    return (at + array_alignment - 1) / array_alignment * array_alignment;
+}
+
+// Lays a set-up out: with no destination it only counts the bytes, then it writes them into a
+// block of that size. Arrays are their byte count, then their bytes from the next aligned offset.
+struct setup_writer {
+    char* to = nullptr;  // null: count only
+    std::size_t end = 0;
+    std::size_t at = 0;
+
+    // Where size more bytes go; throws when they would not fit (the scene changed between the passes).
+    char* claim(std::size_t size)
+    {
+        char* where = to ? to + at : nullptr;
+        if (to && end - at < size)
+            throw std::runtime_error("the scene changed while its worker set-up was written");
+        at += size;
+        return where;
+    }
+    template <class T>
+    void put(const T& value)
+    {
+        static_assert(std::is_trivially_copyable_v<T>);
+        if (char* where = claim(sizeof value))
+            std::memcpy(where, &value, sizeof value);
+    }
     void put_array(const void* data, std::size_t size)
     {
         put(std::uint64_t(size));
-        bytes.append(static_cast<const char*>(data), size);
+        claim(aligned(at) - at);
+        if (char* where = claim(size); where && size)
+            std::memcpy(where, data, size);
+    }
+    // The whole contents of buffer as an array, read back from the current context straight
+    // into the set-up.
+    void put_buffer(const gl::buffer& buffer, unsigned target)
+    {
+        gl::glBindBuffer(target, buffer.name);
+        GLint64 size = 0;
+        gl::glGetBufferParameteri64v(target, GL_BUFFER_SIZE, &size);
+        put(std::uint64_t(size));
+        claim(aligned(at) - at);
+        if (char* where = claim(static_cast<std::size_t>(size)); where && size > 0)
+            gl::glGetBufferSubData(target, 0, static_cast<GLsizeiptr>(size), where);
+        gl::glBindBuffer(target, 0);
     }
 };
 
-// Reads them back in the same order; any read past the end marks the message as broken.
+// Reads values back in the order they were put; any read past the end marks the bytes as broken.
 struct reader {
-    const std::string& bytes;
+    std::string_view bytes;
     std::size_t at = 0;
     bool broken = false;
 
@@ -60,42 +112,30 @@ struct reader {
         at += sizeof value;
         return value;
     }
-    // The next array as `count` elements of T.
+    // The next array of a set-up as elements of T, where they lie in bytes (which start aligned).
     template <class T>
-    std::vector<T> get_array()
+    std::span<const T> get_array()
     {
+        static_assert(alignof(T) <= array_alignment);
         const std::uint64_t size = get<std::uint64_t>();
-        if (broken || size % sizeof(T) != 0 || bytes.size() - at < size) {
+        const std::size_t start = aligned(at);
+        if (broken || size % sizeof(T) != 0 || start > bytes.size() || bytes.size() - start < size) {
             broken = true;
             return {};
         }
-        std::vector<T> values(static_cast<std::size_t>(size / sizeof(T)));
-        if (size)
-            std::memcpy(values.data(), bytes.data() + at, static_cast<std::size_t>(size));
-        at += static_cast<std::size_t>(size);
-        return values;
+        at = start + static_cast<std::size_t>(size);
+        return {reinterpret_cast<const T*>(bytes.data() + start), static_cast<std::size_t>(size / sizeof(T))};
     }
 };
-
-template <class T>
-std::vector<T> read_buffer(const gl::buffer& buffer, unsigned target)
-{
-    gl::glBindBuffer(target, buffer.name);
-    GLint size = 0;
-    gl::glGetBufferParameteriv(target, GL_BUFFER_SIZE, &size);
-    std::vector<T> values(static_cast<std::size_t>(size) / sizeof(T));
-    if (!values.empty())
-        gl::glGetBufferSubData(target, 0, static_cast<GLsizeiptr>(values.size() * sizeof(T)), values.data());
-    gl::glBindBuffer(target, 0);
-    return values;
-}
 
 // The worker's scene, rebuilt from the set-up: the same buffer sets and objects in the same order.
 void read_scene(reader& in, scene& s)
 {
     const auto file_count = in.get<std::uint32_t>();
-    std::vector<std::vector<scene_file::vertex>> vertices(file_count);
-    std::vector<std::vector<std::uint32_t>> indices(file_count);
+    if (in.broken || file_count > in.bytes.size())
+        throw std::runtime_error("broken worker set-up");
+    std::vector<std::span<const scene_file::vertex>> vertices(file_count);
+    std::vector<std::span<const std::uint32_t>> indices(file_count);
     for (std::uint32_t f = 0; f < file_count && !in.broken; ++f) {
         vertices[f] = in.get_array<scene_file::vertex>();
         indices[f] = in.get_array<std::uint32_t>();
@@ -119,10 +159,10 @@ void read_scene(reader& in, scene& s)
             b = in.get<float>();
         part.has_uvs = in.get<std::uint8_t>() != 0;
         part.vertex_count = in.get<std::uint32_t>();
-        const std::vector<vmath::t_vec4> input = in.get_array<vmath::t_vec4>();
+        const std::span<const vmath::t_vec4> input = in.get_array<vmath::t_vec4>();
         if (!input.empty()) {
-            part.generator_input = std::make_unique<vmath::t_vec4[]>(input.size());
-            std::memcpy(part.generator_input.get(), input.data(), input.size() * sizeof(vmath::t_vec4));
+            part.generator_input = std::make_unique_for_overwrite<vmath::t_vec4[]>(input.size());
+            std::memcpy(part.generator_input.get(), input.data(), input.size_bytes());
         }
         if (file >= 0 && static_cast<std::uint32_t>(file) < file_count)
             parts[static_cast<std::size_t>(file)].push_back(std::move(part));
@@ -194,24 +234,25 @@ bool decode_task(const std::string& bytes, bake_task& task)
     return !in.broken && in.at == bytes.size();
 }
 
-std::string encode_setup(const scene& s, const bake_request& request, unsigned rasteriser_threads)
+namespace {
+
+// The set-up through out, in the order serve_bakes reads it.
+void put_setup(setup_writer& out, const scene& s, const bake_request& request, unsigned rasteriser_threads)
 {
-    writer out;
     out.put(request);
     out.put(std::uint32_t(rasteriser_threads));
     std::unordered_map<unsigned, std::int32_t> file_of_array;
     out.put(std::uint32_t(s.files.size()));
     for (std::size_t f = 0; f < s.files.size(); ++f) {
         const scene_file& file = s.files[f];
-        std::vector<scene_file::vertex> vertices;
-        std::vector<std::uint32_t> indices;
         if (file.vertex_array.name) {
             file_of_array[file.vertex_array.name] = static_cast<std::int32_t>(f);
-            vertices = read_buffer<scene_file::vertex>(file.vertex_buffer, GL_ARRAY_BUFFER);
-            indices = read_buffer<std::uint32_t>(file.index_buffer, GL_ELEMENT_ARRAY_BUFFER);
+            out.put_buffer(file.vertex_buffer, GL_ARRAY_BUFFER);
+            out.put_buffer(file.index_buffer, GL_ELEMENT_ARRAY_BUFFER);
+        } else {
+            out.put_array(nullptr, 0);
+            out.put_array(nullptr, 0);
         }
-        out.put_array(vertices.data(), vertices.size() * sizeof(scene_file::vertex));
-        out.put_array(indices.data(), indices.size() * sizeof(std::uint32_t));
     }
     out.put(std::uint32_t(s.objects.size()));
     for (const scene_object& object : s.objects) {
@@ -233,7 +274,18 @@ std::string encode_setup(const scene& s, const bake_request& request, unsigned r
         out.put_array(part.generator_input.get(),
                       part.generator_input ? std::size_t(part.vertex_count) * sizeof(vmath::t_vec4) : 0);
     }
-    return std::move(out.bytes);
+}
+
+} // namespace
+
+utils::shared_memory encode_setup(const scene& s, const bake_request& request, unsigned rasteriser_threads)
+{
+    setup_writer count;
+    put_setup(count, s, request, rasteriser_threads);
+    utils::shared_memory block = utils::shared_memory::create(count.at);
+    setup_writer out{block.data(), block.size()};
+    put_setup(out, s, request, rasteriser_threads);
+    return block;
 }
 
 std::vector<float> answer_values(const std::string& bytes)
@@ -263,9 +315,12 @@ int serve_bakes(int fd, const std::string& cache_path)
     logging::mask = 0;
 
     message_kind kind{};
-    std::string bytes;
-    if (!receive_message(fd, kind, bytes) || kind != message_kind::setup)
+    int setup_fd = -1;
+    if (!receive_descriptor(fd, kind, setup_fd) || kind != message_kind::setup) {
+        if (setup_fd >= 0)
+            ::close(setup_fd);
         return 0;  // not needed
+    }
 
     std::unique_ptr<wnd_system::headless_gl_context> context;
     std::unique_ptr<shader::program_cache> cache;
@@ -273,9 +328,15 @@ int serve_bakes(int fd, const std::string& cache_path)
     std::unique_ptr<scene> baked;
     bake_request request;
     try {
-        reader in{bytes};
+        if (setup_fd < 0)
+            throw std::runtime_error("the worker set-up came without its shared memory");
+        // Read where it lies; unmapped as soon as the scene is made.
+        const utils::shared_memory setup = utils::shared_memory::map_read_only(setup_fd);
+        reader in{setup.view()};
         request = in.get<bake_request>();
         limit_rasteriser_threads(in.get<std::uint32_t>());
+        if (in.broken)
+            throw std::runtime_error("broken worker set-up");
         context = std::make_unique<wnd_system::headless_gl_context>();
         gl::glDepthFunc(GL_LESS);
         gl::glEnable(GL_DEPTH_TEST);
@@ -285,7 +346,6 @@ int serve_bakes(int fd, const std::string& cache_path)
         shaders = std::make_unique<ostrel::shader_set>(*cache);
         baked = std::make_unique<scene>("");
         read_scene(in, *baked);
-        std::string().swap(bytes);
     } catch (...) {
         send_text(fd, message_kind::failure, boost::current_exception_diagnostic_information());
         return 1;
@@ -293,6 +353,7 @@ int serve_bakes(int fd, const std::string& cache_path)
     if (!send_message(fd, message_kind::ready, nullptr, 0))
         return 0;
 
+    std::string bytes;
     while (receive_message(fd, kind, bytes)) {
         bake_task task;
         if (kind != message_kind::task || !decode_task(bytes, task))

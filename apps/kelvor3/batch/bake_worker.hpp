@@ -8,6 +8,7 @@
 
 #include "kelvor3/batch/object_bake.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "utils/shared_memory.hpp"
 
 namespace kelvor3 {
 
@@ -30,9 +31,11 @@ bool decode_task(const std::string& bytes, bake_task& task);
 // same bytes), and each object's buffer set, draw range, bounds, sphere, UV bounds and per-vertex
 // input, in scene order; and how many rasteriser threads a worker's software renderer may start
 // (the workers share the processors, so each takes its part of them).
-std::string encode_setup(const scene& s, const bake_request& request, unsigned rasteriser_threads);
+// Written once into a block of shared memory that every worker maps: reads the buffers straight
+// into it. Throws std::system_error when the block cannot be made.
+utils::shared_memory encode_setup(const scene& s, const bake_request& request, unsigned rasteriser_threads);
 
-// A worker process's work: reads the set-up from fd, makes its own headless GL context, its
+// A worker process's work: maps the set-up whose descriptor comes through fd, makes its own headless GL context, its
 // generator programs (through the program cache at cache_path, which it reads and never writes)
 // and its scene, says it is ready, then answers each task with the task's values (answer_values)
 // or the failure's diagnostic text, until fd closes. Logs nothing. Returns the exit code.

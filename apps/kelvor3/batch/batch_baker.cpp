@@ -72,7 +72,16 @@ void batch_baker::use_workers(worker_pool& workers, const std::vector<planned_ba
         workers.start(0, {});
         return;
     }
-    workers.start(used, encode_setup(baked_scene, request, std::max(1u, available / used)));
+    utils::shared_memory setup;
+    try {
+        setup = encode_setup(baked_scene, request, std::max(1u, available / used));
+    } catch (const std::exception&) {
+        // No shared memory for the set-up: the bakes stay on this context.
+        workers.start(0, {});
+        return;
+    }
+    workers.start(used, setup);
+    setup = {};
     pool = &workers;
     used_workers = used;
     tasks.assign(baked_scene.objects.size(), {});

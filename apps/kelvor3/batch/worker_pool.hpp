@@ -1,8 +1,9 @@
 #pragma once
 // Worker processes of the batch run. They are forked before this process sets up any GL (so no
 // driver state is ever copied into a child), and each talks to the parent over a socket pair of
-// its own that nothing else can reach: the parent sends one set-up message, the worker says when
-// it is ready, then takes one task at a time and answers each. Tasks and answers are bytes.
+// its own that nothing else can reach: the parent sends one set-up message (the descriptor of a
+// shared memory block every worker maps), the worker says when it is ready, then takes one task
+// at a time and answers each. Tasks and answers are bytes.
 
 #include <sys/types.h>
 
@@ -12,6 +13,10 @@
 #include <map>
 #include <string>
 #include <vector>
+
+namespace utils {
+class shared_memory;
+}
 
 namespace kelvor3 {
 
@@ -28,6 +33,14 @@ bool send_message(int fd, message_kind kind, const void* data, std::size_t size)
 
 // Reads one whole message. False at the end of the stream, on an error or a malformed header.
 bool receive_message(int fd, message_kind& kind, std::string& data);
+
+// Writes a message of no bytes that carries a duplicate of the descriptor `passed`. False when
+// the other end is gone or passed is no open descriptor; never raises SIGPIPE.
+bool send_descriptor(int fd, message_kind kind, int passed);
+
+// Reads one message of no bytes and the descriptor it carries (close-on-exec; -1 when it carries
+// none). False at the end of the stream, on an error, a malformed header or a message with bytes.
+bool receive_descriptor(int fd, message_kind& kind, int& passed);
 
 // What a worker process runs, given its end of the socket; the result is its exit code. It must
 // send `ready` (or `failure`) after reading the set-up, then answer every task in turn until the
@@ -63,8 +76,9 @@ public:
     // Workers forked and not yet ended.
     unsigned size() const;
 
-    // Ends every worker beyond the first `used` and sends `setup` to those. Call once.
-    void start(unsigned used, const std::string& setup);
+    // Ends every worker beyond the first `used` and sends each of those the descriptor of
+    // `setup`, all at once; the caller may close it and unmap it on return. Call once.
+    void start(unsigned used, const utils::shared_memory& setup);
 
     // Queues a task; tasks are handed out in the order they were queued. Returns its number.
     unsigned submit(std::string task);
