@@ -45,12 +45,16 @@ std::atomic<int>* met = nullptr;
 // A stand-in worker: answers task "T" with set-up + ":" + T after a delay that makes later tasks
 // finish sooner; "fail..." fails, "crash..." kills the worker, "exit..." ends it quietly;
 // "meet..." first waits (up to 20 s) until three workers run one each.
-// A set-up "bad" fails the set-up.
+// A set-up "bad" fails the set-up. It counts the `prepare` messages before the set-up in its answers.
 int stand_in(int fd) {
   message_kind kind{};
   int setup_fd = -1;
-  if (!kelvor3::receive_descriptor(fd, kind, setup_fd) || kind != message_kind::setup) return 0;
-  const std::string setup(utils::shared_memory::map_read_only(setup_fd).view());
+  std::string prepared;
+  bool received = kelvor3::receive_descriptor(fd, kind, setup_fd);
+  for (; received && kind == message_kind::prepare; received = kelvor3::receive_descriptor(fd, kind, setup_fd))
+    prepared += "p";
+  if (!received || kind != message_kind::setup) return 0;
+  const std::string setup = prepared + std::string(utils::shared_memory::map_read_only(setup_fd).view());
   if (setup == "bad") {
     const std::string why = "no context here";
     kelvor3::send_message(fd, message_kind::failure, why.data(), why.size());
@@ -103,7 +107,7 @@ TEST(worker_pool, answers_come_back_to_their_tasks_in_any_finishing_order) {
   expect_no_children();
 }
 
-TEST(worker_pool, a_large_set_up_reaches_every_worker_whole) {
+TEST(worker_pool, a_large_set_up_reaches_every_prepared_worker_whole) {
   {
     std::string big(5'000'011, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 + i / 4099);
@@ -112,6 +116,7 @@ TEST(worker_pool, a_large_set_up_reaches_every_worker_whole) {
     met = new (shared) std::atomic<int>(0);
     {
       worker_pool pool(3, stand_in);
+      pool.prepare();
       pool.start(3, setup_of(big));  // the block is unmapped and closed before any worker maps it
       // Three tasks that meet: each runs on a worker of its own.
       std::vector<unsigned> ids;
@@ -119,7 +124,7 @@ TEST(worker_pool, a_large_set_up_reaches_every_worker_whole) {
       for (int i = 0; i < 3; ++i) {
         const task_outcome o = pool.wait(ids[i]);
         ASSERT_EQ(o.status, task_outcome::done) << i;
-        EXPECT_TRUE(o.bytes == big + ":meet" + std::to_string(7 + i)) << i << ": " << o.bytes.size() << " bytes";
+        EXPECT_TRUE(o.bytes == "p" + big + ":meet" + std::to_string(7 + i)) << i << ": " << o.bytes.size() << " bytes";
       }
     }
     EXPECT_EQ(met->load(), 3);
@@ -177,7 +182,7 @@ TEST(worker_pool, a_bake_worker_given_a_broken_set_up_is_left_out_with_its_reaso
   for (const std::string& bytes : set_ups) {
     SCOPED_TRACE(bytes.size());
     {
-      worker_pool pool(1, [](int fd) { return kelvor3::serve_bakes(fd, "/nonexistent/cache.bin"); });
+      worker_pool pool(1, [](int fd) { return kelvor3::serve_bakes(fd, "/nonexistent/cache.bin", 0); });
       pool.start(1, setup_of(bytes));
       EXPECT_EQ(pool.wait(pool.submit("x")).status, task_outcome::not_run);
       ASSERT_EQ(pool.start_failures().size(), 1u);

@@ -45,6 +45,11 @@ unsigned worker_count(unsigned processors, std::uint64_t available_bytes, std::u
     return static_cast<unsigned>(n);
 }
 
+unsigned rasteriser_threads(unsigned workers, unsigned used)
+{
+    return std::max(1u, workers / std::max(1u, used));
+}
+
 std::uint64_t worker_bytes(unsigned width, unsigned height, unsigned samples, unsigned depth_size)
 {
     const std::uint64_t texels = std::uint64_t(width) * height;
@@ -74,7 +79,11 @@ void batch_baker::use_workers(worker_pool& workers, const std::vector<planned_ba
     }
     utils::shared_memory setup;
     try {
-        setup = encode_setup(baked_scene, request, std::max(1u, available / used));
+        std::vector<bool> per_vertex(baked_scene.objects.size(), false);
+        for (const planned_bake& bake : plan)
+            if (bake.vertex && bake.object < per_vertex.size())
+                per_vertex[bake.object] = true;
+        setup = encode_setup(baked_scene, request, rasteriser_threads(available, used), per_vertex);
     } catch (const std::exception&) {
         // No shared memory for the set-up: the bakes stay on this context.
         workers.start(0, {});

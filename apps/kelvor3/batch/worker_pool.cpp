@@ -82,7 +82,7 @@ bool receive_message(int fd, message_kind& kind, std::string& data)
     message_header header{};
     if (!read_all(fd, &header, sizeof header))
         return false;
-    if (header.kind < 1 || header.kind > 5 || header.size > max_message)
+    if (header.kind < 1 || header.kind > 6 || header.size > max_message)
         return false;
     kind = static_cast<message_kind>(header.kind);
     data.resize(static_cast<std::size_t>(header.size));
@@ -146,7 +146,7 @@ bool receive_descriptor(int fd, message_kind& kind, int& passed)
     }
     const bool whole = n > 0 &&
                        read_all(fd, reinterpret_cast<char*>(&header) + n, sizeof header - static_cast<std::size_t>(n));
-    if (!whole || header.kind < 1 || header.kind > 5 || header.size != 0) {
+    if (!whole || header.kind < 1 || header.kind > 6 || header.size != 0) {
         if (passed >= 0)
             ::close(passed);
         passed = -1;
@@ -210,7 +210,7 @@ worker_pool::~worker_pool()
 {
     for (worker& w : workers)
         if (w.pid > 0)
-            end_worker(w, w.task >= 0);
+            end_worker(w, w.task >= 0 || !w.ready);
 }
 
 unsigned worker_pool::size() const
@@ -254,14 +254,25 @@ void worker_pool::end_worker(worker& w, bool kill_it)
     w.pid = -1;
 }
 
+void worker_pool::prepare()
+{
+    for (worker& w : workers)
+        if (w.pid > 0 && !send_message(w.fd, message_kind::prepare, nullptr, 0))
+            end_worker(w, true);
+}
+
 void worker_pool::start(unsigned used, const utils::shared_memory& setup)
 {
+    // Workers not needed may be busy preparing: all are killed first, so that they end side by side.
+    for (unsigned i = used; i < workers.size(); ++i)
+        if (workers[i].pid > 0)
+            ::kill(workers[i].pid, SIGKILL);
     for (unsigned i = 0; i < workers.size(); ++i) {
         worker& w = workers[i];
         if (w.pid <= 0)
             continue;
         if (i >= used || !send_descriptor(w.fd, message_kind::setup, setup.fd()))
-            end_worker(w, false);
+            end_worker(w, true);
     }
 }
 
