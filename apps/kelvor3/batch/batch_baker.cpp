@@ -84,6 +84,11 @@ unsigned worker_count(unsigned processors, std::uint64_t available_bytes, std::u
     return static_cast<unsigned>(n);
 }
 
+unsigned rasteriser_threads(unsigned workers, unsigned used)
+{
+    return std::max(1u, workers / std::max(1u, used));
+}
+
 std::uint64_t worker_bytes(unsigned width, unsigned height, unsigned samples, unsigned depth_size)
 {
     const std::uint64_t texels = std::uint64_t(width) * height;
@@ -116,7 +121,20 @@ void batch_baker::use_workers(worker_pool& workers, const std::vector<planned_ba
         workers.start(0, {});
         return;
     }
-    workers.start(used, encode_setup(baked_scene, request, std::max(1u, available / used)));
+    utils::shared_memory setup;
+    try {
+        std::vector<bool> per_vertex(baked_scene.objects.size(), false);
+        for (const planned_bake& bake : plan)
+            if (bake.vertex && bake.object < per_vertex.size())
+                per_vertex[bake.object] = true;
+        setup = encode_setup(baked_scene, request, rasteriser_threads(available, used), per_vertex);
+    } catch (const std::exception&) {
+        // No shared memory for the set-up: the bakes stay on this context.
+        workers.start(0, {});
+        return;
+    }
+    workers.start(used, setup);
+    setup = {};
     pool = &workers;
     used_workers = used;
     // Answers done ahead of the run wait in memory: a few hundred megabytes of them at most.

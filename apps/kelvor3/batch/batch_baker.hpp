@@ -47,6 +47,10 @@ unsigned share_limit(std::uint64_t scene_triangles, unsigned drawn_directions);
 // than fit into half of the available memory at worker_bytes each (unlimited when unknown).
 unsigned worker_count(unsigned processors, std::uint64_t available_bytes, std::uint64_t worker_bytes);
 
+// The rasteriser threads each of `used` workers baking may start when `workers` were forked,
+// one for each worker's share of the processors: their part of the workers forked, at least 1.
+unsigned rasteriser_threads(unsigned workers, unsigned used);
+
 // A rough upper bound of one worker's memory for textures of width x height with `samples`
 // samples and a depth map of depth_size squared, besides its copy of the scene.
 std::uint64_t worker_bytes(unsigned width, unsigned height, unsigned samples, unsigned depth_size);

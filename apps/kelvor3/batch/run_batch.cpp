@@ -192,7 +192,10 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
                          worker_bytes(width, height, samples, std::max({512u, width, height})));
         if (count > 1) {
             const std::string cache_path = folder + "/glsl_cache32.bin";
-            workers = std::make_unique<worker_pool>(count, [cache_path](int fd) { return serve_bakes(fd, cache_path); });
+            // Workers told to prepare make their context for the common case of all of them baking.
+            const unsigned threads = rasteriser_threads(count, count);
+            workers = std::make_unique<worker_pool>(
+                count, [cache_path, threads](int fd) { return serve_bakes(fd, cache_path, threads); });
         }
     }
 
@@ -209,6 +212,10 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
     kelvor3::scene scene((folder + "/").c_str());
     shader::program_cache cache(folder + "/glsl_cache32.bin");
     ostrel::shader_set shaders(cache);
+    // The workers make their contexts while this process loads the scene (its own context made
+    // first, without them in its way).
+    if (workers)
+        workers->prepare();
 
     for (const char* input : inputs) {
         const std::string path = input;

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "logging/log.hpp"
+#include "utils/shared_memory.hpp"
 
 namespace kelvor3 {
 
@@ -81,11 +82,78 @@ bool receive_message(int fd, message_kind& kind, std::string& data)
     message_header header{};
     if (!read_all(fd, &header, sizeof header))
         return false;
-    if (header.kind < 1 || header.kind > 5 || header.size > max_message)
+    if (header.kind < 1 || header.kind > 6 || header.size > max_message)
         return false;
     kind = static_cast<message_kind>(header.kind);
     data.resize(static_cast<std::size_t>(header.size));
     return header.size == 0 || read_all(fd, data.data(), data.size());
+}
+
+bool send_descriptor(int fd, message_kind kind, int passed)
+{
+    message_header header{static_cast<std::uint32_t>(kind), 0, 0};
+    iovec part{&header, sizeof header};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&message);
+    c->cmsg_level = SOL_SOCKET;
+    c->cmsg_type = SCM_RIGHTS;
+    c->cmsg_len = CMSG_LEN(sizeof(int));
+    std::memcpy(CMSG_DATA(c), &passed, sizeof(int));
+    for (;;) {
+        const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        // The descriptor went with the first byte; the rest of the header follows plainly.
+        return write_all(fd, reinterpret_cast<const char*>(&header) + n, sizeof header - static_cast<std::size_t>(n));
+    }
+}
+
+bool receive_descriptor(int fd, message_kind& kind, int& passed)
+{
+    passed = -1;
+    message_header header{};
+    iovec part{&header, sizeof header};
+    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))] = {};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t n;
+    do {
+        n = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
+    } while (n < 0 && errno == EINTR);
+    // Every descriptor that came is kept or closed, whatever else is wrong with the message.
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
+            continue;
+        const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        for (std::size_t i = 0; i < count; ++i) {
+            int received;
+            std::memcpy(&received, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
+            if (passed < 0)
+                passed = received;
+            else
+                ::close(received);
+        }
+    }
+    const bool whole = n > 0 &&
+                       read_all(fd, reinterpret_cast<char*>(&header) + n, sizeof header - static_cast<std::size_t>(n));
+    if (!whole || header.kind < 1 || header.kind > 6 || header.size != 0) {
+        if (passed >= 0)
+            ::close(passed);
+        passed = -1;
+        return false;
+    }
+    kind = static_cast<message_kind>(header.kind);
+    return true;
 }
 
 std::string exit_text(int status)
@@ -142,7 +210,7 @@ worker_pool::~worker_pool()
 {
     for (worker& w : workers)
         if (w.pid > 0)
-            end_worker(w, w.task >= 0);
+            end_worker(w, w.task >= 0 || !w.ready);
 }
 
 unsigned worker_pool::size() const
@@ -186,14 +254,25 @@ void worker_pool::end_worker(worker& w, bool kill_it)
     w.pid = -1;
 }
 
-void worker_pool::start(unsigned used, const std::string& setup)
+void worker_pool::prepare()
 {
+    for (worker& w : workers)
+        if (w.pid > 0 && !send_message(w.fd, message_kind::prepare, nullptr, 0))
+            end_worker(w, true);
+}
+
+void worker_pool::start(unsigned used, const utils::shared_memory& setup)
+{
+    // Workers not needed may be busy preparing: all are killed first, so that they end side by side.
+    for (unsigned i = used; i < workers.size(); ++i)
+        if (workers[i].pid > 0)
+            ::kill(workers[i].pid, SIGKILL);
     for (unsigned i = 0; i < workers.size(); ++i) {
         worker& w = workers[i];
         if (w.pid <= 0)
             continue;
-        if (i >= used || !send_message(w.fd, message_kind::setup, setup.data(), setup.size()))
-            end_worker(w, false);
+        if (i >= used || !send_descriptor(w.fd, message_kind::setup, setup.fd()))
+            end_worker(w, true);
     }
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // Worker processes of the batch run. They are forked before this process sets up any GL (so no
 // driver state is ever copied into a child), and each talks to the parent over a socket pair of
-// its own that nothing else can reach: the parent sends one set-up message, the worker says when
-// it is ready, then takes one task at a time and answers each. Tasks and answers are bytes.
+// its own that nothing else can reach: the parent may tell the workers to prepare while it loads,
+// then sends one set-up message (the descriptor of a shared memory block every worker maps), the
+// worker says when it is ready, then takes one task at a time and answers each. Tasks and answers
+// are bytes.
 
 #include <sys/types.h>
 
@@ -13,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace utils {
+class shared_memory;
+}
+
 namespace kelvor3 {
 
 enum class message_kind : std::uint32_t {
@@ -21,6 +27,7 @@ enum class message_kind : std::uint32_t {
     task = 3,     // parent to worker
     answer = 4,   // worker to parent: the task's result
     failure = 5,  // worker to parent: why the set-up or the task failed (text)
+    prepare = 6,  // parent to worker, at most once, before the set-up: make your GL now
 };
 
 // Writes one message (kind, length, bytes). False when the other end is gone; never raises SIGPIPE.
@@ -28,6 +35,14 @@ bool send_message(int fd, message_kind kind, const void* data, std::size_t size)
 
 // Reads one whole message. False at the end of the stream, on an error or a malformed header.
 bool receive_message(int fd, message_kind& kind, std::string& data);
+
+// Writes a message of no bytes that carries a duplicate of the descriptor `passed`. False when
+// the other end is gone or passed is no open descriptor; never raises SIGPIPE.
+bool send_descriptor(int fd, message_kind kind, int passed);
+
+// Reads one message of no bytes and the descriptor it carries (close-on-exec; -1 when it carries
+// none). False at the end of the stream, on an error, a malformed header or a message with bytes.
+bool receive_descriptor(int fd, message_kind& kind, int& passed);
 
 // What a worker process runs, given its end of the socket; the result is its exit code. It must
 // send `ready` (or `failure`) after reading the set-up, then answer every task in turn until the
@@ -53,8 +68,8 @@ public:
     // a worker writes to neither, and ends with _exit, so nothing of the parent's is flushed twice.
     worker_pool(unsigned count, worker_main main);
 
-    // Closes every socket, so idle workers end; kills workers still busy (or slow to end) and
-    // reaps every one of them.
+    // Closes every socket, so idle workers end; kills workers still starting or busy (or slow to
+    // end) and reaps every one of them.
     ~worker_pool();
 
     worker_pool(const worker_pool&) = delete;
@@ -63,8 +78,12 @@ public:
     // Workers forked and not yet ended.
     unsigned size() const;
 
-    // Ends every worker beyond the first `used` and sends `setup` to those. Call once.
-    void start(unsigned used, const std::string& setup);
+    // Sends `prepare` to every worker. Call at most once, before start.
+    void prepare();
+
+    // Ends (kills) every worker beyond the first `used` and sends each of those the descriptor of
+    // `setup`, all at once; the caller may close it and unmap it on return. Call once.
+    void start(unsigned used, const utils::shared_memory& setup);
 
     // Lets up to `tasks` tasks (at least two per worker) be handed out ahead of the lowest one not
     // yet waited for; their answers wait here until then, so this bounds the memory they hold.

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -146,7 +147,7 @@ struct scene_file {
 
     // Uploads vertices and indices and appends one object per part (moved in). Does
     // nothing when parts is empty. Throws on GL_OUT_OF_MEMORY.
-    void make_buffers(const std::vector<vertex>& vertices, const std::vector<std::uint32_t>& indices,
+    void make_buffers(std::span<const vertex> vertices, std::span<const std::uint32_t> indices,
                       std::vector<scene_part>& parts, std::vector<scene_object>& objects);
 };
 static_assert(sizeof(scene_file::vertex) == 32, "the vertex layout is fixed at 32 bytes");

@@ -184,14 +184,14 @@ scene_file::scene_file(const std::vector<vertex>& vertices, const std::vector<st
     object.first = vertex_array.name;
 }
 
-void scene_file::make_buffers(const std::vector<vertex>& vertices, const std::vector<std::uint32_t>& indices,
+void scene_file::make_buffers(std::span<const vertex> vertices, std::span<const std::uint32_t> indices,
                               std::vector<scene_part>& parts, std::vector<scene_object>& objects)
 {
     if (parts.empty())
         return;
-    upload(vertex_buffer, GL_ARRAY_BUFFER, vertices.data(), vertices.size() * sizeof(vertex));
+    upload(vertex_buffer, GL_ARRAY_BUFFER, vertices.data(), vertices.size_bytes());
     KELVOR_THROW_IF_OUT_OF_MEMORY();
-    upload(index_buffer, GL_ELEMENT_ARRAY_BUFFER, indices.data(), indices.size() * sizeof(std::uint32_t));
+    upload(index_buffer, GL_ELEMENT_ARRAY_BUFFER, indices.data(), indices.size_bytes());
     KELVOR_THROW_IF_OUT_OF_MEMORY();
     make_vertex_array(vertex_array, vertex_buffer, index_buffer);
 
