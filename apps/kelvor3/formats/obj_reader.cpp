@@ -14,6 +14,7 @@
 #include <memory>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -625,18 +626,56 @@ struct obj_reader_state
 
 std::unique_ptr<obj_reader_state> state;
 
+// Whether indices name every one of count elements, each first named after all elements before
+// it and none past the end: cutting the attribute down to what the part uses then changes nothing.
+bool uses_all_in_order(const std::vector<std::uint32_t>& indices, std::size_t count)
+{
+    std::size_t next = 0;
+    for (std::uint32_t index : indices) {
+        if (index == next)
+            ++next;
+        else if (index > next)
+            return false;
+    }
+    return next == count;
+}
+
+// One attribute of a record: its elements, their count and one index per corner.
+template <class Element>
+struct record_attribute
+{
+    const Element* elements = nullptr;
+    std::uint32_t count = 0;
+    const std::uint32_t* indices = nullptr;
+};
+
 // Cuts one attribute down to the elements the part uses, in first-use order. An index at or past
-// the element count takes the last element. Returns false (leaving both outputs empty) when the
-// part has no index list or the model has no elements to refer to.
+// the element count takes the last element. Returns false (leaving out empty) when the part has no
+// index list or the model has no elements to refer to. A part that uses every element in order
+// gets the model's own lists where the element type allows, and no copy.
 template <class Element, class Source, class Convert>
 bool compact_attribute(const std::vector<std::uint32_t>& source_indices, const std::vector<Source>& source,
                        index_map& map, std::vector<Element>& elements, std::vector<std::uint32_t>& indices,
-                       Convert convert)
+                       Convert convert, record_attribute<Element>& out)
 {
     elements.clear();
     indices.clear();
+    out = {};
     if (source_indices.empty() || source.empty())
         return false;
+    if (uses_all_in_order(source_indices, source.size())) {
+        if constexpr (std::is_same_v<Element, Source>) {
+            out.elements = source.data();
+        } else {
+            utils::reserve_large(elements, source.size());
+            for (const Source& element : source)
+                elements.push_back(convert(element));
+            out.elements = elements.data();
+        }
+        out.count = static_cast<std::uint32_t>(source.size());
+        out.indices = source_indices.data();
+        return true;
+    }
     // No more elements than either list holds.
     utils::reserve_large(elements, std::min(source.size(), source_indices.size()));
     utils::reserve_large(indices, source_indices.size());
@@ -654,6 +693,7 @@ bool compact_attribute(const std::vector<std::uint32_t>& source_indices, const s
         }
         indices[k] = map.slot[index];
     }
+    out = {elements.data(), static_cast<std::uint32_t>(elements.size()), indices.data()};
     return true;
 }
 
@@ -696,23 +736,27 @@ const exchange_mesh* obj_reader_next()
     mesh.name = part.group.c_str();
     mesh.texture = "";
 
-    compact_attribute(part.position_indices, s.model.positions, s.map, s.positions, s.position_indices, same);
-    mesh.positions = s.positions.data();
-    mesh.position_count = static_cast<std::uint32_t>(s.positions.size());
-    mesh.position_indices = s.position_indices.data();
+    record_attribute<vmath::t_vec3> positions;
+    compact_attribute(part.position_indices, s.model.positions, s.map, s.positions, s.position_indices, same,
+                      positions);
+    mesh.positions = positions.elements;
+    mesh.position_count = positions.count;
+    mesh.position_indices = positions.indices;
 
     // Optional lists that do not cover every corner are left out rather than handed on short.
+    record_attribute<vmath::t_vec3> normals;
     if (part.normal_indices.size() == corners &&
-        compact_attribute(part.normal_indices, s.model.normals, s.map, s.normals, s.normal_indices, same)) {
-        mesh.normals = s.normals.data();
-        mesh.normal_count = static_cast<std::uint32_t>(s.normals.size());
-        mesh.normal_indices = s.normal_indices.data();
+        compact_attribute(part.normal_indices, s.model.normals, s.map, s.normals, s.normal_indices, same, normals)) {
+        mesh.normals = normals.elements;
+        mesh.normal_count = normals.count;
+        mesh.normal_indices = normals.indices;
     }
+    record_attribute<std::array<float, 2>> uvs;
     if (part.texcoord_indices.size() == corners &&
-        compact_attribute(part.texcoord_indices, s.model.texcoords, s.map, s.uvs, s.uv_indices, drop_w)) {
-        mesh.uvs = reinterpret_cast<const float(*)[2]>(s.uvs.data());
-        mesh.uv_count = static_cast<std::uint32_t>(s.uvs.size());
-        mesh.uv_indices = s.uv_indices.data();
+        compact_attribute(part.texcoord_indices, s.model.texcoords, s.map, s.uvs, s.uv_indices, drop_w, uvs)) {
+        mesh.uvs = reinterpret_cast<const float(*)[2]>(uvs.elements);
+        mesh.uv_count = uvs.count;
+        mesh.uv_indices = uvs.indices;
     }
 
     mesh.corner_count = corners;
