@@ -224,6 +224,9 @@ struct element_counts
     std::size_t normals = 0;
 };
 
+// Corner lists of a piece are sized for this many corners per "f" line before they are filled.
+constexpr std::size_t expected_corners_per_face = 4;
+
 // Faces of one piece between two "g" lines (or the piece's ends), all going to one part.
 struct face_run
 {
@@ -244,6 +247,7 @@ struct text_piece
     bool may_hold_cr = false;
     element_counts counts; // the piece's own "v", "vt" and "vn" lines
     element_counts before; // those of the pieces before it
+    std::size_t faces = 0; // the piece's "f" lines
 
     std::vector<std::uint32_t> position_indices;
     std::vector<std::uint32_t> texcoord_indices;
@@ -271,6 +275,7 @@ void text_piece::count()
         case line_kind::position: ++counts.positions; break;
         case line_kind::texcoord: ++counts.texcoords; break;
         case line_kind::normal: ++counts.normals; break;
+        case line_kind::face: ++faces; break;
         default: break;
         }
     }
@@ -322,6 +327,10 @@ void text_piece::parse(obj_model& model)
 {
     element_counts seen = before;
     runs.emplace_back();
+    utils::reserve_large(position_indices, faces * expected_corners_per_face);
+    utils::reserve_large(texcoord_indices, faces * expected_corners_per_face);
+    utils::reserve_large(normal_indices, faces * expected_corners_per_face);
+    utils::reserve_large(polygons, faces);
     utils::substring left = text;
     utils::substring rest;
     while (left.size != 0) {
