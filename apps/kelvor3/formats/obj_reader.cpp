@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "utils/large_buffer.hpp"
+#include "utils/machine.hpp"
 #include "utils/mapped_file.hpp"
 #include "utils/substring.hpp"
 
@@ -557,11 +558,12 @@ std::vector<text_piece> cut_pieces(utils::substring text, unsigned count)
     return pieces;
 }
 
-// Pieces for a text of size bytes: one per few megabytes, at most one per processor.
+// Pieces for a text of size bytes: one per few megabytes, at most one per processor this
+// process may run on.
 unsigned automatic_piece_count(std::size_t size)
 {
     constexpr std::size_t bytes_per_piece = std::size_t(4) << 20;
-    const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t processors = utils::usable_processors();
     return static_cast<unsigned>(std::clamp<std::size_t>(size / bytes_per_piece, 1, std::min<std::size_t>(processors, 64)));
 }
 
