@@ -2,6 +2,9 @@
 // reader next to Debian's tinyobjloader on the same file, then the time to a loaded scene
 // (read, build and upload on a headless GL context).
 //
+// A second file holds a grid of quads that share no vertex, four "v", "vt" and "vn" lines each
+// (as models exported with unshared vertices are): reading it is all parsing and no welding.
+//
 //   bench_obj_load [grid_side]    (default 709: 708 x 708 quads as 1,002,528 triangles)
 
 #include <algorithm>
@@ -95,6 +98,41 @@ std::string generate_obj(int side)
     return text;
 }
 
+// A grid of (side - 1) x (side - 1) quads, each with four vertices of its own, as one group of
+// "f a/a/a b/b/b c/c/c d/d/d" faces.
+std::string generate_unshared_obj(int side)
+{
+    std::string text;
+    const std::size_t quads = std::size_t(side - 1) * (side - 1);
+    text.reserve(quads * 4 * 110);
+    text += "# generated grid of unshared quads\ng quads\n";
+    auto corners = [](int x, int y, auto emit) {
+        const int xs[4] = {x, x + 1, x + 1, x}, ys[4] = {y, y, y + 1, y + 1};
+        for (int k = 0; k < 4; ++k)
+            emit(xs[k], ys[k]);
+    };
+    for (int y = 0; y + 1 < side; ++y)
+        for (int x = 0; x + 1 < side; ++x)
+            corners(x, y, [&](int cx, int cy) {
+                text += fmt::format("v {:.6f} {:.6f} {:.6f}\n", cx * 0.01, cy * 0.01, 0.05 * ((cx * 7 + cy * 13) % 17) / 17.0);
+            });
+    for (int y = 0; y + 1 < side; ++y)
+        for (int x = 0; x + 1 < side; ++x)
+            corners(x, y, [&](int cx, int cy) {
+                text += fmt::format("vt {:.6f} {:.6f}\n", double(cx) / (side - 1), double(cy) / (side - 1));
+            });
+    for (int y = 0; y + 1 < side; ++y)
+        for (int x = 0; x + 1 < side; ++x)
+            corners(x, y, [&](int cx, int cy) {
+                text += fmt::format("vn {:.4f} {:.4f} {:.4f}\n", 0.1 * ((cx % 5) - 2), 0.1 * ((cy % 5) - 2), 0.95);
+            });
+    for (std::size_t q = 0; q < quads; ++q) {
+        const std::size_t a = 4 * q + 1;
+        text += fmt::format("f {0}/{0}/{0} {1}/{1}/{1} {2}/{2}/{2} {3}/{3}/{3}\n", a, a + 1, a + 2, a + 3);
+    }
+    return text;
+}
+
 std::uint64_t read_own(const std::string& path)
 {
     std::uint64_t triangles = 0;
@@ -123,33 +161,19 @@ std::uint64_t read_tinyobjloader(const std::string& path)
 }
 #endif
 
-} // namespace
-
-int main(int argc, char** argv)
+// Writes text to folder/name and reports the readers, the read and build, and the whole load on it.
+bool bench_file(const std::string& folder, const std::string& name, const std::string& text, const char* what)
 {
-    const int side = argc > 1 ? std::max(2, std::atoi(argv[1])) : 709;
-    // Freed memory stays with the process, so every run after the first finds a warm heap instead
-    // of paying fresh page faults, whichever contender ran before it.
-    mallopt(M_MMAP_THRESHOLD, 1 << 30);
-    mallopt(M_TRIM_THRESHOLD, -1);
-    char folder_template[] = "/tmp/kelvor-bench-XXXXXX";
-    if (!mkdtemp(folder_template)) {
-        std::perror("mkdtemp");
-        return 1;
-    }
-    const std::string folder = folder_template;
-    const std::string path = folder + "/grid.obj";
-
-    const std::string text = generate_obj(side);
+    const std::string path = folder + "/" + name;
     if (FILE* f = std::fopen(path.c_str(), "wb")) {
         std::fwrite(text.data(), 1, text.size(), f);
         std::fclose(f);
     } else {
         std::perror(path.c_str());
-        return 1;
+        return false;
     }
     const double megabytes = text.size() / 1e6;
-    std::printf("file: %s, %.1f MB, %d x %d grid\n", path.c_str(), megabytes, side, side);
+    std::printf("\nfile: %s, %.1f MB, %s\n", path.c_str(), megabytes, what);
 
     // The two readers take turns, so that a busy machine slows both alike.
     const int runs = 5;
@@ -200,7 +224,29 @@ int main(int argc, char** argv)
     }
 
     std::remove(path.c_str());
-    std::remove((folder + "/grid.obj.kelvor").c_str());
+    std::remove((path + ".kelvor").c_str());
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const int side = argc > 1 ? std::max(2, std::atoi(argv[1])) : 709;
+    // Freed memory stays with the process, so every run after the first finds a warm heap instead
+    // of paying fresh page faults, whichever contender ran before it.
+    mallopt(M_MMAP_THRESHOLD, 1 << 30);
+    mallopt(M_TRIM_THRESHOLD, -1);
+    char folder_template[] = "/tmp/kelvor-bench-XXXXXX";
+    if (!mkdtemp(folder_template)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string folder = folder_template;
+    const std::string grid = fmt::format("{} x {} grid of shared vertices", side, side);
+    const std::string unshared = fmt::format("{} x {} quads of unshared vertices", side - 1, side - 1);
+    const bool ok = bench_file(folder, "grid.obj", generate_obj(side), grid.c_str()) &&
+                    bench_file(folder, "unshared.obj", generate_unshared_obj(side), unshared.c_str());
     rmdir(folder.c_str());
-    return 0;
+    return ok ? 0 : 1;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -497,6 +498,71 @@ TEST(obj_reader, damaged_bytes_never_break_the_index_rule)
             text[at] = round % 3 == 0 ? char(random() & 0xff) : interesting[random() % (sizeof(interesting) - 1)];
         }
         read_checked(path, text, "round " + std::to_string(round));
+    }
+}
+
+// ---- Large files are parsed in pieces side by side --------------------------------------------
+
+// The whole model as bytes and names, so that two parses compare exactly (NaN positions included).
+std::string model_bytes(const obj_model& model)
+{
+    std::string out;
+    auto add = [&out](const auto& list) {
+        out += std::to_string(list.size()) + ":";
+        out.append(reinterpret_cast<const char*>(list.data()), list.size() * sizeof(list[0]));
+    };
+    add(model.positions);
+    add(model.texcoords);
+    add(model.normals);
+    for (const obj_part& part : model.parts) {
+        out += "|" + part.group + "|" + part.material + "|";
+        add(part.polygons);
+        add(part.position_indices);
+        add(part.texcoord_indices);
+        add(part.normal_indices);
+    }
+    return out;
+}
+
+// Cut into pieces at any line end, a text gives the model it gives read whole: relative indices
+// against the elements before them, groups left and re-entered, smoothing groups carried over,
+// faces before the "vt" or "vn" lines they name, short faces and damaged lines.
+TEST(obj_reader, pieces_read_as_the_whole_text)
+{
+    std::vector<std::string> texts = {
+        small_file,
+        std::string(four_positions) + "vn 0 0 1\ng a\nf 1//1 2//1 3//1\ng b\nf 1 2 3\ng a\nf 2//1 3//1 4//1\n"
+                                      "g c\nf 1//1 2//1 3//1\ng b\nf 1//1 2//1 3//1\ng c\nf 1 2\ng d\nf 1//1 2 3//1\n",
+        std::string(four_positions) + "g a\nf 1 2 3\ng b\nvt 0.5 0.5\nvt 0.25 0.75\nf 1/1 2/1 3/1\ng a\nf 2/2 3/2 4/2\n",
+        std::string(four_positions) + "s 5\n\n\nf 1 2 3\nf -1 -2 -3\ng\nf 1 2 3\ns off\nv 9 9 9\nf -1 -2 -3 -4\n"
+                                      "s 7\ng a\n\nf 1/-1/-1 2 3\nvt 1 1\nvn 1 0 0\nf 1/-1/-1 2/-1/-1 3/-1/-1\n",
+        "f 1 2 3\nf -1 -2 -3\nv 1 0 0\r\nv 2 0 0\rv 3 0 0\n\nf -3 -2 -1\ng x\ng y\nf 1 2\nf 1 2 3 1 2 3",
+        "g only\nvt 0 0\nf 1/1 2/1 3/1\n",
+        "",
+    };
+    // Damaged copies of the small file, as in the test above.
+    std::uint32_t seed = 777;
+    auto random = [&seed] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+    const char interesting[] = "/- +0129vtnfgs.e\r\n\t";
+    for (int round = 0; round < 60; ++round) {
+        std::string text = small_file;
+        for (int k = 1 + round % 4; k > 0; --k)
+            text[random() % text.size()] = interesting[random() % (sizeof(interesting) - 1)];
+        texts.push_back(text);
+    }
+    const std::size_t named_texts = 7;
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        const std::string& text = texts[t];
+        const std::string whole = model_bytes(parse_obj(text.data(), text.size(), 1));
+        // The texts above in every count of pieces up to one a line; the damaged ones in a few.
+        const auto lines = static_cast<unsigned>(std::count(text.begin(), text.end(), '\n'));
+        std::vector<unsigned> counts = {2, 3, 7, lines + 1};
+        if (t < named_texts)
+            for (unsigned pieces = 4; pieces <= lines + 2; ++pieces)
+                counts.push_back(pieces);
+        for (unsigned pieces : counts)
+            EXPECT_EQ(model_bytes(parse_obj(text.data(), text.size(), pieces)), whole)
+                << "text " << t << ", " << pieces << " pieces";
     }
 }
 

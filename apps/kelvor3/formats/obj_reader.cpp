@@ -8,12 +8,19 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <exception>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <thread>
+#include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
+#include "utils/large_buffer.hpp"
+#include "utils/machine.hpp"
 #include "utils/mapped_file.hpp"
 #include "utils/substring.hpp"
 
@@ -164,25 +171,38 @@ const char* find_slash(const char* p, const char* end)
 }
 
 // ---- Parsing ----------------------------------------------------------------------------------
+// Large texts are parsed in pieces side by side, each cut at a line end. A first pass counts each
+// piece's "v", "vt" and "vn" lines, so that every piece knows how many elements of each list come
+// before it: its elements go straight to their places in the model's lists and its face indices
+// resolve as they would reading the whole text in order. A piece records its faces in runs split
+// at "g" lines; joining the runs in file order then does what reading line by line does.
 
-struct obj_parser
+enum class line_kind { other, position, texcoord, normal, face, group, smoothing };
+
+// The kind of a line by its keyword; rest is what follows the keyword and its blanks.
+line_kind classify(utils::substring line, utils::substring& rest)
 {
-    obj_model model;
-    const obj_part* part = nullptr;
-    std::int32_t smoothing_group = -1;
-    bool missing_normals = false;
-    // Parts at least one of whose corners named a texture coordinate; the others have none.
-    std::unordered_set<const obj_part*> textured_parts;
+    rest = utils::trim_left(line);
+    utils::substring keyword = utils::next_token(rest);
+    if (keyword.size == 1) {
+        switch (keyword.begin[0]) {
+        case 'v': return line_kind::position;
+        case 'f': return line_kind::face;
+        case 'g': return line_kind::group;
+        case 's': return line_kind::smoothing;
+        default: return line_kind::other;
+        }
+    }
+    if (keyword.size == 2 && keyword.begin[0] == 'v') {
+        if (keyword.begin[1] == 'n')
+            return line_kind::normal;
+        if (keyword.begin[1] == 't')
+            return line_kind::texcoord;
+    }
+    return line_kind::other;
+}
 
-    void parse(utils::substring text);
-    void parse_line(utils::substring line);
-    void read_vec3(utils::substring rest, vmath::t_vec3& v);
-    void read_face(utils::substring rest);
-    void switch_part(utils::substring group);
-    void finish_part();
-};
-
-void obj_parser::read_vec3(utils::substring rest, vmath::t_vec3& v)
+void read_vec3(utils::substring rest, vmath::t_vec3& v)
 {
     const char* p = rest.begin;
     const char* end = rest.end();
@@ -190,21 +210,83 @@ void obj_parser::read_vec3(utils::substring rest, vmath::t_vec3& v)
     read_float(p, end, v.x) && read_float(p, end, v.y) && read_float(p, end, v.z);
 }
 
-void obj_parser::read_face(utils::substring rest)
+void read_uvw(utils::substring rest, std::array<float, 3>& uvw)
 {
-    const std::size_t position_count = model.positions.size();
-    const std::size_t texcoord_count = model.texcoords.size();
-    const std::size_t normal_count = model.normals.size();
+    const char* p = rest.begin;
+    const char* end = rest.end();
+    uvw = {0.0f, 0.0f, 0.0f};
+    read_float(p, end, uvw[0]) && read_float(p, end, uvw[1]) && read_float(p, end, uvw[2]);
+}
 
-    // Corners go straight onto the part's lists; a face that turns out too short is cut off again.
-    auto& positions = part->position_indices;
-    auto& texcoords = part->texcoord_indices;
-    auto& normals = part->normal_indices;
-    const std::size_t first_position = positions.size();
-    const std::size_t first_texcoord = texcoords.size();
-    const std::size_t first_normal = normals.size();
+struct element_counts
+{
+    std::size_t positions = 0;
+    std::size_t texcoords = 0;
+    std::size_t normals = 0;
+};
+
+// Corner lists of a piece are sized for this many corners per "f" line before they are filled.
+constexpr std::size_t expected_corners_per_face = 4;
+
+// Faces of one piece between two "g" lines (or the piece's ends), all going to one part.
+struct face_run
+{
+    bool starts_group = false;        // the run follows a "g" line of this piece
+    utils::substring group;           // that line's name
+    std::size_t texcoords_before = 0; // "vt" lines of the whole text before that "g" line
+    std::size_t polygon_end = 0;      // the run's kept polygons end here in the piece's list
+    std::size_t corner_end = 0;       // and its kept corners here
+    bool any_texcoord = false;        // a corner of a kept face names a texture coordinate
+    bool lacks_normal = false;        // a corner of some face, kept or not, names no normal
+};
+
+// What one piece of text holds besides its elements: kept faces as per-corner lists (a corner
+// without a normal or texture field holds 0 there) and polygons, split into runs.
+struct text_piece
+{
+    utils::substring text;
+    bool may_hold_cr = false;
+    element_counts counts; // the piece's own "v", "vt" and "vn" lines
+    element_counts before; // those of the pieces before it
+    std::size_t faces = 0; // the piece's "f" lines
+
+    std::vector<std::uint32_t> position_indices;
+    std::vector<std::uint32_t> texcoord_indices;
+    std::vector<std::uint32_t> normal_indices;
+    std::vector<exchange_polygon> polygons;
+    std::vector<face_run> runs;
+    // Polygons read before the piece's first "s" line take the smoothing group left by the pieces
+    // before; sets_smoothing says whether the piece has an "s" line, and smoothing is its last value.
+    std::size_t inherited_polygons = 0;
+    bool sets_smoothing = false;
+    std::int32_t smoothing = -1;
+    std::exception_ptr failure;
+
+    void count();
+    void parse(obj_model& model);
+    void read_face(utils::substring rest, const element_counts& seen);
+};
+
+void text_piece::count()
+{
+    utils::substring left = text;
+    utils::substring rest;
+    while (left.size != 0) {
+        switch (classify(cut_line(left, may_hold_cr), rest)) {
+        case line_kind::position: ++counts.positions; break;
+        case line_kind::texcoord: ++counts.texcoords; break;
+        case line_kind::normal: ++counts.normals; break;
+        case line_kind::face: ++faces; break;
+        default: break;
+        }
+    }
+}
+
+void text_piece::read_face(utils::substring rest, const element_counts& seen)
+{
+    const std::size_t first_corner = position_indices.size();
+    face_run& run = runs.back();
     bool any_texcoord = false;
-
     while (rest.size != 0) {
         utils::substring word = utils::next_token(rest);
         if (word.size == 0)
@@ -212,39 +294,137 @@ void obj_parser::read_face(utils::substring rest)
         const char* end = word.end();
         const char* slash1 = find_slash(word.begin, end);
         const char* position_end = slash1 ? slash1 : end;
-        positions.push_back(read_index(word.begin, position_end, position_count));
+        position_indices.push_back(read_index(word.begin, position_end, seen.positions));
 
         const char* texture_begin = slash1 ? slash1 + 1 : end;
         const char* slash2 = slash1 ? find_slash(texture_begin, end) : nullptr;
         const char* texture_end = slash2 ? slash2 : end;
         const bool texcoord_given = texture_begin != texture_end;
         any_texcoord = any_texcoord || texcoord_given;
-        texcoords.push_back(texcoord_given ? read_index(texture_begin, texture_end, texcoord_count) : 0);
+        texcoord_indices.push_back(texcoord_given ? read_index(texture_begin, texture_end, seen.texcoords) : 0);
 
-        if (!missing_normals) {
-            if (!slash2 || slash2 + 1 == end)
-                missing_normals = true;
-            else
-                normals.push_back(read_index(slash2 + 1, end, normal_count));
+        if (!slash2 || slash2 + 1 == end) {
+            run.lacks_normal = true;
+            normal_indices.push_back(0);
+        } else {
+            normal_indices.push_back(read_index(slash2 + 1, end, seen.normals));
         }
     }
 
-    const std::size_t corners = positions.size() - first_position;
+    const std::size_t corners = position_indices.size() - first_corner;
     if (corners >= 3 && corners <= UINT32_MAX) {
-        part->polygons.push_back({static_cast<std::uint32_t>(corners), smoothing_group});
-        if (any_texcoord)
-            textured_parts.insert(part);
+        polygons.push_back({static_cast<std::uint32_t>(corners), smoothing});
+        if (!sets_smoothing)
+            inherited_polygons = polygons.size();
+        run.any_texcoord = run.any_texcoord || any_texcoord;
     } else {
-        positions.resize(first_position);
-        texcoords.resize(first_texcoord);
-        normals.resize(first_normal);
+        position_indices.resize(first_corner);
+        texcoord_indices.resize(first_corner);
+        normal_indices.resize(first_corner);
     }
 }
 
-// Leaves the current part's optional lists either one entry per corner or empty.
-void obj_parser::finish_part()
+void text_piece::parse(obj_model& model)
 {
-    if (model.texcoords.empty()) {
+    element_counts seen = before;
+    runs.emplace_back();
+    utils::reserve_large(position_indices, faces * expected_corners_per_face);
+    utils::reserve_large(texcoord_indices, faces * expected_corners_per_face);
+    utils::reserve_large(normal_indices, faces * expected_corners_per_face);
+    utils::reserve_large(polygons, faces);
+    utils::substring left = text;
+    utils::substring rest;
+    while (left.size != 0) {
+        switch (classify(cut_line(left, may_hold_cr), rest)) {
+        case line_kind::position:
+            read_vec3(rest, model.positions[seen.positions++]);
+            break;
+        case line_kind::texcoord:
+            read_uvw(rest, model.texcoords[seen.texcoords++]);
+            break;
+        case line_kind::normal:
+            read_vec3(rest, model.normals[seen.normals++]);
+            break;
+        case line_kind::face:
+            read_face(rest, seen);
+            break;
+        case line_kind::group: {
+            face_run& last = runs.back();
+            last.polygon_end = polygons.size();
+            last.corner_end = position_indices.size();
+            face_run& run = runs.emplace_back();
+            run.starts_group = true;
+            run.group = rest;
+            run.texcoords_before = seen.texcoords;
+            break;
+        }
+        case line_kind::smoothing: {
+            std::uint32_t group = 0;
+            const char* p = rest.begin;
+            smoothing = read_uint(p, rest.end(), group) ? static_cast<std::int32_t>(group) : 0;
+            sets_smoothing = true;
+            break;
+        }
+        case line_kind::other:
+            break;
+        }
+    }
+    runs.back().polygon_end = polygons.size();
+    runs.back().corner_end = position_indices.size();
+}
+
+// Runs work on every piece, side by side when there is more than one, and rethrows the first
+// failure once all have finished.
+template <class Work>
+void for_each_piece(std::vector<text_piece>& pieces, Work work)
+{
+    auto guarded = [&work](text_piece& piece) {
+        try {
+            work(piece);
+        } catch (...) {
+            piece.failure = std::current_exception();
+        }
+    };
+    if (pieces.size() <= 1) {
+        for (text_piece& piece : pieces)
+            guarded(piece);
+    } else {
+        std::vector<std::thread> threads;
+        threads.reserve(pieces.size() - 1);
+        for (std::size_t i = 1; i < pieces.size(); ++i)
+            threads.emplace_back(guarded, std::ref(pieces[i]));
+        guarded(pieces[0]);
+        for (std::thread& t : threads)
+            t.join();
+    }
+    for (text_piece& piece : pieces)
+        if (piece.failure)
+            std::rethrow_exception(piece.failure);
+}
+
+// Joins the pieces' runs into the model's parts in file order.
+struct part_joiner
+{
+    explicit part_joiner(obj_model& m) : model(m) {}
+
+    obj_model& model;
+    const obj_part* part = nullptr;
+    bool missing_normals = false;
+    // Parts at least one of whose corners named a texture coordinate; the others have none.
+    std::unordered_set<const obj_part*> textured_parts;
+
+    void switch_part(const obj_part* next, std::size_t texcoords_before);
+    void finish_part(std::size_t texcoords_before);
+    void add_run(const text_piece& piece, const face_run& run, std::size_t polygon_begin, std::size_t corner_begin,
+                 std::int32_t inherited_smoothing);
+    void join(std::vector<text_piece>& pieces);
+};
+
+// Leaves the current part's optional lists either one entry per corner or empty; texcoords_before
+// is the count of "vt" lines read so far.
+void part_joiner::finish_part(std::size_t texcoords_before)
+{
+    if (texcoords_before == 0) {
         part->texcoord_indices.clear();
     } else if (part->texcoord_indices.size() < part->position_indices.size()) {
         // Faces given to this part before any "vt" line lost their texture indices when the part
@@ -256,61 +436,90 @@ void obj_parser::finish_part()
         part->normal_indices.clear();
 }
 
-void obj_parser::switch_part(utils::substring group)
+void part_joiner::switch_part(const obj_part* next, std::size_t texcoords_before)
 {
-    finish_part();
-    part = &find_or_add_part(model, std::string_view(group.begin, group.size), {});
+    finish_part(texcoords_before);
+    part = next;
     // A part left earlier without normals stays without them.
     missing_normals = part->normal_indices.size() != part->position_indices.size();
 }
 
-void obj_parser::parse_line(utils::substring line)
+template <class T>
+void append_range(std::vector<T>& to, const std::vector<T>& from, std::size_t begin, std::size_t end)
 {
-    utils::substring rest = utils::trim_left(line);
-    utils::substring keyword = utils::next_token(rest);
-    if (keyword.size == 1) {
-        switch (keyword.begin[0]) {
-        case 'v':
-            read_vec3(rest, model.positions.emplace_back());
-            return;
-        case 'f':
-            read_face(rest);
-            return;
-        case 'g':
-            switch_part(rest);
-            return;
-        case 's': {
-            std::uint32_t group = 0;
-            const char* p = rest.begin;
-            smoothing_group = read_uint(p, rest.end(), group) ? static_cast<std::int32_t>(group) : 0;
-            return;
-        }
-        default:
-            return;
-        }
-    }
-    if (keyword.size == 2 && keyword.begin[0] == 'v') {
-        if (keyword.begin[1] == 'n') {
-            read_vec3(rest, model.normals.emplace_back());
-        } else if (keyword.begin[1] == 't') {
-            auto& uvw = model.texcoords.emplace_back();
-            uvw = {0.0f, 0.0f, 0.0f};
-            const char* p = rest.begin;
-            const char* end = rest.end();
-            read_float(p, end, uvw[0]) && read_float(p, end, uvw[1]) && read_float(p, end, uvw[2]);
-        }
-    }
+    to.insert(to.end(), from.begin() + std::ptrdiff_t(begin), from.begin() + std::ptrdiff_t(end));
 }
 
-void obj_parser::parse(utils::substring text)
+void part_joiner::add_run(const text_piece& piece, const face_run& run, std::size_t polygon_begin,
+                          std::size_t corner_begin, std::int32_t inherited_smoothing)
 {
+    append_range(part->position_indices, piece.position_indices, corner_begin, run.corner_end);
+    append_range(part->texcoord_indices, piece.texcoord_indices, corner_begin, run.corner_end);
+    // Once a corner names no normal, the part keeps none; what it holds until left does not matter.
+    if (run.lacks_normal)
+        missing_normals = true;
+    if (!missing_normals)
+        append_range(part->normal_indices, piece.normal_indices, corner_begin, run.corner_end);
+    const std::size_t first = part->polygons.size();
+    append_range(part->polygons, piece.polygons, polygon_begin, run.polygon_end);
+    for (std::size_t i = polygon_begin; i < std::min(run.polygon_end, piece.inherited_polygons); ++i)
+        part->polygons[first + (i - polygon_begin)].smoothing_group = inherited_smoothing;
+    if (run.any_texcoord)
+        textured_parts.insert(part);
+}
+
+void part_joiner::join(std::vector<text_piece>& pieces)
+{
+    // The part of every run, parts made in order of first use; each part's lists are sized for
+    // all the runs it takes before any is added.
+    std::vector<const obj_part*> run_parts;
+    {
+        struct sizes
+        {
+            std::size_t corners = 0;
+            std::size_t polygons = 0;
+        };
+        std::unordered_map<const obj_part*, sizes> totals;
+        const obj_part* current = &find_or_add_part(model, "default", {});
+        for (const text_piece& piece : pieces) {
+            sizes before;
+            for (const face_run& run : piece.runs) {
+                if (run.starts_group)
+                    current = &find_or_add_part(model, std::string_view(run.group.begin, run.group.size), {});
+                run_parts.push_back(current);
+                sizes& total = totals[current];
+                total.corners += run.corner_end - before.corners;
+                total.polygons += run.polygon_end - before.polygons;
+                before = {run.corner_end, run.polygon_end};
+            }
+        }
+        for (const auto& [p, total] : totals) {
+            utils::reserve_large(p->position_indices, total.corners);
+            utils::reserve_large(p->texcoord_indices, total.corners);
+            utils::reserve_large(p->normal_indices, total.corners);
+            utils::reserve_large(p->polygons, total.polygons);
+        }
+    }
+
     part = &find_or_add_part(model, "default", {});
-    smoothing_group = -1;
     missing_normals = false;
-    const bool may_hold_cr = text.size != 0 && std::memchr(text.begin, '\r', text.size) != nullptr;
-    while (text.size != 0)
-        parse_line(cut_line(text, may_hold_cr));
-    finish_part();
+    std::int32_t smoothing = -1;
+    std::size_t run_index = 0;
+    for (const text_piece& piece : pieces) {
+        std::size_t polygon_begin = 0;
+        std::size_t corner_begin = 0;
+        for (const face_run& run : piece.runs) {
+            const obj_part* next = run_parts[run_index++];
+            if (run.starts_group)
+                switch_part(next, run.texcoords_before);
+            add_run(piece, run, polygon_begin, corner_begin, smoothing);
+            polygon_begin = run.polygon_end;
+            corner_begin = run.corner_end;
+        }
+        if (piece.sets_smoothing)
+            smoothing = piece.smoothing;
+    }
+    finish_part(model.texcoords.size());
     part = nullptr;
 
     // An object none of whose corners names a texture coordinate has none, even in a file
@@ -326,6 +535,66 @@ void obj_parser::parse(utils::substring text)
         it = it->polygons.empty() ? model.parts.erase(it) : std::next(it);
 }
 
+// Cuts text into at most count pieces of about equal size, each ending just after a line feed
+// (the last at the end of the text).
+std::vector<text_piece> cut_pieces(utils::substring text, unsigned count)
+{
+    std::vector<text_piece> pieces;
+    const char* begin = text.begin;
+    const char* const end = text.end();
+    for (unsigned i = 1; i <= count && begin < end; ++i) {
+        const char* stop = end;
+        if (i < count) {
+            const char* target = text.begin + std::size_t(text.size) * i / count;
+            if (target < begin)
+                target = begin;
+            const char* feed = static_cast<const char*>(std::memchr(target, '\n', std::size_t(end - target)));
+            stop = feed ? feed + 1 : end;
+        }
+        text_piece& piece = pieces.emplace_back();
+        piece.text = {begin, static_cast<unsigned>(stop - begin)};
+        begin = stop;
+    }
+    return pieces;
+}
+
+// Pieces for a text of size bytes: one per few megabytes, at most one per processor this
+// process may run on.
+unsigned automatic_piece_count(std::size_t size)
+{
+    constexpr std::size_t bytes_per_piece = std::size_t(4) << 20;
+    const std::size_t processors = utils::usable_processors();
+    return static_cast<unsigned>(std::clamp<std::size_t>(size / bytes_per_piece, 1, std::min<std::size_t>(processors, 64)));
+}
+
+obj_model parse_pieces(utils::substring text, unsigned piece_count)
+{
+    obj_model model;
+    std::vector<text_piece> pieces = cut_pieces(text, std::max(1u, piece_count));
+    for_each_piece(pieces, [](text_piece& piece) {
+        piece.may_hold_cr = std::memchr(piece.text.begin, '\r', piece.text.size) != nullptr;
+        piece.count();
+    });
+    element_counts total;
+    for (text_piece& piece : pieces) {
+        piece.before = total;
+        total.positions += piece.counts.positions;
+        total.texcoords += piece.counts.texcoords;
+        total.normals += piece.counts.normals;
+    }
+    utils::reserve_large(model.positions, total.positions);
+    model.positions.resize(total.positions);
+    utils::reserve_large(model.texcoords, total.texcoords);
+    model.texcoords.resize(total.texcoords);
+    utils::reserve_large(model.normals, total.normals);
+    model.normals.resize(total.normals);
+    for_each_piece(pieces, [&model](text_piece& piece) { piece.parse(model); });
+
+    part_joiner joiner{model};
+    joiner.join(pieces);
+    return model;
+}
+
 // ---- Module state -----------------------------------------------------------------------------
 
 // Maps source indices to output indices for one part at a time: an entry counts only when its
@@ -339,6 +608,8 @@ struct index_map
     void start(std::size_t element_count)
     {
         if (stamp.size() < element_count) {
+            utils::reserve_large(slot, element_count);
+            utils::reserve_large(stamp, element_count);
             slot.resize(element_count);
             stamp.resize(element_count, 0);
         }
@@ -366,19 +637,59 @@ struct obj_reader_state
 
 std::unique_ptr<obj_reader_state> state;
 
+// Whether indices name every one of count elements, each first named after all elements before
+// it and none past the end: cutting the attribute down to what the part uses then changes nothing.
+bool uses_all_in_order(const std::vector<std::uint32_t>& indices, std::size_t count)
+{
+    std::size_t next = 0;
+    for (std::uint32_t index : indices) {
+        if (index == next)
+            ++next;
+        else if (index > next)
+            return false;
+    }
+    return next == count;
+}
+
+// One attribute of a record: its elements, their count and one index per corner.
+template <class Element>
+struct record_attribute
+{
+    const Element* elements = nullptr;
+    std::uint32_t count = 0;
+    const std::uint32_t* indices = nullptr;
+};
+
 // Cuts one attribute down to the elements the part uses, in first-use order. An index at or past
-// the element count takes the last element. Returns false (leaving both outputs empty) when the
-// part has no index list or the model has no elements to refer to.
+// the element count takes the last element. Returns false (leaving out empty) when the part has no
+// index list or the model has no elements to refer to. A part that uses every element in order
+// gets the model's own lists where the element type allows, and no copy.
 template <class Element, class Source, class Convert>
 bool compact_attribute(const std::vector<std::uint32_t>& source_indices, const std::vector<Source>& source,
                        index_map& map, std::vector<Element>& elements, std::vector<std::uint32_t>& indices,
-                       Convert convert)
+                       Convert convert, record_attribute<Element>& out)
 {
     elements.clear();
     indices.clear();
+    out = {};
     if (source_indices.empty() || source.empty())
         return false;
-    elements.reserve(source_indices.size() / 3);
+    if (uses_all_in_order(source_indices, source.size())) {
+        if constexpr (std::is_same_v<Element, Source>) {
+            out.elements = source.data();
+        } else {
+            utils::reserve_large(elements, source.size());
+            for (const Source& element : source)
+                elements.push_back(convert(element));
+            out.elements = elements.data();
+        }
+        out.count = static_cast<std::uint32_t>(source.size());
+        out.indices = source_indices.data();
+        return true;
+    }
+    // No more elements than either list holds.
+    utils::reserve_large(elements, std::min(source.size(), source_indices.size()));
+    utils::reserve_large(indices, source_indices.size());
     indices.resize(source_indices.size());
     map.start(source.size());
     const std::uint32_t last = static_cast<std::uint32_t>(source.size() - 1);
@@ -393,6 +704,7 @@ bool compact_attribute(const std::vector<std::uint32_t>& source_indices, const s
         }
         indices[k] = map.slot[index];
     }
+    out = {elements.data(), static_cast<std::uint32_t>(elements.size()), indices.data()};
     return true;
 }
 
@@ -401,15 +713,13 @@ std::array<float, 2> drop_w(const std::array<float, 3>& uvw) { return {uvw[0], u
 
 } // namespace
 
-obj_model parse_obj(const char* text, std::size_t size)
+obj_model parse_obj(const char* text, std::size_t size, unsigned pieces)
 {
-    obj_parser parser;
     // Mapped files report 32-bit sizes; longer texts are read up to that limit.
     utils::substring whole{text, static_cast<unsigned>(std::min<std::size_t>(size, UINT_MAX))};
     if (!text)
         whole.size = 0;
-    parser.parse(whole);
-    return std::move(parser.model);
+    return parse_pieces(whole, pieces != 0 ? pieces : automatic_piece_count(whole.size));
 }
 
 void obj_reader_open(const char* path)
@@ -437,23 +747,27 @@ const exchange_mesh* obj_reader_next()
     mesh.name = part.group.c_str();
     mesh.texture = "";
 
-    compact_attribute(part.position_indices, s.model.positions, s.map, s.positions, s.position_indices, same);
-    mesh.positions = s.positions.data();
-    mesh.position_count = static_cast<std::uint32_t>(s.positions.size());
-    mesh.position_indices = s.position_indices.data();
+    record_attribute<vmath::t_vec3> positions;
+    compact_attribute(part.position_indices, s.model.positions, s.map, s.positions, s.position_indices, same,
+                      positions);
+    mesh.positions = positions.elements;
+    mesh.position_count = positions.count;
+    mesh.position_indices = positions.indices;
 
     // Optional lists that do not cover every corner are left out rather than handed on short.
+    record_attribute<vmath::t_vec3> normals;
     if (part.normal_indices.size() == corners &&
-        compact_attribute(part.normal_indices, s.model.normals, s.map, s.normals, s.normal_indices, same)) {
-        mesh.normals = s.normals.data();
-        mesh.normal_count = static_cast<std::uint32_t>(s.normals.size());
-        mesh.normal_indices = s.normal_indices.data();
+        compact_attribute(part.normal_indices, s.model.normals, s.map, s.normals, s.normal_indices, same, normals)) {
+        mesh.normals = normals.elements;
+        mesh.normal_count = normals.count;
+        mesh.normal_indices = normals.indices;
     }
+    record_attribute<std::array<float, 2>> uvs;
     if (part.texcoord_indices.size() == corners &&
-        compact_attribute(part.texcoord_indices, s.model.texcoords, s.map, s.uvs, s.uv_indices, drop_w)) {
-        mesh.uvs = reinterpret_cast<const float(*)[2]>(s.uvs.data());
-        mesh.uv_count = static_cast<std::uint32_t>(s.uvs.size());
-        mesh.uv_indices = s.uv_indices.data();
+        compact_attribute(part.texcoord_indices, s.model.texcoords, s.map, s.uvs, s.uv_indices, drop_w, uvs)) {
+        mesh.uvs = reinterpret_cast<const float(*)[2]>(uvs.elements);
+        mesh.uv_count = uvs.count;
+        mesh.uv_indices = uvs.indices;
     }
 
     mesh.corner_count = corners;

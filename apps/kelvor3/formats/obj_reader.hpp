@@ -24,7 +24,10 @@ const exchange_mesh* obj_reader_next();
 void obj_reader_close();
 
 // Parses size bytes of OBJ text (need not be NUL-terminated; text may be null when size is 0)
-// into a model whose parts all have faces, in the order the text introduces them.
-obj_model parse_obj(const char* text, std::size_t size);
+// into a model whose parts all have faces, in the order the text introduces them. Large texts
+// are parsed in pieces on several threads: pieces 0 picks their count from the size and the
+// processors, any other value asks for that many (cut at line ends, so fewer when lines are few).
+// The model is the same for any count.
+obj_model parse_obj(const char* text, std::size_t size, unsigned pieces = 0);
 
 } // namespace kelvor3

@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "utils/large_buffer.hpp"
+
 namespace kelvor3 {
 
 namespace {
@@ -56,6 +58,21 @@ t_vec3 polygon_normal(const part_geometry& g, std::size_t first, std::uint32_t c
     return unit_or_zero(nx, ny, nz);
 }
 
+// Whether no two of indices are equal; an index at or past count (never in a checked record)
+// counts as a repeat.
+bool all_distinct(const std::vector<std::uint32_t>& indices, std::size_t count)
+{
+    if (indices.size() > count)
+        return false;
+    std::vector<bool> seen(count, false);
+    for (std::uint32_t i : indices) {
+        if (i >= count || seen[i])
+            return false;
+        seen[i] = true;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------
@@ -97,7 +114,13 @@ std::size_t weld_map::mix(std::size_t h)
 
 void weld_map::grow()
 {
-    std::size_t size = table_.empty() ? 64 : table_.size() * 2;
+    rehash(table_.empty() ? 64 : table_.size() * 2);
+}
+
+void weld_map::rehash(std::size_t size)
+{
+    std::vector<std::uint32_t>().swap(table_);
+    utils::reserve_large(table_, size);
     table_.assign(size, empty);
     std::size_t mask = size - 1;
     for (std::uint32_t n = 0; n < keys_.size(); ++n) {
@@ -115,16 +138,12 @@ void weld_map::grow()
 
 void weld_map::reserve(std::size_t count)
 {
-    keys_.reserve(count);
+    utils::reserve_large(keys_, count);
     std::size_t size = 64;
     while (size < count * 2)
         size *= 2;
-    if (size > table_.size()) {
-        table_.clear();
-        // grow() doubles; start from half so that it lands on size.
-        table_.resize(size / 2, empty);
-        grow();
-    }
+    if (size > table_.size())
+        rehash(size);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -419,18 +438,28 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
     indices.clear();
 
     const std::size_t corners = g.position_indices.size();
-    g.corner_vertices.assign(corners, 0);
+    g.corner_vertices.clear();
+    utils::reserve_large(g.corner_vertices, corners);
+    g.corner_vertices.resize(corners, 0);
     const bool has_normals = !g.normals.empty() && g.normal_indices.size() == corners;
     const bool has_uvs = !g.uvs.empty() && g.uv_indices.size() == corners;
 
     // Weld. Keys are (position, normal-or-slot, uv); an absent uv is 0 in every key, which
-    // numbers the vertices exactly as a two-component key would.
+    // numbers the vertices exactly as a two-component key would. When no two corners share a
+    // position (models stored with unshared vertices), every key differs: corner k is slot k and
+    // vertex k, and no map is needed.
+    const bool positions_distinct = all_distinct(g.position_indices, g.positions.size());
     weld_map vertex_map;
 
     std::vector<t_vec3> slot_normals;
     std::vector<std::uint32_t> corner_slot;
     if (!has_normals) {
         weld_map slot_map;
+        if (!positions_distinct)
+            slot_map.reserve(std::min(corners, g.positions.size()));
+        const auto slot_number = [&](std::size_t k, std::uint32_t smoothing_group) {
+            return positions_distinct ? std::uint32_t(k) : slot_map.insert(g.position_indices[k], smoothing_group, 0);
+        };
 
         corner_slot.resize(corners);
         std::size_t cursor = 0;
@@ -440,8 +469,7 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
                 count = std::uint32_t(corners - cursor);
             t_vec3 n = polygon_normal(g, cursor, count);
             for (std::uint32_t k = 0; k < count; ++k) {
-                std::uint32_t slot = slot_map.insert(g.position_indices[cursor + k],
-                                                     std::uint32_t(poly.smoothing_group), 0);
+                std::uint32_t slot = slot_number(cursor + k, std::uint32_t(poly.smoothing_group));
                 if (slot == slot_normals.size())
                     slot_normals.push_back(n);
                 else
@@ -453,7 +481,7 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
         // Corners beyond the polygons' total (never the case for a checked record) still
         // weld, under smoothing group 0 and without a normal of their own.
         for (std::size_t k = cursor; k < corners; ++k) {
-            std::uint32_t slot = slot_map.insert(g.position_indices[k], 0, 0);
+            std::uint32_t slot = slot_number(k, 0);
             if (slot == slot_normals.size())
                 slot_normals.push_back({0, 0, 0});
             corner_slot[k] = slot;
@@ -462,27 +490,48 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
             n = unit_or_zero(n);
     }
 
-    for (std::size_t k = 0; k < corners; ++k) {
-        std::uint32_t p = g.position_indices[k];
-        std::uint32_t n = has_normals ? g.normal_indices[k] : corner_slot[k];
-        std::uint32_t t = has_uvs ? g.uv_indices[k] : 0;
-        std::uint32_t number = vertex_map.insert(p, n, t);
-        if (number == vertices.size()) {
-            scene_file::vertex v;
-            v.position = g.positions[p];
-            v.normal = has_normals ? g.normals[n] : slot_normals[n];
-            v.uv[0] = has_uvs ? g.uvs[t][0] : 0.0f;
-            v.uv[1] = has_uvs ? g.uvs[t][1] : 0.0f;
-            vertices.push_back(v);
+    const auto corner_key = [&](std::size_t k) -> weld_map::key {
+        return {g.position_indices[k], has_normals ? g.normal_indices[k] : corner_slot[k],
+                has_uvs ? g.uv_indices[k] : 0};
+    };
+    std::size_t vertex_count = corners;
+    if (positions_distinct) {
+        for (std::size_t k = 0; k < corners; ++k)
+            g.corner_vertices[k] = std::uint32_t(k);
+    } else {
+        // Most objects weld to about as many vertices as their largest attribute list has elements.
+        vertex_map.reserve(std::min(corners, std::max({g.positions.size(), has_normals ? g.normals.size() : 0,
+                                                       has_uvs ? g.uvs.size() : 0})));
+        for (std::size_t k = 0; k < corners; ++k) {
+            const weld_map::key key = corner_key(k);
+            g.corner_vertices[k] = vertex_map.insert(key[0], key[1], key[2]);
         }
-        g.corner_vertices[k] = number;
+        vertex_count = vertex_map.size();
+    }
+    // Vertices in welded order, each from its key (position, normal or slot, uv).
+    utils::reserve_large(vertices, vertex_count);
+    vertices.resize(vertex_count);
+    for (std::uint32_t i = 0; i < vertex_count; ++i) {
+        const weld_map::key key = positions_distinct ? corner_key(i) : vertex_map[i];
+        scene_file::vertex& v = vertices[i];
+        v.position = g.positions[key[0]];
+        v.normal = has_normals ? g.normals[key[1]] : slot_normals[key[1]];
+        v.uv[0] = has_uvs ? g.uvs[key[2]][0] : 0.0f;
+        v.uv[1] = has_uvs ? g.uvs[key[2]][1] : 0.0f;
     }
 
-    // Triangulate in object space.
-    std::vector<t_vec3> object_positions(vertices.size());
-    for (std::size_t i = 0; i < vertices.size(); ++i)
-        object_positions[i] = vertices[i].position;
-    indices.reserve(corners * 3 / 2 + 3);
+    // Triangulate in object space (the vertices are not placed yet). Ear clipping takes the
+    // positions as a list of their own, made only for objects that need it.
+    std::vector<t_vec3> object_positions;
+    const auto polygon_positions = [&]() -> const std::vector<t_vec3>& {
+        if (object_positions.empty()) {
+            object_positions.resize(vertices.size());
+            for (std::size_t i = 0; i < vertices.size(); ++i)
+                object_positions[i] = vertices[i].position;
+        }
+        return object_positions;
+    };
+    utils::reserve_large(indices, corners * 3 / 2 + 3);
     std::size_t cursor = 0;
     for (const exchange_polygon& poly : g.polygons) {
         std::size_t count = poly.vertex_count;
@@ -492,11 +541,11 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
         if (count == 3) {
             indices.insert(indices.end(), c, c + 3);
         } else if (count == 4) {
-            const t_vec3 p[4] = {object_positions[c[0]], object_positions[c[1]], object_positions[c[2]],
-                                 object_positions[c[3]]};
+            const t_vec3 p[4] = {vertices[c[0]].position, vertices[c[1]].position, vertices[c[2]].position,
+                                 vertices[c[3]].position};
             split_quad(p, c, indices);
         } else if (count >= 5) {
-            ear_clip(object_positions, c, count, indices);
+            ear_clip(polygon_positions(), c, count, indices);
         }
         cursor += count;
     }
@@ -570,6 +619,7 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
     part.vertex_count = std::uint32_t(vertices.size());
     part.generator_input.reset();
     part.generator_input = std::make_unique_for_overwrite<vmath::t_vec4[]>(vertices.size());
+    utils::prefer_huge_pages(part.generator_input.get(), vertices.size() * sizeof(vmath::t_vec4));
     for (std::size_t i = 0; i < vertices.size(); ++i) {
         const scene_file::vertex& v = vertices[i];
         part.generator_input[i] = {v.position.x, v.position.y, v.position.z, pack_normal(v.normal)};

@@ -28,6 +28,8 @@ private:
     static constexpr std::uint32_t empty = 0xffffffffu;
     static std::size_t mix(std::size_t h);
     void grow();
+    // Rebuilds the table at size slots (a power of two above twice the keys).
+    void rehash(std::size_t size);
 
     std::vector<key> keys_;          // distinct keys in number order
     std::vector<std::uint32_t> table_;  // open-addressed numbers, empty = 0xffffffff

@@ -13,6 +13,7 @@
 #include "logging/log.hpp"
 #include "kelvor3/formats/exchange_check.hpp"
 #include "kelvor3/formats/format_modules.hpp"
+#include "utils/large_buffer.hpp"
 
 namespace kelvor3 {
 
@@ -38,6 +39,13 @@ bool positions_finite(const exchange_mesh& r)
            std::isfinite(q.w);
 }
 
+template <class T>
+void copy_large(std::vector<T>& to, const T* from, std::size_t count)
+{
+    utils::reserve_large(to, count);
+    to.assign(from, from + count);
+}
+
 struct reader_guard {
     void (*close)();
     ~reader_guard() { close(); }
@@ -61,19 +69,20 @@ bool add_record(built_model& model, const exchange_mesh& r, bool y_up, const cha
     scene_part part;
     part_geometry& g = *part.geometry;
     const std::uint32_t corners = r.corner_count;
-    g.positions.assign(r.positions, r.positions + r.position_count);
-    g.position_indices.assign(r.position_indices, r.position_indices + corners);
+    copy_large(g.positions, r.positions, r.position_count);
+    copy_large(g.position_indices, r.position_indices, corners);
     if (r.normal_count != 0) {
-        g.normals.assign(r.normals, r.normals + r.normal_count);
-        g.normal_indices.assign(r.normal_indices, r.normal_indices + corners);
+        copy_large(g.normals, r.normals, r.normal_count);
+        copy_large(g.normal_indices, r.normal_indices, corners);
     }
     if (r.uv_count != 0) {
+        utils::reserve_large(g.uvs, r.uv_count);
         g.uvs.resize(r.uv_count);
         for (std::uint32_t i = 0; i < r.uv_count; ++i)
             g.uvs[i] = {r.uvs[i][0], r.uvs[i][1]};
-        g.uv_indices.assign(r.uv_indices, r.uv_indices + corners);
+        copy_large(g.uv_indices, r.uv_indices, corners);
     }
-    g.polygons.assign(r.polygons, r.polygons + r.polygon_count);
+    copy_large(g.polygons, r.polygons, r.polygon_count);
     g.transform = y_up ? vmath::rotate_transform(y_up_turn, r.transform) : r.transform;
 
     std::vector<scene_file::vertex> vertices;
