@@ -208,9 +208,20 @@ worker_pool::worker_pool(unsigned count, worker_main main)
 
 worker_pool::~worker_pool()
 {
+    // Every worker is told to end (its socket closed, or killed when busy or not ready) before any
+    // is waited for, so they wind down side by side.
+    for (worker& w : workers) {
+        if (w.pid <= 0)
+            continue;
+        if (w.fd >= 0)
+            ::close(w.fd);
+        w.fd = -1;
+        if (w.task >= 0 || !w.ready)
+            ::kill(w.pid, SIGKILL);
+    }
     for (worker& w : workers)
         if (w.pid > 0)
-            end_worker(w, w.task >= 0 || !w.ready);
+            end_worker(w, false);
 }
 
 unsigned worker_pool::size() const
