@@ -277,9 +277,10 @@ TEST(bake_planning, bakes_split_more_as_less_work_follows_them_within_the_share_
   const row rows[] = {
       {{5}, 8, {100}, {8}},                      // one bake takes every worker
       {{5}, 8, {3}, {3}},                        // ... but no more shares than worth it
-      {{1, 1, 1}, 8, {100, 100, 100}, {3, 4, 8}},  // each about the work left over the workers
+      {{1, 1, 1}, 8, {100, 100, 100}, {6, 6, 8}},  // none more than a sixteenth of all the work
       {std::vector<std::uint64_t>(10, 7), 4, free10, {1, 1, 1, 1, 1, 1, 1, 2, 2, 4}},  // whole until the tail
-      {{8, 1, 1, 1, 1, 1, 1, 1, 1}, 4, std::vector<unsigned>(9, 100), {2, 1, 1, 1, 1, 1, 2, 2, 4}},  // a big first bake
+      {{8, 1, 1, 1, 1, 1, 1, 1, 1}, 4, std::vector<unsigned>(9, 100), {4, 1, 1, 1, 1, 1, 2, 2, 4}},  // a big first bake
+      {{2, 1, 1, 1, 1, 1, 1, 1, 1}, 4, std::vector<unsigned>(9, 100), {2, 1, 1, 1, 1, 1, 2, 2, 4}},  // a bake above the largest task
       {{1, 1, 1, 1, 1}, 1, std::vector<unsigned>(5, 100), {1, 1, 1, 1, 1}},  // one worker: nothing split
       {{0, 0}, 8, {100, 100}, {1, 1}},           // no measurable work
       {{}, 8, {}, {}},

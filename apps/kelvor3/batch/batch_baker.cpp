@@ -26,9 +26,33 @@ std::uint64_t scene_triangles(const scene& s)
     return n;
 }
 
-std::uint64_t bake_cost(const scene_part& part, bool vertex, const bake_request& request,
-                        std::uint64_t scene_triangles, unsigned drawn_directions)
+std::uint64_t near_triangles(const scene& s, const scene_part& part)
 {
+    // Counted object by object up to a few thousand objects; beyond that every object counts.
+    if (s.objects.size() > 4096)
+        return scene_triangles(s);
+    const vmath::dsphere& sphere = part.bake_sphere;
+    const double low[3] = {sphere.center.x - sphere.radius, sphere.center.y - sphere.radius,
+                           sphere.center.z - sphere.radius};
+    const double high[3] = {sphere.center.x + sphere.radius, sphere.center.y + sphere.radius,
+                            sphere.center.z + sphere.radius};
+    std::uint64_t n = 0;
+    for (const scene_object& object : s.objects) {
+        const float* b = object.second.bounds;
+        bool apart = false;
+        for (int axis = 0; axis < 3; ++axis)
+            apart = apart || double(b[axis]) > high[axis] || double(b[axis + 3]) < low[axis];
+        if (!apart)
+            n += object.second.index_count / 3;
+    }
+    return n;
+}
+
+std::uint64_t bake_cost(const scene_part& part, bool vertex, const bake_request& request,
+                        std::uint64_t near_triangles, unsigned drawn_directions)
+{
+    // A triangle set up and rasterised costs about as much as a few dozen shaded pixels.
+    constexpr std::uint64_t pixels_per_triangle = 32;
     const std::uint64_t depth_side = std::max({512u, request.width, request.height});
     std::uint64_t fragments = 0;
     if (vertex) {
@@ -42,7 +66,7 @@ std::uint64_t bake_cost(const scene_part& part, bool vertex, const bake_request&
         const double covered = span(part.uv_bounds[0], part.uv_bounds[2]) * span(part.uv_bounds[1], part.uv_bounds[3]);
         fragments = static_cast<std::uint64_t>(covered * request.width * request.height) * request.samples;
     }
-    return std::uint64_t(drawn_directions) * (depth_side * depth_side + fragments + scene_triangles);
+    return std::uint64_t(drawn_directions) * (depth_side * depth_side + fragments + pixels_per_triangle * near_triangles);
 }
 
 std::vector<unsigned> plan_shares(const std::vector<std::uint64_t>& costs, unsigned workers,
@@ -52,15 +76,18 @@ std::vector<unsigned> plan_shares(const std::vector<std::uint64_t>& costs, unsig
     if (workers <= 1)
         return shares;
     // Guided hand-out: each bake is split into tasks of about the work left (from this bake on)
-    // over the workers.
+    // over the workers, and none of more than a twice-the-workers' part of all the work, so that
+    // a big bake early in the run does not end last.
     long double left = 0;
     for (std::uint64_t c : costs)
         left += static_cast<long double>(c);
+    const long double largest_task = left / (2.0L * workers);
     for (std::size_t k = 0; k < costs.size(); ++k) {
         const long double cost = static_cast<long double>(costs[k]);
         unsigned n = 1;
         if (left > 0 && cost > 0) {
-            const long double wanted = std::ceil(cost * workers / left - 1e-9L);
+            const long double wanted =
+                std::max(std::ceil(cost * workers / left - 1e-9L), std::ceil(cost / largest_task - 1e-9L));
             n = static_cast<unsigned>(std::clamp<long double>(wanted, 1, workers));
         }
         const unsigned limit = k < max_shares.size() ? std::max(1u, max_shares[k]) : 1u;
@@ -109,8 +136,10 @@ void batch_baker::use_workers(worker_pool& workers, const std::vector<planned_ba
     const unsigned directions = drawn_directions(request);
     const std::uint64_t triangles = scene_triangles(baked_scene);
     const unsigned limit = share_limit(triangles, directions);
-    for (const planned_bake& bake : plan)
-        costs.push_back(bake_cost(baked_scene.objects[bake.object].second, bake.vertex, request, triangles, directions));
+    for (const planned_bake& bake : plan) {
+        const scene_part& part = baked_scene.objects[bake.object].second;
+        costs.push_back(bake_cost(part, bake.vertex, request, near_triangles(baked_scene, part), directions));
+    }
     const std::vector<unsigned> limits(plan.size(), limit);
     const std::vector<unsigned> shares = plan_shares(costs, available, limits);
     unsigned task_count = 0;

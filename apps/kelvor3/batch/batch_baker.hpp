@@ -26,14 +26,19 @@ struct planned_bake {
 
 // A rough measure of the work of baking one object (in pixel-equivalents): per drawn direction,
 // the depth map's pixels, the accumulation's fragments (the texels of the object's UV bounds times
-// the samples, or the per-vertex grid) and the scene's triangles.
+// the samples, or the per-vertex grid) and the triangles its depth maps draw (near_triangles, see
+// below), each worth many pixels on a software rasteriser.
 std::uint64_t bake_cost(const scene_part& part, bool vertex, const bake_request& request,
-                        std::uint64_t scene_triangles, unsigned drawn_directions);
+                        std::uint64_t near_triangles, unsigned drawn_directions);
+// The triangles of the objects whose bounds reach the box around part's bake sphere, which its
+// depth maps draw at the least; for scenes of very many objects, all the scene's triangles.
+std::uint64_t near_triangles(const scene& s, const scene_part& part);
 // How many shares of its directions each planned bake gets on `workers` workers, from the bakes'
 // costs in hand-out order: a bake stays whole while plenty of work follows it, and is split the
 // more the less work is left after it (each task about the work left over the workers), so that
-// the workers end together. max_shares bounds each bake's shares (see share_limit); never more
-// than the workers.
+// the workers end together; a bake of more than a 2 x workers' part of all the work is split
+// wherever it comes. max_shares bounds each bake's shares (see share_limit); never more than the
+// workers.
 std::vector<unsigned> plan_shares(const std::vector<std::uint64_t>& costs, unsigned workers,
                                   const std::vector<unsigned>& max_shares);
 // The triangles of every object of the scene.
