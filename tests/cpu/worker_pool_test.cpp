@@ -25,6 +25,7 @@
 #include "kelvor3/batch/bake_worker.hpp"
 #include "kelvor3/batch/batch_baker.hpp"
 #include "kelvor3/batch/worker_pool.hpp"
+#include "kelvor3/scene/scene.hpp"
 #include "utils/shared_memory.hpp"
 
 namespace {
@@ -289,6 +290,16 @@ TEST(bake_planning, bakes_split_more_as_less_work_follows_them_within_the_share_
     SCOPED_TRACE(::testing::Message() << r.costs.size() << " bakes on " << r.workers);
     EXPECT_EQ(kelvor3::plan_shares(r.costs, r.workers, r.limits), r.shares);
   }
+  // A million-triangle terrain: its texture bake (512 x 512) is split, its per-vertex bake (a 2048
+  // x 1024 grid and a 4096 x 4096 depth map per direction) stays whole on one context.
+  kelvor3::scene_part terrain;
+  terrain.vertex_count = 2'016'400;
+  const kelvor3::bake_request request;
+  EXPECT_EQ(kelvor3::bake_pixels(terrain, true, request), 4096ull * 4096 + 2048 * 1024);
+  EXPECT_EQ(kelvor3::bake_pixels(terrain, false, request), 2ull * 512 * 512);
+  EXPECT_FALSE(kelvor3::spread_by_rasteriser(kelvor3::bake_pixels(terrain, false, request), 1'008'200));
+  EXPECT_TRUE(kelvor3::spread_by_rasteriser(kelvor3::bake_pixels(terrain, true, request), 1'008'200));
+  EXPECT_FALSE(kelvor3::spread_by_rasteriser(3'000'000, 0));  // not millions of pixels
   EXPECT_EQ(kelvor3::share_limit(800, 642), 1u);          // a small object stays whole
   EXPECT_EQ(kelvor3::share_limit(40'000, 2252), 90u);     // one share per million triangle draws
   EXPECT_EQ(kelvor3::share_limit(10'000'000, 12), 12u);   // never more than the directions

@@ -48,25 +48,34 @@ std::uint64_t near_triangles(const scene& s, const scene_part& part)
     return n;
 }
 
-std::uint64_t bake_cost(const scene_part& part, bool vertex, const bake_request& request,
-                        std::uint64_t near_triangles, unsigned drawn_directions)
+std::uint64_t bake_pixels(const scene_part& part, bool vertex, const bake_request& request)
+{
+    if (vertex) {
+        // The per-vertex depth map has twice the grid's width on a side.
+        const ostrel::vertex_grid grid = ostrel::vertex_grid_size(part.vertex_count);
+        const std::uint64_t depth_side = std::max(512u, 2 * grid.width);
+        return depth_side * depth_side + std::uint64_t(grid.width) * grid.height;
+    }
+    auto span = [](float low, float high) {
+        const double d = std::min(1.0, double(high)) - std::max(0.0, double(low));
+        return d > 0.0 ? d : 0.0;
+    };
+    const double covered = span(part.uv_bounds[0], part.uv_bounds[2]) * span(part.uv_bounds[1], part.uv_bounds[3]);
+    const std::uint64_t depth_side = std::max({512u, request.width, request.height});
+    return depth_side * depth_side +
+           static_cast<std::uint64_t>(covered * request.width * request.height) * request.samples;
+}
+
+std::uint64_t bake_cost(std::uint64_t pixels, std::uint64_t near_triangles, unsigned drawn_directions)
 {
     // A triangle set up and rasterised costs about as much as a few dozen shaded pixels.
     constexpr std::uint64_t pixels_per_triangle = 32;
-    const std::uint64_t depth_side = std::max({512u, request.width, request.height});
-    std::uint64_t fragments = 0;
-    if (vertex) {
-        const ostrel::vertex_grid grid = ostrel::vertex_grid_size(part.vertex_count);
-        fragments = std::uint64_t(grid.width) * grid.height;
-    } else {
-        auto span = [](float low, float high) {
-            const double d = std::min(1.0, double(high)) - std::max(0.0, double(low));
-            return d > 0.0 ? d : 0.0;
-        };
-        const double covered = span(part.uv_bounds[0], part.uv_bounds[2]) * span(part.uv_bounds[1], part.uv_bounds[3]);
-        fragments = static_cast<std::uint64_t>(covered * request.width * request.height) * request.samples;
-    }
-    return std::uint64_t(drawn_directions) * (depth_side * depth_side + fragments + pixels_per_triangle * near_triangles);
+    return std::uint64_t(drawn_directions) * (pixels + pixels_per_triangle * near_triangles);
+}
+
+bool spread_by_rasteriser(std::uint64_t pixels, std::uint64_t near_triangles)
+{
+    return pixels > 4'000'000 && pixels > 8 * near_triangles;
 }
 
 std::vector<unsigned> plan_shares(const std::vector<std::uint64_t>& costs, unsigned workers,
@@ -136,11 +145,14 @@ void batch_baker::use_workers(worker_pool& workers, const std::vector<planned_ba
     const unsigned directions = drawn_directions(request);
     const std::uint64_t triangles = scene_triangles(baked_scene);
     const unsigned limit = share_limit(triangles, directions);
+    std::vector<unsigned> limits;
     for (const planned_bake& bake : plan) {
         const scene_part& part = baked_scene.objects[bake.object].second;
-        costs.push_back(bake_cost(part, bake.vertex, request, near_triangles(baked_scene, part), directions));
+        const std::uint64_t pixels = bake_pixels(part, bake.vertex, request);
+        const std::uint64_t near = near_triangles(baked_scene, part);
+        costs.push_back(bake_cost(pixels, near, directions));
+        limits.push_back(spread_by_rasteriser(pixels, near) ? 1u : limit);
     }
-    const std::vector<unsigned> limits(plan.size(), limit);
     const std::vector<unsigned> shares = plan_shares(costs, available, limits);
     unsigned task_count = 0;
     for (unsigned s : shares)

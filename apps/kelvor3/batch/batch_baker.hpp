@@ -24,12 +24,17 @@ struct planned_bake {
     bool vertex = false;
 };
 
-// A rough measure of the work of baking one object (in pixel-equivalents): per drawn direction,
-// the depth map's pixels, the accumulation's fragments (the texels of the object's UV bounds times
-// the samples, or the per-vertex grid) and the triangles its depth maps draw (near_triangles, see
-// below), each worth many pixels on a software rasteriser.
-std::uint64_t bake_cost(const scene_part& part, bool vertex, const bake_request& request,
-                        std::uint64_t near_triangles, unsigned drawn_directions);
+// The pixels one direction of an object's bake touches: its depth map's, and the accumulation's
+// fragments (the texels of the object's UV bounds times the samples, or the per-vertex grid).
+std::uint64_t bake_pixels(const scene_part& part, bool vertex, const bake_request& request);
+// A rough measure of the work of a whole bake (in pixel-equivalents): per drawn direction, its
+// pixels and the triangles its depth maps draw (see near_triangles), each triangle worth many
+// pixels on a software rasteriser.
+std::uint64_t bake_cost(std::uint64_t pixels, std::uint64_t near_triangles, unsigned drawn_directions);
+// Whether a bake of so many pixels per direction over its triangles is best left whole: one
+// context's rasteriser threads already spread its pixels, and copies side by side would only
+// compete for memory (millions of pixels, several times the triangles).
+bool spread_by_rasteriser(std::uint64_t pixels, std::uint64_t near_triangles);
 // The triangles of the objects whose bounds reach the box around part's bake sphere, which its
 // depth maps draw at the least; for scenes of very many objects, all the scene's triangles.
 std::uint64_t near_triangles(const scene& s, const scene_part& part);
