@@ -138,7 +138,10 @@ TEST_F(bake_machine_test, phases_advance_progress_and_keep_the_old_result_until_
     }
     EXPECT_EQ(seen, (std::vector<bake_state>{bake_state::next_object, bake_state::texture_directions,
                                              bake_state::texture_flood, bake_state::next_object, bake_state::idle}));
-    EXPECT_GT(last_progress, 0.5f);
+    // The directions carry the bar through their share of the steps (about half here); the flood's
+    // passes would carry it further, but the flood ends once a pass fills nothing, here within the
+    // frame it starts in.
+    EXPECT_GT(last_progress, 0.4f);
     EXPECT_LE(last_progress, 1.0f);
     EXPECT_LT(frames, 40) << "the budget grew past one direction a frame";
     const unsigned first_texture = scene.objects[1].second.ao_texture.get();
