@@ -71,17 +71,20 @@ TEST(kelvor_bake, a_model_bakes_by_itself_with_the_dials_showing)
 
     app_run run(x, home.path(), {model});
     ASSERT_NE(run.window(), 0u) << run.log();
+    // Dials checked for their shape once their arcs are long enough to tell it: a sliver at the start
+    // of a phase is mostly its fading leading edge.
+    const std::size_t long_arc = 100;
     rgb_image baking;
     ASSERT_TRUE(test_support::wait_until([&] {
         baking = run.grab();
-        return dial_pixels(baking) > 50;
+        return dial_pixels(baking) > long_arc;
     }, 120)) << "no progress dials while baking\n" << run.log();
     baking.save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_bake_dials.png");
     EXPECT_TRUE(looks_like_dials(baking));
     // A few more frames of the bake, its later objects and phases among them.
     for (int i = 0; i < 5; ++i) {
         const rgb_image later = run.grab();
-        if (dial_pixels(later) > 50)
+        if (dial_pixels(later) > long_arc)
             EXPECT_TRUE(looks_like_dials(later)) << "grab " << i;
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
