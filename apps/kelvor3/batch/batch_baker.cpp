@@ -7,6 +7,7 @@
 
 #include "kelvor3/batch/bake_worker.hpp"
 #include "kelvor3/batch/worker_pool.hpp"
+#include "kelvor3/ostrel/depth_pass.hpp"
 #include "kelvor3/ostrel/vertex_grid.hpp"
 
 namespace kelvor3 {
@@ -51,9 +52,8 @@ std::uint64_t near_triangles(const scene& s, const scene_part& part)
 std::uint64_t bake_pixels(const scene_part& part, bool vertex, const bake_request& request)
 {
     if (vertex) {
-        // The per-vertex depth map has twice the grid's width on a side.
         const ostrel::vertex_grid grid = ostrel::vertex_grid_size(part.vertex_count);
-        const std::uint64_t depth_side = std::max(512u, 2 * grid.width);
+        const std::uint64_t depth_side = ostrel::vertex_depth_side(grid.width);
         return depth_side * depth_side + std::uint64_t(grid.width) * grid.height;
     }
     auto span = [](float low, float high) {
@@ -61,7 +61,7 @@ std::uint64_t bake_pixels(const scene_part& part, bool vertex, const bake_reques
         return d > 0.0 ? d : 0.0;
     };
     const double covered = span(part.uv_bounds[0], part.uv_bounds[2]) * span(part.uv_bounds[1], part.uv_bounds[3]);
-    const std::uint64_t depth_side = std::max({512u, request.width, request.height});
+    const std::uint64_t depth_side = ostrel::texture_depth_side(request.width, request.height);
     return depth_side * depth_side +
            static_cast<std::uint64_t>(covered * request.width * request.height) * request.samples;
 }

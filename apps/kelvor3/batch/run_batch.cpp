@@ -22,6 +22,7 @@
 #include "kelvor3/batch/batch_steps.hpp"
 #include "kelvor3/batch/worker_pool.hpp"
 #include "kelvor3/formats/obj_writer.hpp"
+#include "kelvor3/ostrel/depth_pass.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/ostrel/texture_targets.hpp"
 #include "kelvor3/scene/ao_image.hpp"
@@ -189,7 +190,7 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
     if (processors > 1) {
         const unsigned count =
             worker_count(processors, utils::available_memory(),
-                         worker_bytes(width, height, samples, std::max({512u, width, height})));
+                         worker_bytes(width, height, samples, ostrel::texture_depth_side(width, height)));
         if (count > 1) {
             const std::string cache_path = folder + "/glsl_cache32.bin";
             // Workers told to prepare make their context for the common case of all of them baking.

@@ -13,6 +13,16 @@
 
 namespace ostrel
 {
+unsigned texture_depth_side(unsigned width, unsigned height)
+{
+    return std::max({512u, width, height});
+}
+
+unsigned vertex_depth_side(unsigned grid_width)
+{
+    return std::max(512u, 2 * grid_width);
+}
+
 depth_pass::depth_pass(unsigned side) : size(side)
 {
     gl::glGenFramebuffers(1, &framebuffer.name);

@@ -30,6 +30,11 @@ struct shadow_view
     vmath::t_vec3 low;
 };
 
+// The side of a texture bake's depth map: at least 512, and no less than the texture's sides.
+unsigned texture_depth_side(unsigned width, unsigned height);
+// The side of a per-vertex bake's depth map: at least 512, and twice its vertex grid's width.
+unsigned vertex_depth_side(unsigned grid_width);
+
 struct depth_pass
 {
     gl::framebuffer framebuffer;

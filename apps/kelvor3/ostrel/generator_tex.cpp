@@ -1,7 +1,5 @@
 #include "kelvor3/ostrel/generator_tex.hpp"
 
-#include <algorithm>
-
 #include "kelvor3/ostrel/normalize_overlaps.hpp"
 #include "kelvor3/ostrel/resolve_average.hpp"
 #include "kelvor3/ostrel/sample_directions.hpp"
@@ -16,7 +14,7 @@ generator_tex::generator_tex(unsigned w, unsigned h, unsigned requested_samples,
     : directions(make_directions(segments)),
       done(0),
       count(direction_count(segments)),
-      depth(std::max({512u, w, h})),
+      depth(texture_depth_side(w, h)),
       width(w),
       height(h),
       samples(supported_samples(requested_samples, true)),

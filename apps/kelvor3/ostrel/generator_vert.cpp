@@ -1,6 +1,5 @@
 #include "kelvor3/ostrel/generator_vert.hpp"
 
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -16,7 +15,7 @@ generator_vert::generator_vert(const vmath::t_vec4* vertices, unsigned vertex_co
       done(0),
       count(direction_count(segments)),
       grid(vertex_grid_size(vertex_count)),
-      depth(std::max(512u, 2 * grid.width)),
+      depth(vertex_depth_side(grid.width)),
       sphere(s),
       hemisphere(hemi)
 {
