@@ -66,6 +66,13 @@ bool read_all(int fd, void* data, std::size_t size)
     return true;
 }
 
+// Whether a header's kind is one of message_kind's.
+bool known_kind(const message_header& header)
+{
+    return header.kind >= static_cast<std::uint32_t>(message_kind::setup) &&
+           header.kind <= static_cast<std::uint32_t>(message_kind::prepare);
+}
+
 // How many tasks each worker may at least have handed out ahead of the lowest one not yet waited for.
 constexpr unsigned tasks_ahead_per_worker = 2;
 
@@ -82,7 +89,7 @@ bool receive_message(int fd, message_kind& kind, std::string& data)
     message_header header{};
     if (!read_all(fd, &header, sizeof header))
         return false;
-    if (header.kind < 1 || header.kind > 6 || header.size > max_message)
+    if (!known_kind(header) || header.size > max_message)
         return false;
     kind = static_cast<message_kind>(header.kind);
     data.resize(static_cast<std::size_t>(header.size));
@@ -146,7 +153,7 @@ bool receive_descriptor(int fd, message_kind& kind, int& passed)
     }
     const bool whole = n > 0 &&
                        read_all(fd, reinterpret_cast<char*>(&header) + n, sizeof header - static_cast<std::size_t>(n));
-    if (!whole || header.kind < 1 || header.kind > 6 || header.size != 0) {
+    if (!whole || !known_kind(header) || header.size != 0) {
         if (passed >= 0)
             ::close(passed);
         passed = -1;
@@ -208,20 +215,12 @@ worker_pool::worker_pool(unsigned count, worker_main main)
 
 worker_pool::~worker_pool()
 {
-    // Every worker is told to end (its socket closed, or killed when busy or not ready) before any
-    // is waited for, so they wind down side by side.
-    for (worker& w : workers) {
-        if (w.pid <= 0)
-            continue;
-        if (w.fd >= 0)
-            ::close(w.fd);
-        w.fd = -1;
-        if (w.task >= 0 || !w.ready)
-            ::kill(w.pid, SIGKILL);
-    }
+    // Every worker is told to end (killed when busy or not ready) before any is waited for, so
+    // they wind down side by side.
     for (worker& w : workers)
-        if (w.pid > 0)
-            end_worker(w, false);
+        tell_to_end(w, w.task >= 0 || !w.ready);
+    for (worker& w : workers)
+        reap(w);
 }
 
 unsigned worker_pool::size() const
@@ -231,13 +230,23 @@ unsigned worker_pool::size() const
 
 void worker_pool::end_worker(worker& w, bool kill_it)
 {
+    tell_to_end(w, kill_it);
+    reap(w);
+}
+
+void worker_pool::tell_to_end(worker& w, bool kill_it)
+{
     if (w.fd >= 0)
         ::close(w.fd);
     w.fd = -1;
+    if (w.pid > 0 && kill_it)
+        ::kill(w.pid, SIGKILL);
+}
+
+void worker_pool::reap(worker& w)
+{
     if (w.pid <= 0)
         return;
-    if (kill_it)
-        ::kill(w.pid, SIGKILL);
     // An idle worker ends as soon as it sees its socket closed; one that does not within a few
     // seconds is killed.
     int status = 0;
@@ -276,8 +285,7 @@ void worker_pool::start(unsigned used, const utils::shared_memory& setup)
 {
     // Workers not needed may be busy preparing: all are killed first, so that they end side by side.
     for (unsigned i = used; i < workers.size(); ++i)
-        if (workers[i].pid > 0)
-            ::kill(workers[i].pid, SIGKILL);
+        tell_to_end(workers[i], true);
     for (unsigned i = 0; i < workers.size(); ++i) {
         worker& w = workers[i];
         if (w.pid <= 0)

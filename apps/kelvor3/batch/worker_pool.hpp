@@ -106,7 +106,13 @@ private:
         int task = -1;  // the task it runs, -1 when none
     };
 
+    // Ends w: tell_to_end, then reap.
     void end_worker(worker& w, bool kill_it);
+    // Closes w's socket (an idle worker ends when it sees that), and kills it when kill_it.
+    void tell_to_end(worker& w, bool kill_it);
+    // Waits for w to end (killing it when it has not within a few seconds), reports the task it
+    // was running as lost, and forgets it.
+    void reap(worker& w);
     void hand_out(unsigned wanted);
     void take_message(worker& w);
 
