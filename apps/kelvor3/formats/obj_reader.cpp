@@ -13,6 +13,7 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <system_error>
 #include <thread>
 #include <type_traits>
 #include <unordered_map>
@@ -389,11 +390,20 @@ void for_each_piece(std::vector<text_piece>& pieces, Work work)
         for (text_piece& piece : pieces)
             guarded(piece);
     } else {
+        // Pieces no thread could be started for are read here, after the first.
         std::vector<std::thread> threads;
         threads.reserve(pieces.size() - 1);
-        for (std::size_t i = 1; i < pieces.size(); ++i)
-            threads.emplace_back(guarded, std::ref(pieces[i]));
+        std::size_t started = 1;
+        for (; started < pieces.size(); ++started) {
+            try {
+                threads.emplace_back(guarded, std::ref(pieces[started]));
+            } catch (const std::system_error&) {
+                break;
+            }
+        }
         guarded(pieces[0]);
+        for (std::size_t i = started; i < pieces.size(); ++i)
+            guarded(pieces[i]);
         for (std::thread& t : threads)
             t.join();
     }
