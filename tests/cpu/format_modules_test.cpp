@@ -41,10 +41,12 @@ TEST(format_modules, readers_by_extension)
 TEST(format_modules, writers_by_extension)
 {
     const mesh_writer obj = pick_mesh_writer("a.obj"), dae = pick_mesh_writer("a.dae"),
-                      other = pick_mesh_writer("a.fbx");
+                      dxf = pick_mesh_writer("a.dxf"), other = pick_mesh_writer("a.fbx");
     EXPECT_TRUE(same(pick_mesh_writer("OUT.OBJ"), obj));
     EXPECT_TRUE(same(pick_mesh_writer("out.DAE"), dae));
-    for (const char* path : {"out.fbx", "out.dxf", "out", "out.dae.tmp"})
+    EXPECT_TRUE(same(pick_mesh_writer("out.Dxf"), dxf));
+    EXPECT_FALSE(same(dxf, other));
+    for (const char* path : {"out.fbx", "out", "out.dae.tmp", "out.dxf.tmp"})
         EXPECT_TRUE(same(pick_mesh_writer(path), other)) << path;
 }
 
@@ -59,7 +61,7 @@ TEST(format_modules, every_module_is_callable)
         reader.close();
         reader.close();
     }
-    for (const char* path : {"x.obj", "x.dae", "x.fbx"}) {
+    for (const char* path : {"x.obj", "x.dae", "x.dxf", "x.fbx"}) {
         mesh_writer writer = pick_mesh_writer(path);
         EXPECT_TRUE(writer.open && writer.write && writer.close) << path;
     }
@@ -95,7 +97,7 @@ TEST(format_modules, the_vertex_ao_rule_matches_what_each_writer_stores)
 {
     // The triangle's UVs (0, 0), (1, 0), (0, 1) hold no AO value, so only the AO can match.
     const test_support::mesh_data triangle = test_support::triangle("tri");
-    for (const char* file : {"m.obj", "m.dae", "m.fbx", "m.ply", "m.glb", "m.x", "m.3ds", "m.stl", "m.stp"}) {
+    for (const char* file : {"m.obj", "m.dae", "m.fbx", "m.ply", "m.glb", "m.x", "m.3ds", "m.stl", "m.stp", "m.dxf"}) {
         for (int format : {0, 1, 2}) {
             test_support::temp_dir dir;
             const std::string path = dir.file(file);

@@ -3,6 +3,7 @@
 #include <boost/algorithm/string/predicate.hpp>
 
 #include "kelvor3/formats/collada_writer.hpp"
+#include "kelvor3/formats/dxf_writer.hpp"
 #include "kelvor3/formats/fbx_reader.hpp"
 #include "kelvor3/formats/fbx_writer.hpp"
 #include "kelvor3/formats/lwo_reader.hpp"
@@ -26,6 +27,8 @@ mesh_writer pick_mesh_writer(std::string_view path)
         return {obj_writer_open, obj_writer_write, obj_writer_close};
     if (boost::algorithm::iends_with(path, ".dae"))
         return {dae_writer_open, dae_writer_write, dae_writer_close};
+    if (boost::algorithm::iends_with(path, ".dxf"))
+        return {dxf_writer_open, dxf_writer_write, dxf_writer_close};
     return {fbx_writer_open, fbx_writer_write, fbx_writer_close};
 }
 
@@ -36,6 +39,8 @@ bool writer_keeps_vertex_ao(std::string_view path, int ao_format)
         return ao_format == u_texcoord || ao_format == w_texcoord;
     if (iends_with(path, ".dae"))
         return ao_format == vertex_color || ao_format == u_texcoord;
+    if (iends_with(path, ".dxf"))
+        return false;
     // The Assimp bridge writes no W texture coordinate; some of its exporters drop more.
     if (ao_format != vertex_color && ao_format != u_texcoord)
         return false;

@@ -10,6 +10,7 @@
 //                   and fbx_reader_error, the reason a file could not be imported
 //   obj_writer.hpp  obj_writer_open / obj_writer_write / obj_writer_close
 //   collada_writer.hpp  dae_writer_open / dae_writer_write / dae_writer_close
+//   dxf_writer.hpp  dxf_writer_open / dxf_writer_write / dxf_writer_close
 //   fbx_writer.hpp  fbx_writer_open / fbx_writer_write / fbx_writer_close  (Assimp bridge)
 
 #include <string_view>
@@ -23,14 +24,15 @@ namespace kelvor3 {
 // on the whole path. open, next and close are always set; error only for the Assimp bridge.
 mesh_reader pick_mesh_reader(std::string_view path);
 
-// Writer for an output path: ".obj" the OBJ writer, ".dae" the COLLADA writer, anything else
-// the Assimp bridge (which picks its exporter from the extension). Always fully set.
+// Writer for an output path: ".obj" the OBJ writer, ".dae" the COLLADA writer, ".dxf" the DXF
+// writer, anything else the Assimp bridge (which picks its exporter from the extension). Always
+// fully set.
 mesh_writer pick_mesh_writer(std::string_view path);
 
 // Whether the writer that path picks stores per-vertex AO in the given vertex_ao_format
 // (0 vertex colour, 1 U, 2 W texture coordinate). OBJ: 1 and 2 (no vertex colours); COLLADA:
-// 0 and 1; the Assimp bridge: 0 and 1, except that its STL and STEP writers keep neither
-// and its 3DS writer keeps no colours.
+// 0 and 1; DXF: none; the Assimp bridge: 0 and 1, except that its STL and STEP writers keep
+// neither and its 3DS writer keeps no colours.
 bool writer_keeps_vertex_ao(std::string_view path, int ao_format);
 
 } // namespace kelvor3
