@@ -129,6 +129,20 @@ aiMetadata* z_up_metres()
     return meta;
 }
 
+// Moves the mesh's vertices and normals to where its node places them and leaves the node
+// unmoved: Assimp's 3DS writer puts the mesh of a moved node mirrored through the origin.
+void place_in_world(aiMesh& mesh, aiNode& node)
+{
+    const aiMatrix4x4 placement = node.mTransformation;
+    const aiMatrix3x3 turn(placement);
+    for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+        mesh.mVertices[v] = placement * mesh.mVertices[v];
+        if (mesh.mNormals)
+            mesh.mNormals[v] = turn * mesh.mNormals[v];
+    }
+    node.mTransformation = aiMatrix4x4();
+}
+
 } // namespace
 
 void fbx_writer_open(const char* path, int ao_format)
@@ -262,6 +276,9 @@ bool fbx_writer_close()
     // by -90 degrees about X.
     else if (format != "3ds")
         scene.mRootNode->mTransformation = aiMatrix4x4(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
+    if (format == "3ds")
+        for (std::size_t i = 0; i < state->nodes.size(); ++i)
+            place_in_world(*state->meshes[i], *state->nodes[i]);
     if (!state->materials.empty()) {
         scene.mNumMaterials = unsigned(state->materials.size());
         scene.mMaterials = new aiMaterial*[scene.mNumMaterials];

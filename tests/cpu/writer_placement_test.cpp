@@ -1,0 +1,125 @@
+// Every model writer puts an object where its transform places it: written to each extension the
+// writers take and read back through the programs' own import, the object lies where it was and
+// faces the way it did.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "kelvor3/formats/format_modules.hpp"
+#include "support/mesh_data.hpp"
+#include "support/temp_dir.hpp"
+
+namespace {
+
+using test_support::mesh_data;
+using vmath::t_vec3;
+
+// A 1 x 2 x 0.5 box of six quads facing out, centred on the origin; mirrored, its x is negated
+// and the corner order of every face reversed, so that it still faces out.
+mesh_data box(bool mirrored)
+{
+    mesh_data d;
+    d.name = "box";
+    for (int i = 0; i < 8; ++i)
+        d.positions.push_back({(i & 1 ? 0.5f : -0.5f) * (mirrored ? -1.0f : 1.0f), i & 2 ? 1.0f : -1.0f,
+                               i & 4 ? 0.25f : -0.25f});
+    const std::uint32_t faces[6][4] = {{0, 2, 3, 1}, {4, 5, 7, 6}, {0, 1, 5, 4},
+                                       {2, 6, 7, 3}, {0, 4, 6, 2}, {1, 3, 7, 5}};
+    for (const auto& f : faces) {
+        for (int k = 0; k < 4; ++k)
+            d.position_indices.push_back(mirrored ? f[(4 - k) % 4] : f[k]);
+        d.polygons.push_back({4, 1});
+    }
+    return d;
+}
+
+t_vec3 placed(const vmath::transform& t, const t_vec3& p) { return vmath::quat_transform(t.rotation, p) + t.translation; }
+
+// The polygons of records, each corner placed in the world.
+struct world_corners {
+    std::vector<std::vector<t_vec3>> polygons;
+
+    void add(const kelvor3::exchange_mesh& m)
+    {
+        std::uint32_t corner = 0;
+        for (std::uint32_t i = 0; i < m.polygon_count; ++i) {
+            std::vector<t_vec3>& polygon = polygons.emplace_back();
+            for (std::uint32_t k = 0; k < m.polygons[i].vertex_count; ++k)
+                polygon.push_back(placed(m.transform, m.positions[m.position_indices[corner + k]]));
+            corner += m.polygons[i].vertex_count;
+        }
+    }
+
+    // The volume the polygons enclose, positive when they face out (fans of signed tetrahedra).
+    double volume() const
+    {
+        double v = 0;
+        for (const auto& p : polygons)
+            for (std::size_t k = 2; k < p.size(); ++k)
+                v += vmath::dot(p[0], vmath::cross(p[k - 1], p[k])) / 6.0;
+        return v;
+    }
+
+    bool has_corner_near(const t_vec3& q) const
+    {
+        for (const auto& p : polygons)
+            for (const t_vec3& c : p)
+                if (std::abs(c.x - q.x) < 1e-4f && std::abs(c.y - q.y) < 1e-4f && std::abs(c.z - q.z) < 1e-4f)
+                    return true;
+        return false;
+    }
+};
+
+} // namespace
+
+TEST(writer_placement, every_writer_puts_objects_back_where_they_were)
+{
+    const float h = std::sqrt(0.5f);
+    const struct {
+        const char* name;
+        vmath::transform transform;
+        bool mirrored;
+    } placements[] = {
+        {"moved", {{0, 0, 0, 1}, {1, 2, 3}}, false},
+        {"turned", {{0.5f, 0.5f, 0.5f, 0.5f}, {0, 0, 0}}, false},
+        {"turned and moved", {{0, 0, h, h}, {-4, 0.5f, 2}}, false},
+        {"mirrored, turned and moved", {{h, 0, 0, h}, {3, -1, -2}}, true},
+    };
+    for (const char* extension :
+         {".obj", ".dae", ".fbx", ".3ds", ".glb", ".gltf", ".ply", ".stl", ".x", ".dxf"}) {
+        for (const auto& p : placements) {
+            SCOPED_TRACE(std::string(extension) + " " + p.name);
+            mesh_data object = box(p.mirrored);
+            object.transform = p.transform;
+            world_corners want;
+            want.add(object.record());
+            ASSERT_NEAR(want.volume(), 1.0, 1e-5);
+
+            test_support::temp_dir dir;
+            const std::string path = dir.file(std::string("model") + extension);
+            const kelvor3::mesh_writer writer = kelvor3::pick_mesh_writer(path);
+            writer.open(path.c_str(), kelvor3::vertex_color);
+            const kelvor3::exchange_mesh record = object.record();
+            writer.write(&record);
+            ASSERT_TRUE(writer.close());
+
+            world_corners got;
+            const kelvor3::mesh_reader reader = kelvor3::pick_mesh_reader(path);
+            reader.open(path.c_str());
+            while (const kelvor3::exchange_mesh* m = reader.next())
+                got.add(*m);
+            reader.close();
+            ASSERT_FALSE(got.polygons.empty());
+            for (const auto& polygon : want.polygons)
+                for (const t_vec3& c : polygon)
+                    EXPECT_TRUE(got.has_corner_near(c)) << "no corner at " << c.x << " " << c.y << " " << c.z;
+            for (const auto& polygon : got.polygons)
+                for (const t_vec3& c : polygon)
+                    EXPECT_TRUE(want.has_corner_near(c)) << "a corner at " << c.x << " " << c.y << " " << c.z;
+            EXPECT_NEAR(got.volume(), 1.0, 1e-4) << "the whole surface, facing out";
+        }
+    }
+}
