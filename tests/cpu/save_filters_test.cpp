@@ -27,32 +27,27 @@ std::vector<std::pair<std::string, std::string>> pairs_of(const char* text)
 
 using entries = std::vector<std::pair<std::string, std::string>>;
 
-TEST(save_filters, the_model_filter_offers_what_the_writers_write_and_no_dxf)
+TEST(save_filters, the_model_filter_offers_every_written_format_dxf_included)
 {
     EXPECT_EQ(pairs_of(kelvor3::model_save_filter), (entries{{"Autodesc FBX", "*.fbx"},
                                                              {"Wavefront OBJ", "*.obj"},
                                                              {"Collada DAE", "*.dae"},
+                                                             {"Autodesk AutoCAD DXF", "*.dxf"},
                                                              {"All files", "*.*"}}));
     EXPECT_EQ(pairs_of(kelvor3::texture_save_filter),
               (entries{{"PNG", "*.png"}, {"TGA", "*.tga"}, {"HDR", "*.hdr"}}));
 }
 
-TEST(save_filters, the_stored_model_entry_keeps_its_meaning_without_dxf)
+TEST(save_filters, the_stored_model_entry_is_the_save_dialogs_entry)
 {
-    // saving.fmt3d keeps the numbers the save dialog stored when DXF was its entry 3: "All files"
-    // is still 4. A 3 (a DXF choice, or the open dialog's COLLADA) and anything out of range show
-    // the first entry.
+    // saving.fmt3d holds the entry itself: 3 DXF, 4 "All files"; anything out of range (the open
+    // dialog's later entries included) shows the first entry.
     const struct {
         int stored;
         unsigned entry;
-    } shown[] = {{0, 0}, {1, 1}, {2, 2}, {3, 0}, {4, 3}, {5, 0}, {7, 0}, {-1, 0}, {1000, 0}};
+    } shown[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, 4}, {5, 0}, {7, 0}, {-1, 0}, {1000, 0}};
     for (const auto& c : shown)
         EXPECT_EQ(kelvor3::model_save_entry(c.stored), c.entry) << c.stored;
-    const int stored[] = {0, 1, 2, 4};
-    for (unsigned entry = 0; entry < 4; ++entry) {
-        EXPECT_EQ(kelvor3::model_save_value(entry), stored[entry]) << entry;
-        EXPECT_EQ(kelvor3::model_save_entry(kelvor3::model_save_value(entry)), entry) << entry;
-    }
 }
 
 TEST(save_filters, settings_of_a_save_are_read_with_defaults_and_clamped)

@@ -149,7 +149,7 @@ TEST_F(kelvor_save, a_folder_that_cannot_be_written_is_reported_in_a_box_and_the
 {
     // Nobody, root included, can create files in /proc.
     const std::string path = "/proc/kelvor_save_test.obj";
-    // "All files" is remembered as 4, the number it had when DXF was offered before it.
+    // "All files" is the save dialog's entry 4, after DXF.
     configure("    fmt3d 4\n");
     app_run run(x, home.path(), {model});
     baked(run);

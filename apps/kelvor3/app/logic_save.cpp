@@ -82,7 +82,7 @@ void logic::save_model()
 {
     save_through_dialog(
         window, model_save_filter, model_save_entry(config->get("saving.fmt3d", 0)),
-        [this](unsigned entry) { config->put("saving.fmt3d", model_save_value(entry)); },
+        [this](unsigned entry) { config->put("saving.fmt3d", entry); },
         [this](const std::string& path, const save_callbacks& callbacks) {
             save_model_file(scene, path, read_save_options(*config), callbacks);
         });
@@ -106,7 +106,7 @@ void logic::save_vertex_ao_as(scene_part& object)
         return;
     save_through_dialog(
         window, model_save_filter, model_save_entry(config->get("saving.fmt3d", 0)),
-        [this](unsigned entry) { config->put("saving.fmt3d", model_save_value(entry)); },
+        [this](unsigned entry) { config->put("saving.fmt3d", entry); },
         [this, &object](const std::string& path, const save_callbacks& callbacks) {
             save_vertex_ao_file(object, path, read_save_options(*config), callbacks);
         });

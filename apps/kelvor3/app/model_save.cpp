@@ -14,14 +14,14 @@
 namespace kelvor3 {
 
 const char model_save_filter[] =
-    "Autodesc FBX\0*.fbx\0Wavefront OBJ\0*.obj\0Collada DAE\0*.dae\0All files\0*.*\0";
+    "Autodesc FBX\0*.fbx\0Wavefront OBJ\0*.obj\0Collada DAE\0*.dae\0Autodesk AutoCAD DXF\0*.dxf\0"
+    "All files\0*.*\0";
 const char texture_save_filter[] = "PNG\0*.png\0TGA\0*.tga\0HDR\0*.hdr\0";
 
 namespace {
 
-// "All files": the save dialog's last entry, stored as it was when DXF came before it.
-constexpr unsigned all_files_entry = 3;
-constexpr int all_files_value = 4;
+// The save dialog's entries: FBX, OBJ, COLLADA, DXF and "All files".
+constexpr int model_save_entries = 5;
 
 // Files named in the failure box at most; the log names them all.
 constexpr std::size_t listed_failures = 10;
@@ -43,14 +43,7 @@ void write_texture(const scene_part& part, const std::string& path, const save_c
 
 unsigned model_save_entry(int stored)
 {
-    if (stored >= 0 && stored < int(all_files_entry))
-        return unsigned(stored);
-    return stored == all_files_value ? all_files_entry : 0;
-}
-
-int model_save_value(unsigned entry)
-{
-    return entry == all_files_entry ? all_files_value : int(entry);
+    return stored >= 0 && stored < model_save_entries ? unsigned(stored) : 0;
 }
 
 unsigned texture_save_entry(const boost::property_tree::ptree& config)

@@ -14,18 +14,15 @@ namespace kelvor3 {
 struct scene;
 struct scene_part;
 
-// The model save dialog's filter: "Autodesc FBX", "Wavefront OBJ", "Collada DAE", "All files".
-// DXF is not offered: no writer writes it.
+// The model save dialog's filter: "Autodesc FBX", "Wavefront OBJ", "Collada DAE",
+// "Autodesk AutoCAD DXF", "All files".
 extern const char model_save_filter[];
 // The AO texture save dialog's filter: "PNG", "TGA", "HDR".
 extern const char texture_save_filter[];
 
-// saving.fmt3d keeps the model dialogs' filter: the open dialog's index, or the save dialog's
-// in the numbering that had DXF as 3 and "All files" as 4. The save dialog's entry for a stored
-// value: 0..2 as they are, 4 "All files" (3), anything else the first entry.
+// saving.fmt3d keeps the model dialogs' filter: the open dialog's entry or the save dialog's.
+// The save dialog's entry for a stored value: 0..4 as they are, anything else the first entry.
 unsigned model_save_entry(int stored);
-// The value stored for the save dialog's entry: 0..2 as they are, "All files" 4.
-int model_save_value(unsigned entry);
 
 // saving.fmt2d (default 0) as the texture save dialog's entry; out of range gives 0.
 unsigned texture_save_entry(const boost::property_tree::ptree& config);
