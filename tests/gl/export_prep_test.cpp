@@ -119,6 +119,33 @@ TEST_F(gl_test, export_record_describes_the_source_geometry)
     EXPECT_EQ(m.polygons[0].smoothing_group, 0);
 }
 
+// The record the writers get carries the normals the build computed for an object that has none
+// of its own, one per corner; an object with normals keeps the file's.
+TEST_F(gl_test, export_record_adds_the_build_normals_to_objects_without_their_own)
+{
+    loaded_scene ls(two_objects);
+    export_normals storage;
+    exchange_mesh m{};
+    export_record(ls.part("bare"), m, true, storage);
+    ASSERT_EQ(m.corner_count, 3u);
+    ASSERT_NE(m.normals, nullptr);
+    ASSERT_NE(m.normal_indices, nullptr);
+    const float s = std::sqrt(0.5f);
+    for (std::uint32_t k = 0; k < 3; ++k) {
+        ASSERT_LT(m.normal_indices[k], m.normal_count);
+        const vmath::t_vec3& n = m.normals[m.normal_indices[k]];
+        EXPECT_NEAR(n.x, 0, 1e-6);
+        EXPECT_NEAR(n.y, -s, 1e-6);
+        EXPECT_NEAR(n.z, s, 1e-6);
+    }
+
+    const scene_part& textured = ls.part("textured");
+    export_record(textured, m, true, storage);
+    EXPECT_EQ(m.normals, textured.geometry->normals.data());
+    EXPECT_EQ(m.normal_count, 1u);
+    EXPECT_EQ(m.normal_indices, textured.geometry->normal_indices.data());
+}
+
 // With a bake result on the GPU the record names what the caller has to add, and only that.
 TEST_F(gl_test, export_record_hooks_up_per_vertex_ao)
 {

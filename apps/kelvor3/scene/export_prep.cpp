@@ -67,6 +67,19 @@ void scene_part::to_exchange_mesh(exchange_mesh& out, bool y_up) const
     out.transform = y_up ? vmath::rotate_transform(y_down_turn, g.transform) : g.transform;
 }
 
+void export_record(const scene_part& part, exchange_mesh& out, bool y_up, export_normals& storage)
+{
+    part.to_exchange_mesh(out, y_up);
+    storage.normals.clear();
+    storage.indices.clear();
+    if (out.normal_count != 0 || out.corner_count == 0 || !part.geometry)
+        return;
+    computed_normals(*part.geometry, storage.normals, storage.indices);
+    out.normals = storage.normals.data();
+    out.normal_count = static_cast<std::uint32_t>(storage.normals.size());
+    out.normal_indices = storage.indices.data();
+}
+
 void weld_without_uvs(const part_geometry& g, std::vector<vmath::t_vec3>& positions,
                       std::vector<std::uint32_t>& corner_vertices)
 {

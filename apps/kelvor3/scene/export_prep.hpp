@@ -1,7 +1,7 @@
 #pragma once
 
 // Going back from the scene to an object's source geometry: the record handed to the model
-// writers (scene_part::to_exchange_mesh, declared in scene.hpp), the new UVs of an unwrapped
+// writers (scene_part::to_exchange_mesh, declared in scene.hpp, and export_record), the new UVs of an unwrapped
 // object (scene::unwrap_uvs, in object_unwrap.cpp) and the file names of AO textures.
 
 #include <cstdint>
@@ -27,6 +27,18 @@ struct texture_file_names {
 // nameless object; on a clash "_2", "_3", ... follow the name. Records the name in names.
 std::string take_texture_file_name(texture_file_names& names, const std::string& object_name,
                                    std::size_t object_number, const std::string& extension);
+
+// The normals an object whose reader gave none is written with, kept for as long as its record.
+struct export_normals {
+    std::vector<vmath::t_vec3> normals;
+    std::vector<std::uint32_t> indices;
+};
+
+// The record the model writers get for part: scene_part::to_exchange_mesh(out, y_up), and for an
+// object without normals of its own the normals its build computed from its smoothing groups
+// (object space, one index per corner), held in storage, so the writers that store normals keep
+// its hard and smooth edges. An object with normals is described as it was read.
+void export_record(const scene_part& part, exchange_mesh& out, bool y_up, export_normals& storage);
 
 // The turn that undoes the Y-up turn of loading: -90 degrees about X.
 inline constexpr vmath::t_quat y_down_turn{-0.7071068f, 0.0f, 0.0f, 0.7071068f};

@@ -6,6 +6,7 @@
 
 #include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/scene/ao_readback.hpp"
+#include "kelvor3/scene/export_prep.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "logging/log.hpp"
 
@@ -30,7 +31,8 @@ model_output::~model_output()
 void model_output::write(const scene_part& part, const std::string& texture)
 {
     exchange_mesh record{};
-    part.to_exchange_mesh(record, turn);
+    export_normals normals;
+    export_record(part, record, turn, normals);
     std::unique_ptr<float[]> ao;
     if (part.vertex_ao_texture.name) {
         // The record already names each corner's vertex as its AO index.

@@ -428,6 +428,62 @@ float pack_normal(const t_vec3& given)
 }
 
 // ---------------------------------------------------------------------------------------
+// Normals of objects without given ones
+
+namespace {
+
+// Normal slots numbered per (position, smoothing group) in corner order, each the normalised sum
+// of its polygons' unit normals. With positions_distinct no two corners share a position: corner
+// k is slot k and no map is needed.
+void accumulate_normals(const part_geometry& g, bool positions_distinct, std::vector<t_vec3>& slot_normals,
+                        std::vector<std::uint32_t>& corner_slot)
+{
+    const std::size_t corners = g.position_indices.size();
+    slot_normals.clear();
+    weld_map slot_map;
+    if (!positions_distinct)
+        slot_map.reserve(std::min(corners, g.positions.size()));
+    const auto slot_number = [&](std::size_t k, std::uint32_t smoothing_group) {
+        return positions_distinct ? std::uint32_t(k) : slot_map.insert(g.position_indices[k], smoothing_group, 0);
+    };
+
+    corner_slot.assign(corners, 0);
+    std::size_t cursor = 0;
+    for (const exchange_polygon& poly : g.polygons) {
+        std::uint32_t count = poly.vertex_count;
+        if (count > corners - cursor)
+            count = std::uint32_t(corners - cursor);
+        t_vec3 n = polygon_normal(g, cursor, count);
+        for (std::uint32_t k = 0; k < count; ++k) {
+            std::uint32_t slot = slot_number(cursor + k, std::uint32_t(poly.smoothing_group));
+            if (slot == slot_normals.size())
+                slot_normals.push_back(n);
+            else
+                slot_normals[slot] = add(slot_normals[slot], n);
+            corner_slot[cursor + k] = slot;
+        }
+        cursor += count;
+    }
+    // Corners beyond the polygons' total (never the case for a checked record) still
+    // weld, under smoothing group 0 and without a normal of their own.
+    for (std::size_t k = cursor; k < corners; ++k) {
+        std::uint32_t slot = slot_number(k, 0);
+        if (slot == slot_normals.size())
+            slot_normals.push_back({0, 0, 0});
+        corner_slot[k] = slot;
+    }
+    for (t_vec3& n : slot_normals)
+        n = unit_or_zero(n);
+}
+
+}  // namespace
+
+void computed_normals(const part_geometry& g, std::vector<t_vec3>& normals, std::vector<std::uint32_t>& indices)
+{
+    accumulate_normals(g, all_distinct(g.position_indices, g.positions.size()), normals, indices);
+}
+
+// ---------------------------------------------------------------------------------------
 // build_part
 
 void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint32_t>& indices, scene_part& part,
@@ -453,42 +509,8 @@ void build_part(std::vector<scene_file::vertex>& vertices, std::vector<std::uint
 
     std::vector<t_vec3> slot_normals;
     std::vector<std::uint32_t> corner_slot;
-    if (!has_normals) {
-        weld_map slot_map;
-        if (!positions_distinct)
-            slot_map.reserve(std::min(corners, g.positions.size()));
-        const auto slot_number = [&](std::size_t k, std::uint32_t smoothing_group) {
-            return positions_distinct ? std::uint32_t(k) : slot_map.insert(g.position_indices[k], smoothing_group, 0);
-        };
-
-        corner_slot.resize(corners);
-        std::size_t cursor = 0;
-        for (const exchange_polygon& poly : g.polygons) {
-            std::uint32_t count = poly.vertex_count;
-            if (count > corners - cursor)
-                count = std::uint32_t(corners - cursor);
-            t_vec3 n = polygon_normal(g, cursor, count);
-            for (std::uint32_t k = 0; k < count; ++k) {
-                std::uint32_t slot = slot_number(cursor + k, std::uint32_t(poly.smoothing_group));
-                if (slot == slot_normals.size())
-                    slot_normals.push_back(n);
-                else
-                    slot_normals[slot] = add(slot_normals[slot], n);
-                corner_slot[cursor + k] = slot;
-            }
-            cursor += count;
-        }
-        // Corners beyond the polygons' total (never the case for a checked record) still
-        // weld, under smoothing group 0 and without a normal of their own.
-        for (std::size_t k = cursor; k < corners; ++k) {
-            std::uint32_t slot = slot_number(k, 0);
-            if (slot == slot_normals.size())
-                slot_normals.push_back({0, 0, 0});
-            corner_slot[k] = slot;
-        }
-        for (t_vec3& n : slot_normals)
-            n = unit_or_zero(n);
-    }
+    if (!has_normals)
+        accumulate_normals(g, positions_distinct, slot_normals, corner_slot);
 
     const auto corner_key = [&](std::size_t k) -> weld_map::key {
         return {g.position_indices[k], has_normals ? g.normal_indices[k] : corner_slot[k],

@@ -47,6 +47,12 @@ void split_quad(const vmath::t_vec3 p[4], const std::uint32_t c[4], std::vector<
 void ear_clip(const std::vector<vmath::t_vec3>& positions, const std::uint32_t* corners, std::size_t n,
               std::vector<std::uint32_t>& out);
 
+// The normals the object build gives an object without given normals: one unit normal per
+// (position, smoothing group) slot, the normalised sum of the unit normals of the polygons
+// meeting there, slots numbered in corner order; indices gets each corner's slot.
+void computed_normals(const part_geometry& geometry, std::vector<vmath::t_vec3>& normals,
+                      std::vector<std::uint32_t>& indices);
+
 // Ritter's bounding sphere of the vertices' positions, worked in double precision and rounded
 // so that it holds every vertex at any distance from the origin; (0, 0, 0) radius 0 for none.
 vmath::bsphere ritter_sphere(const std::vector<scene_file::vertex>& vertices);
