@@ -19,7 +19,8 @@ void fbx_writer_open(const char* path, int ao_format);
 void fbx_writer_write(const exchange_mesh* mesh);
 
 // Exports the scene to the path given at open through the Assimp exporter for its extension
-// (".fbx" as ASCII FBX), then frees the state. A one-file format is written beside the path and
+// (".fbx" as ASCII FBX; ".3ds" with every object in world space under an unmoved node, as the
+// 3DS exporter misplaces moved ones), then frees the state. A one-file format is written beside the path and
 // renamed over it, so a failure leaves an existing file untouched. Returns true when the file
 // was written; false for an extension no exporter takes, a path that cannot be written, or no
 // open state.
