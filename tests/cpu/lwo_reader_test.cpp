@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/formats/lwo_reader.hpp"
 #include "support/record_checks.hpp"
 #include "support/lwo_builder.hpp"
@@ -125,23 +126,104 @@ TEST(lwo_reader, odd_chunks_are_followed_by_their_pad_byte)
     EXPECT_EQ(layers[0].position_indices.size(), 3u);
 }
 
+// The form size only says where the chunks stop: after the first chunk that reaches it, which is
+// read whole; what follows is never read. A surface ends at its first sub-chunk that reaches or
+// passes its size, and the next chunk follows that sub-chunk.
 TEST(lwo_reader, form_size_bounds_the_chunks)
 {
-    bytes good = form("LWO2", {pnts(tri_points), pols({{0, 1, 2}})});
+    // Chunks that would fail the file if they were read: a tag for a surface that does not exist.
+    const bytes failing_tag = ptag("SURF", {{0, 7}}), failing_tags = tags({"only"});
+    auto resized = [](bytes b, int delta) { // the form size changed by delta, the bytes kept
+        std::uint32_t size = (std::uint32_t(b.data[4]) << 24) | (std::uint32_t(b.data[5]) << 16) |
+                             (std::uint32_t(b.data[6]) << 8) | b.data[7];
+        size = std::uint32_t(std::int64_t(size) + delta);
+        for (int i = 0; i < 4; ++i)
+            b.data[std::size_t(4 + i)] = std::uint8_t(size >> (24 - 8 * i));
+        return b;
+    };
+    auto cut = [](bytes b, std::size_t n) {
+        b.data.resize(b.data.size() - n);
+        return b;
+    };
+    const bytes triangle = form("LWO2", {pnts(tri_points), pols({{0, 1, 2}})});
+    const bytes odd_last = form("LWO2", {pnts(tri_points), pols({{0, 1, 2}}), chunk("ZZZZ", bytes().u1(1).u1(2).u1(3))});
+    bytes surface; // name, source, and a colour sub-chunk of 20 bytes from offset 10
+    surface.s0("Default").s0("").raw(sub("COLR", bytes().f4(1).f4(1).f4(1).vx(0)));
 
-    // Larger than the data: the next chunk header is missing, the file yields nothing.
-    bytes larger = good;
-    larger.data[7] += 8;
-    EXPECT_TRUE(load(larger).empty());
+    struct case_t
+    {
+        const char* what;
+        bytes file;
+        bool read;
+    };
+    const case_t cases[] = {
+        {"larger than the data: the next chunk header is missing", resized(triangle, 8), false},
+        {"ending where a chunk ends", bytes(triangle).raw(failing_tag).raw(failing_tags), true},
+        {"ending inside the last chunk", resized(triangle, -4), true},
+        {"ending inside a chunk that others follow",
+         resized(form("LWO2", {pnts(tri_points), pols({{0, 1, 2}}), failing_tag, failing_tags}),
+                 -int(failing_tag.size() + failing_tags.size()) - 2),
+         true},
+        {"odd last chunk whose pad byte the form size leaves out", resized(odd_last, -1), true},
+        {"odd last chunk without its pad byte", cut(resized(odd_last, -1), 1), true},
+        {"surface whose last sub-chunk passes its size",
+         form("LWO2", {pnts(tri_points), chunk("SURF", surface, std::int64_t(surface.size()) - 4), pols({{0, 1, 2}})}),
+         true},
+    };
+    for (const case_t& c : cases) {
+        auto layers = load(c.file);
+        EXPECT_EQ(layers.size(), c.read ? 1u : 0u) << c.what;
+        if (c.read && layers.size() == 1) {
+            EXPECT_EQ(layers[0].position_indices, (std::vector<std::uint32_t>{2, 1, 0})) << c.what;
+        }
+    }
+}
 
-    // Ending inside the data: the chunks stop at the chunk that reaches it; what follows is
-    // never read (here a polygon tag chunk that would fail the file).
-    bytes trailing = good;
-    trailing.raw(ptag("SURF", {{0, 7}}));
-    trailing.raw(tags({"only"}));
-    auto layers = load(trailing);
-    ASSERT_EQ(layers.size(), 1u);
-    EXPECT_EQ(layers[0].position_indices.size(), 3u);
+// A file that cannot be read says why through the reader's error channel; a damaged chunk is
+// named with its offset. A file that reads has no reason.
+TEST(lwo_reader, damaged_chunks_are_named_with_their_offset)
+{
+    bytes short_pols;
+    short_pols.id4("FACE").u2(4).u2(0).u2(1).u2(2); // announces 4 corners, holds 3
+    bytes not_form = form("LWO2", {pnts(tri_points)});
+    not_form.data[0] = 'X';
+    const bytes points = pnts(tri_points); // 44 bytes from offset 12: the next chunk is at 56
+
+    struct case_t
+    {
+        const char* what;
+        bytes file;
+        std::string reason;
+    };
+    const case_t cases[] = {
+        {"size past the end of the file", form("LWO2", {points, chunk("ZZZZ", bytes().u4(0), 0xFFFFFFF0)}),
+         "chunk \"ZZZZ\" at offset 56 declares 4294967280 bytes; the file holds 4 after its header"},
+        {"unprintable ID", form("LWO2", {points, chunk("\x01Z\"Z", bytes().u4(0), 9)}),
+         "chunk \"\\x01Z\\x22Z\" at offset 56 declares 9 bytes; the file holds 4 after its header"},
+        {"polygon cut short", form("LWO2", {points, chunk("POLS", short_pols)}), "chunk \"POLS\" at offset 56 is damaged"},
+        {"form size past the data", [&] { bytes b = form("LWO2", {points}); b.data[7] += 8; return b; }(),
+         "the file ends inside the chunk header at offset 56"},
+        {"not FORM", not_form, "not a LightWave object file (no \"FORM\" header)"},
+        {"other form type", form("LWO3", {points}), "the form type \"LWO3\" is neither \"LWO2\" nor \"LWOB\""},
+        {"unknown surface", form("LWO2", {tags({"only"}), points, pols({{0, 1, 2}}), ptag("SURF", {{0, 1}})}),
+         "a polygon names a surface tag the file does not have"},
+        {"sound file", form("LWO2", {points, pols({{0, 1, 2}})}), ""},
+    };
+    test_support::temp_dir dir;
+    const std::string path = dir.file("model.lwo");
+    const kelvor3::mesh_reader reader = kelvor3::pick_mesh_reader(path);
+    ASSERT_NE(reader.error, nullptr);
+    for (const case_t& c : cases) {
+        write_file(path, c.file);
+        reader.open(path.c_str());
+        EXPECT_EQ(reader.error(), c.reason) << c.what;
+        EXPECT_EQ(reader.next() != nullptr, c.reason.empty()) << c.what;
+        reader.close();
+        EXPECT_STREQ(reader.error(), "") << c.what; // no state, no reason
+    }
+    reader.open(dir.file("missing.lwo").c_str());
+    EXPECT_EQ(std::string(reader.error()), "the file cannot be read: No such file or directory");
+    reader.close();
 }
 
 TEST(lwo_reader, smoothing_groups_and_dropped_two_corner_polygons)

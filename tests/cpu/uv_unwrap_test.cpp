@@ -206,6 +206,49 @@ poly_mesh degenerate_mesh()
     return m;
 }
 
+// Flat shading welds nothing: every face of the mesh on vertices of its own, each quad split into
+// two such triangles when asked.
+poly_mesh flat_faces(const poly_mesh& smooth, bool split_quads)
+{
+    poly_mesh m;
+    auto add_face = [&m, &smooth](const u32* corners, std::initializer_list<u32> picks) {
+        for (const u32 k : picks) {
+            m.corners.push_back(static_cast<u32>(m.positions.size()));
+            m.positions.push_back(smooth.positions[corners[k]]);
+        }
+        m.sizes.push_back(static_cast<u32>(picks.size()));
+    };
+    const u32* corners = smooth.corners.data();
+    for (const u32 n : smooth.sizes) {
+        if (n == 4 && split_quads) {
+            add_face(corners, {0, 1, 2});
+            add_face(corners, {0, 2, 3});
+        } else if (n == 4) {
+            add_face(corners, {0, 1, 2, 3});
+        } else {
+            add_face(corners, {0, 1, 2});
+        }
+        corners += n;
+    }
+    return m;
+}
+
+// Separate triangles of random shape and size (up to about 1 / 20 of the cloud) scattered through a cube.
+poly_mesh triangle_soup(int count, unsigned seed)
+{
+    std::mt19937 random(seed);
+    std::uniform_real_distribution<float> place(-1.0f, 1.0f), offset(-0.05f, 0.05f);
+    poly_mesh m;
+    for (int t = 0; t < count; ++t) {
+        const float x = place(random), y = place(random), z = place(random);
+        const u32 first = static_cast<u32>(m.positions.size());
+        for (int k = 0; k < 3; ++k)
+            m.positions.push_back({x + offset(random), y + offset(random), z + offset(random)});
+        m.add({first, first + 1, first + 2});
+    }
+    return m;
+}
+
 struct triangle_uv {
     std::array<u32, 3> vertex;
     std::array<u32, 3> uv;
@@ -302,9 +345,10 @@ struct unwrap_summary {
     std::size_t charts = 0;
 };
 
-// Checks every invariant of an unwrapped mesh; returns the number of charts.
+// Checks every invariant of an unwrapped mesh, with at least `gutter` empty texels between charts
+// in a 512 x 512 texture; returns the number of charts.
 unwrap_summary check_unwrap(const poly_mesh& m, const std::vector<std::array<float, 2>>& uvs,
-                            const std::vector<u32>& uv_indices)
+                            const std::vector<u32>& uv_indices, int gutter = 3)
 {
     unwrap_summary summary;
     EXPECT_EQ(uv_indices.size(), m.corners.size());
@@ -358,9 +402,9 @@ unwrap_summary check_unwrap(const poly_mesh& m, const std::vector<std::array<flo
     std::sort(chart_ids.begin(), chart_ids.end());
     summary.charts = std::size_t(std::unique(chart_ids.begin(), chart_ids.end()) - chart_ids.begin());
 
-    // Rasterise every chart (any texel a triangle touches); two charts must keep three empty
-    // texels between them.
-    constexpr int size = 512, gutter = 3;
+    // Rasterise every chart (any texel a triangle touches); two charts must keep the gutter's
+    // empty texels between them, and never touch one texel.
+    constexpr int size = 512;
     std::vector<u32> owner(size * size, none);
     for (std::size_t t = 0; t < tris.size(); ++t) {
         if (degenerate[t])
@@ -576,6 +620,58 @@ TEST(uv_unwrap, random_polygons_never_break_the_unwrap)
             ASSERT_LT(i, uvs.size());
         for (const auto& uv : uvs)
             ASSERT_TRUE(uv[0] >= 0.0f && uv[0] <= 1.0f && uv[1] >= 0.0f && uv[1] <= 1.0f);
+    }
+}
+
+// Flat-shaded models and triangle soups: every face is a chart of its own, tens of thousands of
+// them. Each gets its place in the texture, small as they all are, without touching another.
+class every_face_a_chart : public testing::TestWithParam<named_mesh> {};
+
+TEST_P(every_face_a_chart, all_charts_are_placed_apart)
+{
+    const poly_mesh m = GetParam().make();
+    std::vector<std::array<float, 2>> uvs;
+    std::vector<u32> uv_indices;
+    ASSERT_TRUE(kelvor3::uv_unwrap(m.positions, m.corners, m.sizes, uvs, uv_indices));
+    EXPECT_EQ(check_unwrap(m, uvs, uv_indices, 0).charts, m.sizes.size());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    meshes, every_face_a_chart,
+    testing::Values(named_mesh{"flat_sphere_of_48896_triangles", [] { return flat_faces(uv_sphere(128, 192), true); }, 0},
+                    named_mesh{"flat_sphere_of_24576_faces", [] { return flat_faces(uv_sphere(128, 192), false); }, 0},
+                    named_mesh{"soup_of_20000_triangles", [] { return triangle_soup(20000, 5); }, 0}),
+    [](const testing::TestParamInfo<named_mesh>& info) { return info.param.name; });
+
+// A texture that cannot hold the charts even as points without a gutter: the atlas fails and
+// leaves its outputs as they were. Fewer charts than it has texels still all find a place.
+TEST(uv_atlas, more_charts_than_the_texture_holds_fail_cleanly)
+{
+    for (const auto& [count, fits] : {std::pair{100, true}, std::pair{200, false}}) {
+        const poly_mesh m = triangle_soup(count, 3);
+        std::vector<u32> tris, adjacency;
+        kelvor3::triangulate_polygons(m.positions, m.corners, m.sizes, tris);
+        kelvor3::build_adjacency(tris, adjacency);
+        std::vector<float> points;
+        for (const t_vec3& p : m.positions)
+            points.insert(points.end(), {p.x, p.y, p.z});
+        std::vector<kelvor3::atlas_vertex> vertices{{{1, 2, 3}, {4, 5}}};
+        std::vector<u32> indices{9};
+        // 16 x 16 texels less the border: 144 places.
+        ASSERT_EQ(kelvor3::uv_atlas_create(points.data(), m.positions.size(), tris.data(), tris.size() / 3, 0, 0.8f,
+                                           16, 16, 3.0f, adjacency.data(), nullptr, vertices, indices),
+                  fits)
+            << count << " charts";
+        if (!fits) {
+            ASSERT_EQ(vertices.size(), 1u);
+            EXPECT_EQ(vertices[0].uv[0], 4.0f);
+            EXPECT_EQ(indices, std::vector<u32>{9});
+            continue;
+        }
+        EXPECT_EQ(indices.size(), tris.size());
+        EXPECT_EQ(vertices.size(), tris.size()); // three corners of a chart of its own per triangle
+        for (const auto& v : vertices)
+            EXPECT_TRUE(v.uv[0] > 0.0f && v.uv[0] < 1.0f && v.uv[1] > 0.0f && v.uv[1] < 1.0f);
     }
 }
 

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "support/lwo_builder.hpp"
 #include "support/model_texts.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
@@ -539,15 +540,21 @@ TEST(batch_run, the_sample_command_writes_per_vertex_ao_and_texture_references_i
 }  // namespace
 
 // A model Assimp cannot parse, or whose import the guard stops, ends the run with the reason on
-// standard output and in the log (the import helper beside kelvorbatch does the import); a model
-// that parses and holds no mesh still says "no objects".
+// standard output and in the log (the import helper beside kelvorbatch does the import); so does
+// a LightWave file with a damaged chunk, named with its offset; a model that parses and holds no
+// mesh still says "no objects".
 TEST(batch_run, unreadable_model_ends_the_run_with_its_reason) {
   struct unreadable_case {
     const char* file;
     std::string text;
     std::string message;
   };
+  using namespace lwo_builder;
+  const bytes lwo = form("LWO2", {pnts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), chunk("POLS", bytes().u4(0), 4000)});
   const std::vector<unreadable_case> cases = {
+      {"m.lwo", std::string(lwo.data.begin(), lwo.data.end()),
+       "cannot read model file \"m.lwo\": chunk \"POLS\" at offset 56 declares 4000 bytes; the file holds 4 after "
+       "its header"},
       {"m.dae", "<?xml version=\"1.0\"?>\n<COLLADA version=\"1.4.1\"><library_geometries>",
        "cannot read model file \"m.dae\": "},
       {"m.off", model_texts::off_flooding,

@@ -17,7 +17,7 @@ mesh_reader pick_mesh_reader(std::string_view path)
     if (boost::algorithm::iends_with(path, ".obj"))
         return {obj_reader_open, obj_reader_next, obj_reader_close};
     if (boost::algorithm::iends_with(path, ".lwo"))
-        return {lwo_reader_open, lwo_reader_next, lwo_reader_close};
+        return {lwo_reader_open, lwo_reader_next, lwo_reader_close, lwo_reader_error};
     return {fbx_reader_open, fbx_reader_next, fbx_reader_close, fbx_reader_error};
 }
 

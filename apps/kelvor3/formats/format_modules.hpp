@@ -6,6 +6,7 @@
 // there, in namespace kelvor3:
 //   obj_reader.hpp  obj_reader_open / obj_reader_next / obj_reader_close
 //   lwo_reader.hpp  lwo_reader_open / lwo_reader_next / lwo_reader_close
+//                   and lwo_reader_error, the reason a file could not be read
 //   fbx_reader.hpp  fbx_reader_open / fbx_reader_next / fbx_reader_close   (Assimp bridge)
 //                   and fbx_reader_error, the reason a file could not be imported
 //   obj_writer.hpp  obj_writer_open / obj_writer_write / obj_writer_close
@@ -21,7 +22,8 @@ namespace kelvor3 {
 
 // Reader for a model path: ".obj" the OBJ reader, ".lwo" the LWO reader, anything else the
 // Assimp bridge (which detects the format from the file). Suffixes match case-insensitively
-// on the whole path. open, next and close are always set; error only for the Assimp bridge.
+// on the whole path. open, next and close are always set; error for the LWO reader and the
+// Assimp bridge.
 mesh_reader pick_mesh_reader(std::string_view path);
 
 // Writer for an output path: ".obj" the OBJ writer, ".dae" the COLLADA writer, ".dxf" the DXF

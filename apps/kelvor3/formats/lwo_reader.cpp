@@ -1,5 +1,7 @@
 #include "kelvor3/formats/lwo_reader.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -29,6 +31,7 @@ struct lwo_bytes {
     const std::uint8_t* data = nullptr; // start of the file
     std::uint64_t pos = 0;              // next byte to read (file offset)
     std::uint64_t end = 0;              // first byte the window does not cover
+    std::uint64_t data_end = 0;         // the file's size: no window reaches past it
     std::int64_t count = 0;             // bytes read since the last reset
     bool failed = false;                // a read could not be completed; every later read yields 0
 
@@ -111,10 +114,16 @@ struct lwo_bytes {
     // A window over the next n bytes (n must not exceed left()); this window moves past them.
     lwo_bytes window(std::uint64_t n)
     {
-        lwo_bytes w{data, pos, pos + n, 0, false};
+        lwo_bytes w{data, pos, pos + n, data_end, 0, false};
         pos += n;
         count += std::int64_t(n);
         return w;
+    }
+    // Whether a chunk or sub-chunk of this (odd) size, made even, fits in the window: its pad
+    // byte may be all that is missing where the window ends with the file.
+    bool holds(std::uint64_t size, std::uint64_t even) const
+    {
+        return even <= left() || (size <= left() && end == data_end);
     }
 };
 
@@ -164,21 +173,27 @@ std::uint32_t clamp_u32(std::uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu 
 
 // ---------------------------------------------------------------------------------------------
 // Sub-chunks (ID4, U2 size, data) of the dropped chunks. Every sub-chunk must lie within its
-// parent; a recognised one must hold its layout; the rest of it is skipped.
+// parent; a recognised one must hold its layout; the rest of it is skipped. A surface ends at
+// the first sub-chunk that reaches or passes its size (until_passed): that last one may reach
+// past it into the file, and the parent then ends where it does.
 
 template <class Handler>
-bool walk_subchunks(lwo_bytes& parent, Handler&& handle)
+bool walk_subchunks(lwo_bytes& parent, Handler&& handle, bool until_passed = false)
 {
-    while (parent.left() > 0) {
+    const std::uint64_t declared_end = parent.end;
+    if (until_passed)
+        parent.end = parent.data_end;
+    while (parent.pos < declared_end) {
         parent.count = 0;
         std::uint32_t id = parent.id4();
-        std::uint64_t size = make_even(parent.u2());
-        if (parent.failed || parent.count != 6 || size > parent.left())
+        std::uint64_t size = parent.u2();
+        if (parent.failed || parent.count != 6 || !parent.holds(size, make_even(size)))
             return false;
-        lwo_bytes sub = parent.window(size);
+        lwo_bytes sub = parent.window(std::min(make_even(size), parent.left()));
         if (!handle(id, sub) || sub.failed)
             return false;
     }
+    parent.end = std::max(declared_end, parent.pos);
     return true;
 }
 
@@ -570,7 +585,7 @@ bool read_surface2(lwo_bytes& b)
     b.s0();
     if (b.failed)
         return false;
-    return walk_subchunks(b, surface2_sub);
+    return walk_subchunks(b, surface2_sub, true);
 }
 
 bool read_clip(lwo_bytes& b)
@@ -601,7 +616,7 @@ bool read_surface1(lwo_bytes& b)
         return false;
     bool in_texture = false, have_shader = false;
     return walk_subchunks(
-        b, [&](std::uint32_t id, lwo_bytes& s) { return surface1_sub(id, s, in_texture, have_shader); });
+        b, [&](std::uint32_t id, lwo_bytes& s) { return surface1_sub(id, s, in_texture, have_shader); }, true);
 }
 
 bool handle_chunk2(lwo_object& obj, std::uint32_t id, lwo_bytes& b)
@@ -638,23 +653,52 @@ bool handle_chunk1(lwo_object& obj, std::uint32_t id, lwo_bytes& b)
     }
 }
 
-// Walks the chunks after the 12-byte header. A chunk must end within the form and the file.
-template <class Handler>
-bool walk_chunks(const std::uint8_t* data, std::uint64_t file_size, std::uint64_t form_size, Handler&& handle)
+// An ID as it can stand in a message: printable characters as they are, others as \xNN.
+std::string id_text(std::uint32_t id)
 {
-    std::uint64_t form_end = 8 + form_size;
-    lwo_bytes file{data, 12, file_size, 0, false};
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const auto c = static_cast<unsigned char>(id >> shift);
+        if (c >= 0x20 && c < 0x7F && c != '"' && c != '\\')
+            text += char(c);
+        else
+            text += {'\\', 'x', digits[c >> 4], digits[c & 15]};
+    }
+    return text;
+}
+
+// Walks the chunks after the 12-byte header until the first chunk that reaches the end the form
+// size gives (a chunk may pass it: the rest of that chunk is read, what follows it is not).
+// A chunk must lie within the file, only the pad byte of one that ends the file may be missing;
+// a surface's last sub-chunk may pass its size, and the next chunk follows that sub-chunk.
+// On failure, error names the chunk and its offset.
+template <class Handler>
+bool walk_chunks(const std::uint8_t* data, std::uint64_t file_size, std::uint64_t form_size, Handler&& handle,
+                 std::string& error)
+{
+    lwo_bytes file{data, 12, file_size, file_size, 0, false};
     for (;;) {
+        const std::uint64_t offset = file.pos;
         file.count = 0;
         std::uint32_t id = file.id4();
-        std::uint64_t size = make_even(file.u4());
-        if (file.failed || file.count != 8)
+        std::uint64_t size = file.u4();
+        if (file.failed || file.count != 8) {
+            error = "the file ends inside the chunk header at offset " + std::to_string(offset);
             return false;
-        if (size > file.left() || file.pos + size > form_end)
+        }
+        const std::string chunk_name = "chunk \"" + id_text(id) + "\" at offset " + std::to_string(offset);
+        if (!file.holds(size, make_even(size))) {
+            error = chunk_name + " declares " + std::to_string(size) + " bytes; the file holds " +
+                    std::to_string(file.left()) + " after its header";
             return false;
-        lwo_bytes chunk = file.window(size);
-        if (!handle(id, chunk) || chunk.failed)
+        }
+        lwo_bytes chunk = file.window(std::min(make_even(size), file.left()));
+        if (!handle(id, chunk) || chunk.failed) {
+            error = chunk_name + " is damaged";
             return false;
+        }
+        file.pos = chunk.end;
         if (file.pos - 8 >= form_size)
             return true;
     }
@@ -673,49 +717,64 @@ bool surfaces_valid(const lwo_object& obj)
     return true;
 }
 
-bool read_file(const char* path, std::vector<std::uint8_t>& bytes)
+// Reads the whole file; 0, or the errno value of the open or read that failed.
+int read_file(const char* path, std::vector<std::uint8_t>& bytes)
 {
     std::FILE* f = std::fopen(path, "rb");
     if (!f)
-        return false;
-    bool ok = true;
+        return errno ? errno : EIO;
+    int error = 0;
     std::uint8_t buffer[65536];
     for (;;) {
         std::size_t n = std::fread(buffer, 1, sizeof buffer, f);
         bytes.insert(bytes.end(), buffer, buffer + n);
         if (n < sizeof buffer) {
-            ok = !std::ferror(f);
+            if (std::ferror(f))
+                error = errno ? errno : EIO;
             break;
         }
     }
     std::fclose(f);
-    return ok;
+    return error;
 }
 
-std::unique_ptr<lwo_object> parse(const std::vector<std::uint8_t>& bytes)
+// The parsed file, or null with the reason in error.
+std::unique_ptr<lwo_object> parse(const std::vector<std::uint8_t>& bytes, std::string& error)
 {
-    lwo_bytes head{bytes.data(), 0, bytes.size(), 0, false};
+    lwo_bytes head{bytes.data(), 0, bytes.size(), bytes.size(), 0, false};
     std::uint32_t form = head.id4();
     std::uint64_t form_size = head.u4();
     std::uint32_t type = head.id4();
-    if (head.failed || form != id_form || (type != id_lwo2 && type != id_lwob))
+    if (head.failed || form != id_form) {
+        error = "not a LightWave object file (no \"FORM\" header)";
         return nullptr;
+    }
+    if (type != id_lwo2 && type != id_lwob) {
+        error = "the form type \"" + id_text(type) + "\" is neither \"LWO2\" nor \"LWOB\"";
+        return nullptr;
+    }
 
     auto obj = std::make_unique<lwo_object>();
     obj->layers.emplace_back();
     bool ok;
     if (type == id_lwo2) {
-        ok = walk_chunks(bytes.data(), bytes.size(), form_size,
-                         [&obj](std::uint32_t id, lwo_bytes& b) { return handle_chunk2(*obj, id, b); });
+        ok = walk_chunks(
+            bytes.data(), bytes.size(), form_size,
+            [&obj](std::uint32_t id, lwo_bytes& b) { return handle_chunk2(*obj, id, b); }, error);
         if (obj->layer_count == 0)
             obj->layer_count = 1;
     } else {
         obj->layer_count = 1;
-        ok = walk_chunks(bytes.data(), bytes.size(), form_size,
-                         [&obj](std::uint32_t id, lwo_bytes& b) { return handle_chunk1(*obj, id, b); });
+        ok = walk_chunks(
+            bytes.data(), bytes.size(), form_size,
+            [&obj](std::uint32_t id, lwo_bytes& b) { return handle_chunk1(*obj, id, b); }, error);
     }
-    if (!ok || !surfaces_valid(*obj))
+    if (!ok)
         return nullptr;
+    if (!surfaces_valid(*obj)) {
+        error = "a polygon names a surface tag the file does not have";
+        return nullptr;
+    }
     return obj;
 }
 
@@ -724,6 +783,7 @@ std::unique_ptr<lwo_object> parse(const std::vector<std::uint8_t>& bytes)
 
 struct lwo_reader_state {
     std::unique_ptr<lwo_object> object;
+    std::string error; // why the last open read nothing, "" when it read the file
     std::size_t cursor = 0;
     std::uint64_t remaining = 0;
     std::vector<vmath::t_vec3> positions;
@@ -835,12 +895,17 @@ void lwo_reader_open(const char* path)
     g_state.reset();
     g_state = std::make_unique<lwo_reader_state>();
     std::vector<std::uint8_t> bytes;
-    if (!path || !read_file(path, bytes))
+    if (!path)
         return;
+    if (const int error = read_file(path, bytes)) {
+        g_state->error = std::string("the file cannot be read: ") + std::strerror(error);
+        return;
+    }
     try {
-        g_state->object = parse(bytes);
+        g_state->object = parse(bytes, g_state->error);
     } catch (const std::bad_alloc&) {
         g_state->object.reset();
+        g_state->error = "not enough memory to read the file";
     }
     if (g_state->object)
         g_state->remaining = g_state->object->layer_count;
@@ -859,5 +924,7 @@ const exchange_mesh* lwo_reader_next()
 }
 
 void lwo_reader_close() { g_state.reset(); }
+
+const char* lwo_reader_error() { return g_state ? g_state->error.c_str() : ""; }
 
 } // namespace kelvor3

@@ -20,10 +20,12 @@ struct atlas_vertex {
 // false_edges: 3 per triangle, 0 for an edge inside a polygon (kept inside one chart), 0xffffffff
 // otherwise; may be null (every edge a polygon edge).
 // max_chart_count: 0 for no limit, else more charts fail; max_stretch: 0 (none) to 1 (any), in
-// the measure of triangle_stretch; gutter: empty texels between charts.
+// the measure of triangle_stretch; gutter: empty texels between charts, narrowed (down to none)
+// only where it would cost the charts more than half their texel density (very many small charts).
 // On success out_vertices holds one vertex per chart corner and out_indices three entries per
 // input triangle, in input order, and the result is true. False (outputs untouched) for invalid
-// input, a referenced position that is not finite, or charts that do not fit the texture.
+// input, a referenced position that is not finite, or charts that do not fit the texture even as
+// points without a gutter.
 bool uv_atlas_create(const float* positions, std::size_t vertex_count, const std::uint32_t* indices,
                      std::size_t triangle_count, std::size_t max_chart_count, float max_stretch,
                      std::uint32_t width, std::uint32_t height, float gutter,
