@@ -86,7 +86,7 @@ std::string obj_group(const std::string& text, const std::string& name)
 
 struct recorded_callbacks {
     bool answer = true;
-    std::vector<std::string> asked, failed;
+    std::vector<std::string> asked, failed, reasons;
 
     save_callbacks callbacks()
     {
@@ -94,7 +94,10 @@ struct recorded_callbacks {
                     asked.push_back(path);
                     return answer;
                 },
-                [this](const std::string& path) { failed.push_back(path); }};
+                [this](const std::string& path, const std::string& reason) {
+                    failed.push_back(path);
+                    reasons.push_back(reason);
+                }};
     }
 };
 
