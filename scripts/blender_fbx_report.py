@@ -1,6 +1,6 @@
 # Run by scripts/check_fbx_in_blender.sh inside Blender: imports one FBX file into an empty scene
-# and prints what Blender made of it, one object after another: placement, world bounds, UV
-# layers, colour attributes and the images of its materials. Exits with 1 when the import fails,
+# and prints what Blender made of it, one object after another: placement, world bounds, normals,
+# UV layers, colour attributes and the images of its materials. Exits with 1 when the import fails,
 # no mesh comes in, or a material's image has no pixels (not found beside the model).
 import math
 import sys
@@ -26,7 +26,8 @@ for ob in sorted(bpy.context.scene.objects, key=lambda o: o.name):
     corners = [ob.matrix_world @ Vector(c) for c in ob.bound_box]
     low = tuple(round(min(c[i] for c in corners), 3) + 0.0 for i in range(3))
     high = tuple(round(max(c[i] for c in corners), 3) + 0.0 for i in range(3))
-    print(f"  {len(me.vertices)} vertices, {len(me.polygons)} polygons, world bounds {low} .. {high}")
+    normals = "custom normals" if me.has_custom_normals else "no custom normals"
+    print(f"  {len(me.vertices)} vertices, {len(me.polygons)} polygons, {normals}, world bounds {low} .. {high}")
     for layer in me.uv_layers:
         us = [d.uv[0] for d in layer.data]
         vs = [d.uv[1] for d in layer.data]
