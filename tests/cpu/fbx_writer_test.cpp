@@ -290,6 +290,49 @@ TEST(fbx_writer, objects_carry_placement_polygons_layers_and_the_ao_material)
     EXPECT_EQ(connections_of(f).size(), 2u);
 }
 
+// Long arrays are stored compressed; the file's own reader and the import get the values back.
+TEST(fbx_writer, long_arrays_are_compressed_and_read_back_exactly)
+{
+    object_spec strip; // a strip of 100 quads with uneven heights
+    strip.positions.clear();
+    strip.position_indices.clear();
+    strip.polygons.clear();
+    for (std::uint32_t i = 0; i <= 100; ++i) {
+        strip.positions.push_back({float(i), 0, std::sin(float(i)) / 3});
+        strip.positions.push_back({float(i), 1, std::cos(float(i)) / 7});
+    }
+    for (std::uint32_t i = 0; i < 100; ++i) {
+        strip.position_indices.insert(strip.position_indices.end(), {2 * i, 2 * i + 2, 2 * i + 3, 2 * i + 1});
+        strip.polygons.push_back({4, 0});
+    }
+    strip.normal_indices.assign(strip.position_indices.size(), 0);
+    strip.uv_indices.assign(strip.position_indices.size(), 1);
+    strip.ao_indices.assign(strip.position_indices.size(), 1);
+    test_support::temp_dir dir;
+    const std::string path = dir.file("strip.fbx");
+    ASSERT_TRUE(write_objects(path, kelvor3::vertex_color, {strip}));
+
+    const fbx_file f = parse(path);
+    EXPECT_GT(f.compressed_arrays, 0u);
+    std::vector<double> want;
+    for (const vmath::t_vec3& p : strip.positions)
+        want.insert(want.end(), {p.x, p.y, p.z});
+    EXPECT_EQ(objects_of(f, "Geometry").at(0)->find("Vertices")->array(), want);
+
+    kelvor3::fbx_reader_open(path.c_str());
+    const kelvor3::exchange_mesh* m = kelvor3::fbx_reader_next();
+    ASSERT_NE(m, nullptr) << kelvor3::fbx_reader_error();
+    ASSERT_EQ(m->corner_count, strip.position_indices.size());
+    for (std::uint32_t c = 0; c < m->corner_count; ++c) {
+        const vmath::t_vec3 got = m->positions[m->position_indices[c]];
+        const vmath::t_vec3 expected = strip.positions[strip.position_indices[c]];
+        EXPECT_EQ(got.x, expected.x);
+        EXPECT_EQ(got.y, expected.y);
+        EXPECT_EQ(got.z, expected.z);
+    }
+    kelvor3::fbx_reader_close();
+}
+
 // The written Euler angles turn points as the quaternion does, gimbal lock and mirrored
 // quaternion signs included.
 TEST(fbx_writer, rotation_angles_turn_points_as_the_quaternion_does)

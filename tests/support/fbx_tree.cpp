@@ -3,12 +3,15 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <zlib.h>
+
 namespace test_support {
 namespace {
 
 struct cursor {
     const std::string& bytes;
     std::size_t at = 0;
+    unsigned compressed_arrays = 0;
 
     [[noreturn]] void fail(const std::string& what) const
     {
@@ -38,10 +41,25 @@ std::vector<double> read_array(cursor& c)
     const auto count = c.read<std::uint32_t>();
     const auto encoding = c.read<std::uint32_t>();
     const auto length = c.read<std::uint32_t>();
-    if (encoding != 0) c.fail("compressed array");
-    if (length != std::uint64_t(count) * sizeof(T)) c.fail("array length does not match its count");
-    std::vector<double> out;
-    for (std::uint32_t i = 0; i < count; ++i) out.push_back(double(c.read<T>()));
+    std::string data = c.read_bytes(length);
+    if (encoding == 1) {
+        std::string plain(std::size_t(count) * sizeof(T), '\0');
+        uLongf size = uLongf(plain.size());
+        if (uncompress(reinterpret_cast<Bytef*>(plain.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+                       uLong(data.size())) != Z_OK || size != plain.size())
+            c.fail("array that does not inflate to its count");
+        data = std::move(plain);
+        ++c.compressed_arrays;
+    } else if (encoding != 0) {
+        c.fail("unknown array encoding");
+    }
+    if (data.size() != std::uint64_t(count) * sizeof(T)) c.fail("array length does not match its count");
+    std::vector<double> out(count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        T value;
+        std::memcpy(&value, data.data() + i * sizeof(T), sizeof(T));
+        out[i] = double(value);
+    }
     return out;
 }
 
@@ -134,7 +152,7 @@ const fbx_record* fbx_file::find(std::string_view name) const
 
 fbx_file parse_fbx(const std::string& bytes)
 {
-    cursor c{bytes};
+    cursor c{bytes, 0, 0};
     if (c.read_bytes(23) != std::string("Kaydara FBX Binary  \0\x1a\0", 23)) c.fail("no binary FBX header");
     fbx_file file;
     file.version = c.read<std::uint32_t>();
@@ -144,6 +162,7 @@ fbx_file parse_fbx(const std::string& bytes)
         if (!read_record(c, r)) break;
         file.top.push_back(std::move(r));
     }
+    file.compressed_arrays = c.compressed_arrays;
     // Footer: 16-byte code, 4 zeros, zeros up to a multiple of 16, the version, 120 zeros, 16 bytes.
     const std::string closing("\xf8\x5a\x8c\x6a\xde\xf5\xd9\x7e\xec\xe9\x0c\xe3\x75\x8f\x29\x0b", 16);
     const std::size_t rest = bytes.size() - c.at;

@@ -1,6 +1,6 @@
 #pragma once
-// Reads a binary FBX file (versions below 7500: 32-bit offsets, arrays stored plain or
-// zlib-free) into a tree of records, so tests can look at what a writer put in it.
+// Reads a binary FBX file (versions below 7500: 32-bit offsets; arrays plain or zlib-compressed)
+// into a tree of records, so tests can look at what a writer put in it.
 
 #include <cstdint>
 #include <string>
@@ -38,6 +38,7 @@ struct fbx_file {
     std::uint32_t version = 0;
     std::vector<fbx_record> top;
     bool footer_ok = false;  // the footer holds the version and ends with the closing bytes
+    unsigned compressed_arrays = 0;
 
     const fbx_record* find(std::string_view name) const;
 };

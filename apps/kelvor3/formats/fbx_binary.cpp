@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include <zlib.h>
+
 namespace kelvor3::fbx {
 namespace {
 
@@ -45,14 +47,35 @@ void add_bytes(node& n, char type, std::string_view bytes)
     ++n.property_count;
 }
 
+// Smaller arrays are not worth the reader's trouble.
+constexpr std::size_t compressed_from = 128;
+
+// The zlib stream of bytes, or "" when it would not be smaller.
+std::string compressed(std::string_view bytes)
+{
+    if (bytes.size() < compressed_from)
+        return {};
+    uLongf size = compressBound(uLong(bytes.size()));
+    std::string out(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(bytes.data()),
+                  uLong(bytes.size()), Z_BEST_SPEED) != Z_OK ||
+        size >= bytes.size())
+        return {};
+    out.resize(size);
+    return out;
+}
+
 template <typename T>
 void add_array(node& n, char type, const std::vector<T>& values)
 {
+    const std::string_view plain(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+    const std::string packed = compressed(plain);
     n.properties += type;
-    put(n.properties, std::uint32_t(values.size())); // element count
-    put(n.properties, std::uint32_t(0));             // encoding: plain
-    put(n.properties, std::uint32_t(values.size() * sizeof(T)));
-    n.properties.append(reinterpret_cast<const char*>(values.data()), values.size() * sizeof(T));
+    put(n.properties, std::uint32_t(values.size()));          // element count
+    put(n.properties, std::uint32_t(packed.empty() ? 0 : 1)); // encoding: plain or zlib
+    const std::string_view stored = packed.empty() ? plain : std::string_view(packed);
+    put(n.properties, std::uint32_t(stored.size()));
+    n.properties += stored;
     ++n.property_count;
 }
 

@@ -39,7 +39,8 @@ void add_double(node& n, double value);
 void add_string(node& n, std::string_view bytes);
 void add_raw(node& n, std::string_view bytes);
 
-// Array properties, stored plain (not compressed): 'd' doubles and 'i' 32-bit integers.
+// Array properties: 'd' doubles and 'i' 32-bit integers. An array of 128 bytes or more is stored
+// zlib-compressed when that makes it smaller, any other plain.
 void add_doubles(node& n, const std::vector<double>& values);
 void add_ints(node& n, const std::vector<std::int32_t>& values);
 
