@@ -13,6 +13,7 @@
 #include "kelvor3/formats/fbx_reader.hpp"
 #include "kelvor3/formats/fbx_writer.hpp"
 #include "support/fbx_tree.hpp"
+#include "support/mesh_data.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -22,46 +23,25 @@ using test_support::fbx_record;
 
 const float h = std::sqrt(0.5f);
 
-// A quad and a line: normals, UVs and AO per corner, turned +90 degrees about Z, moved by (1, 2, 3).
-struct object_spec
-{
-    std::string name = "quad";
-    std::string texture;
-    std::vector<vmath::t_vec3> positions{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    std::vector<std::uint32_t> position_indices{0, 1, 2, 3, 0, 2};
-    std::vector<vmath::t_vec3> normals{{0, 0, 1}, {0, 1, 0}};
-    std::vector<std::uint32_t> normal_indices{0, 0, 1, 0, 1, 1};
-    std::vector<float> uvs{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f};
-    std::vector<std::uint32_t> uv_indices{0, 1, 2, 3, 0, 0};
-    std::vector<float> ao{0.25f, 0.75f};
-    std::vector<std::uint32_t> ao_indices{0, 1, 1, 0, 1, 1};
-    std::vector<kelvor3::exchange_polygon> polygons{{4, 0}, {2, 0}};
-    vmath::transform transform{{0, 0, h, h}, {1, 2, 3}};
+using object_spec = test_support::mesh_data;
 
-    kelvor3::exchange_mesh record() const
-    {
-        kelvor3::exchange_mesh m{};
-        m.name = name.c_str();
-        m.texture = texture.c_str();
-        m.positions = positions.data();
-        m.position_count = std::uint32_t(positions.size());
-        m.position_indices = position_indices.data();
-        m.normals = normals.data();
-        m.normal_count = std::uint32_t(normals.size());
-        m.normal_indices = normal_indices.data();
-        m.uvs = reinterpret_cast<const float(*)[2]>(uvs.data());
-        m.uv_count = std::uint32_t(uvs.size() / 2);
-        m.uv_indices = uv_indices.data();
-        m.ao = ao.data();
-        m.ao_count = std::uint32_t(ao.size());
-        m.ao_indices = ao_indices.data();
-        m.corner_count = std::uint32_t(position_indices.size());
-        m.polygons = polygons.data();
-        m.polygon_count = std::uint32_t(polygons.size());
-        m.transform = transform;
-        return m;
-    }
-};
+// A quad and a line: normals, UVs and AO per corner, turned +90 degrees about Z, moved by (1, 2, 3).
+object_spec quad_and_line()
+{
+    object_spec o;
+    o.name = "quad";
+    o.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    o.position_indices = {0, 1, 2, 3, 0, 2};
+    o.normals = {{0, 0, 1}, {0, 1, 0}};
+    o.normal_indices = {0, 0, 1, 0, 1, 1};
+    o.uvs = {{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}, {0.7f, 0.8f}};
+    o.uv_indices = {0, 1, 2, 3, 0, 0};
+    o.ao = {0.25f, 0.75f};
+    o.ao_indices = {0, 1, 1, 0, 1, 1};
+    o.polygons = {{4, 0}, {2, 0}};
+    o.transform = {{0, 0, h, h}, {1, 2, 3}};
+    return o;
+}
 
 bool write_objects(const std::string& path, int ao_format, const std::vector<object_spec>& objects)
 {
@@ -147,7 +127,7 @@ vmath::t_vec3 euler_rotate(const std::vector<double>& degrees, vmath::t_vec3 p)
 TEST(fbx_writer, writes_binary_fbx_7400_with_the_scene_settings_counts_and_footer)
 {
     test_support::temp_dir dir;
-    object_spec plain, textured;
+    object_spec plain = quad_and_line(), textured = quad_and_line();
     textured.name = "textured";
     textured.texture = "textured.png";
     for (const auto& [file, objects] : std::vector<std::pair<std::string, std::vector<object_spec>>>{
@@ -188,7 +168,7 @@ TEST(fbx_writer, writes_binary_fbx_7400_with_the_scene_settings_counts_and_foote
 
 TEST(fbx_writer, objects_carry_placement_polygons_layers_and_the_ao_material)
 {
-    object_spec quad;
+    object_spec quad = quad_and_line();
     quad.texture = "quad_ao.png";
     test_support::temp_dir dir;
     for (int format : {kelvor3::vertex_color, kelvor3::u_texcoord, kelvor3::w_texcoord}) {
@@ -232,8 +212,7 @@ TEST(fbx_writer, objects_carry_placement_polygons_layers_and_the_ao_material)
             EXPECT_EQ(uvs.find("UV")->array(), (std::vector<double>{0.25, 0, 0.75, 0}));
             EXPECT_EQ(uvs.find("UVIndex")->array(), (std::vector<double>{0, 1, 1, 0}));
         } else {
-            const std::vector<double> want(quad.uvs.begin(), quad.uvs.end());
-            EXPECT_EQ(uvs.find("UV")->array(), want);
+            EXPECT_EQ(uvs.find("UV")->array(), (std::vector<double>{0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f}));
             EXPECT_EQ(uvs.find("UVIndex")->array(), (std::vector<double>{0, 1, 2, 3}));
         }
         const fbx_record* colours = geometry.find("LayerElementColor");
@@ -293,7 +272,7 @@ TEST(fbx_writer, objects_carry_placement_polygons_layers_and_the_ao_material)
 // Long arrays are stored compressed; the file's own reader and the import get the values back.
 TEST(fbx_writer, long_arrays_are_compressed_and_read_back_exactly)
 {
-    object_spec strip; // a strip of 100 quads with uneven heights
+    object_spec strip = quad_and_line(); // made a strip of 100 quads with uneven heights
     strip.positions.clear();
     strip.position_indices.clear();
     strip.polygons.clear();
@@ -343,7 +322,7 @@ TEST(fbx_writer, rotation_angles_turn_points_as_the_quaternion_does)
     test_support::temp_dir dir;
     std::vector<object_spec> objects;
     for (const vmath::t_quat& q : rotations) {
-        object_spec o;
+        object_spec o = quad_and_line();
         o.transform.rotation = q;
         objects.push_back(o);
     }
@@ -376,7 +355,7 @@ TEST(fbx_writer, names_of_any_bytes_come_back_from_the_import)
         "tab\there", " padded ", "a,b;c{d}"};
     std::vector<object_spec> objects;
     for (const std::string& name : names) {
-        object_spec o;
+        object_spec o = quad_and_line();
         o.name = name;
         objects.push_back(o);
     }
@@ -408,13 +387,13 @@ TEST(fbx_writer, a_file_that_cannot_be_written_says_why_and_leaves_nothing)
         {dir.file("m.unknownformat"), "no writer takes the file's extension"},
     };
     for (const auto& c : cases) {
-        EXPECT_FALSE(write_objects(c.path, 0, {object_spec{}})) << c.path;
+        EXPECT_FALSE(write_objects(c.path, 0, {quad_and_line()})) << c.path;
         EXPECT_EQ(std::string(kelvor3::fbx_writer_error()), c.reason) << c.path;
     }
     EXPECT_EQ(test_support::read_file(dir.file("file")), "x");
     EXPECT_FALSE(test_support::exists(dir.file("m.unknownformat")));
 
     // A close that writes its file clears the reason.
-    EXPECT_TRUE(write_objects(dir.file("m.fbx"), 0, {object_spec{}}));
+    EXPECT_TRUE(write_objects(dir.file("m.fbx"), 0, {quad_and_line()}));
     EXPECT_STREQ(kelvor3::fbx_writer_error(), "");
 }
