@@ -143,8 +143,11 @@ void fbx_writer_open(const char* path, int ao_format)
 
 void fbx_writer_write(const exchange_mesh* in)
 {
-    if (g_fbx_file && in)
-        add_fbx_object(g_fbx_file->document, *in);
+    if (g_fbx_file) {
+        if (in)
+            add_fbx_object(g_fbx_file->document, *in);
+        return;
+    }
     if (!g_state || !in)
         return;
     fbx_writer_state& st = *g_state;
