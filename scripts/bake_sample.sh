@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds kelvorbatch and bakes the shipped sample scene into sample_out/:
 # one AO texture (PNG) per object with UVs (Ground, Crate, Pillar), and the exported model
-# sample_scene.fbx (ASCII FBX 7500) in which those objects reference their textures and the
+# sample_scene.fbx (binary FBX 7.4) in which those objects reference their textures and the
 # objects without UVs (Base, Ring) carry their per-vertex AO as vertex colours. Vertex colours
 # are what saving.v_ao_format 0, the default, asks for; with 2 in config.info the FBX would
 # hold no per-vertex AO, and the run says so in a warning line.

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libboost-dev libboost-filesystem-dev libboost-system-dev
-  libfmt-dev libstb-dev liblz4-dev libxxhash-dev
+  libfmt-dev libstb-dev liblz4-dev libxxhash-dev zlib1g-dev
   libassimp-dev libeigen3-dev libcurl4-openssl-dev
   libsdl2-dev libgtk-3-dev
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libgbm1

@@ -17,10 +17,12 @@
 #include <assimp/scene.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "kelvor3/formats/format_modules.hpp"
 #include "support/lwo_builder.hpp"
 #include "support/model_texts.hpp"
 #include "support/process.hpp"
@@ -535,6 +537,83 @@ TEST(batch_run, the_sample_command_writes_per_vertex_ao_and_texture_references_i
     EXPECT_EQ(textures[name], std::string(name) + ".png") << name;
     EXPECT_TRUE(test_support::exists(env.work.file(std::string(name) + ".png"))) << name;
   }
+}
+
+// One object of a model as a reader gives it, reduced to what a written model must keep: the
+// name, the polygon sizes and each corner's world position and UV.
+struct read_object {
+  std::string name;
+  std::vector<std::uint32_t> polygon_sizes;
+  std::vector<vmath::t_vec3> world;
+  std::vector<std::array<float, 2>> uvs;
+};
+
+std::vector<read_object> read_objects(const kelvor3::mesh_reader& reader, const std::string& path,
+                                      const vmath::t_quat& turn) {
+  std::vector<read_object> out;
+  reader.open(path.c_str());
+  while (const kelvor3::exchange_mesh* m = reader.next()) {
+    read_object o{m->name, {}, {}, {}};
+    for (std::uint32_t p = 0; p < m->polygon_count; ++p) o.polygon_sizes.push_back(m->polygons[p].vertex_count);
+    for (std::uint32_t c = 0; c < m->corner_count; ++c) {
+      const vmath::t_vec3 p = vmath::quat_transform(m->transform.rotation, m->positions[m->position_indices[c]]);
+      const vmath::t_vec3 t = m->transform.translation;
+      o.world.push_back(vmath::quat_transform(turn, {p.x + t.x, p.y + t.y, p.z + t.z}));
+      if (m->uv_count) o.uvs.push_back({m->uvs[m->uv_indices[c]][0], m->uvs[m->uv_indices[c]][1]});
+    }
+    out.push_back(std::move(o));
+  }
+  reader.close();
+  return out;
+}
+
+// The sample's FBX reads back through the project's own import as the sample model was: the same
+// objects in order, polygons, corners in place (the OBJ is Y-up, the FBX Z-up) and UVs.
+TEST(batch_run, the_sample_fbx_reads_back_as_the_model_it_was_made_from) {
+  const std::string sample = std::string(KELVOR_SOURCE_DIR) + "/samples/sample_scene.obj";
+  batch_env env;
+  const process_result r =
+      env.run({"-i", sample, "-o", "sample_scene.fbx", "-q", "1", "-width", "128", "-height", "128"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+
+  const float h = std::sqrt(0.5f);
+  const std::vector<read_object> written =
+      read_objects(kelvor3::pick_mesh_reader("x.obj"), sample, vmath::t_quat{h, 0, 0, h});
+  const std::vector<read_object> read =
+      read_objects(kelvor3::pick_mesh_reader("x.fbx"), env.work.file("sample_scene.fbx"), vmath::t_quat{0, 0, 0, 1});
+  ASSERT_EQ(read.size(), written.size());
+  for (std::size_t i = 0; i < read.size(); ++i) {
+    SCOPED_TRACE(written[i].name);
+    EXPECT_EQ(read[i].name, written[i].name);
+    EXPECT_EQ(read[i].polygon_sizes, written[i].polygon_sizes);
+    ASSERT_EQ(read[i].world.size(), written[i].world.size());
+    for (std::size_t c = 0; c < read[i].world.size(); ++c) {
+      EXPECT_NEAR(read[i].world[c].x, written[i].world[c].x, 1e-5f);
+      EXPECT_NEAR(read[i].world[c].y, written[i].world[c].y, 1e-5f);
+      EXPECT_NEAR(read[i].world[c].z, written[i].world[c].z, 1e-5f);
+    }
+    EXPECT_EQ(read[i].uvs, written[i].uvs);
+  }
+}
+
+// Names FBX must store as given (quotes broke the text FBX once), and a model that cannot be
+// written: the run says why, on standard output and in the log.
+TEST(batch_run, fbx_output_takes_any_name_and_a_failed_write_says_why) {
+  batch_env env;
+  test_support::write_file(env.work.file("in.obj"), square_obj("say \"hi\"", 1, true, true));
+  process_result r = env.run({"-i", "in.obj", "-o", "quoted.fbx", "-q", "1"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::vector<read_object> read =
+      read_objects(kelvor3::pick_mesh_reader("x.fbx"), env.work.file("quoted.fbx"), vmath::t_quat{0, 0, 0, 1});
+  ASSERT_EQ(read.size(), 1u);
+  EXPECT_EQ(read[0].name, "say \"hi\"");
+
+  r = env.run({"-i", "in.obj", "-o", "no/such/m.fbx", "-q", "1"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  const std::string reason = "cannot create the file: No such file or directory";
+  EXPECT_NE(r.out.find("Failed to write \"no/such/m.fbx\": " + reason + "\n"), std::string::npos) << r.out;
+  const std::string log = test_support::read_file(env.config_folder() + "/log.txt");
+  EXPECT_NE(log.find("failed to write no/such/m.fbx: " + reason + "\n"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ std::string obj_group(const std::string& text, const std::string& name)
 
 struct recorded_callbacks {
     bool answer = true;
-    std::vector<std::string> asked, failed;
+    std::vector<std::string> asked, failed, reasons;
 
     save_callbacks callbacks()
     {
@@ -94,7 +94,10 @@ struct recorded_callbacks {
                     asked.push_back(path);
                     return answer;
                 },
-                [this](const std::string& path) { failed.push_back(path); }};
+                [this](const std::string& path, const std::string& reason) {
+                    failed.push_back(path);
+                    reasons.push_back(reason);
+                }};
     }
 };
 
@@ -141,7 +144,7 @@ TEST_F(model_save, the_ending_picks_the_writer_whatever_its_case)
         const char* marker;
     } cases[] = {
         {"m.obj", "# tarvane obj exporter"}, {"m.OBJ", "# tarvane obj exporter"}, {"m.Obj", "# tarvane obj exporter"},
-        {"m.dae", "<COLLADA"},              {"m.DAE", "<COLLADA"},              {"m.fbx", "FBXHeaderExtension"},
+        {"m.dae", "<COLLADA"},              {"m.DAE", "<COLLADA"},              {"m.fbx", "Kaydara FBX Binary"},
     };
     for (const auto& c : cases) {
         save_model_file(s, out_file(c.name), options, calls.callbacks());
@@ -318,6 +321,13 @@ TEST_F(model_save, each_file_that_cannot_be_written_is_reported_once_and_the_res
     save_vertex_ao_file(part(2), out_file("file/floor.obj"), options, single.callbacks());
     save_texture_file(part(0), out_file("file/wall.png"), single.callbacks());
     EXPECT_EQ(single.failed, (std::vector<std::string>{out_file("file/floor.obj"), out_file("file/wall.png")}));
+
+    // A writer that can say why its model was not written hands the reason on.
+    recorded_callbacks fbx;
+    save_model_file(s, out_file("file/model.fbx"), options, fbx.callbacks());
+    ASSERT_FALSE(fbx.reasons.empty());
+    EXPECT_EQ(fbx.failed.back(), out_file("file/model.fbx"));
+    EXPECT_EQ(fbx.reasons.back(), "cannot create the file: Not a directory");
 }
 
 TEST_F(model_save, one_object_with_its_vertex_ao_and_one_texture_by_its_ending)

@@ -42,8 +42,8 @@ struct save_session {
                                                         wnd_system::box_buttons::yes_no,
                                                         wnd_system::box_icon::question) != wnd_system::box_answer::no;
                 },
-                [this](const std::string& path) {
-                    log_write_failure(path);
+                [this](const std::string& path, const std::string& reason) {
+                    log_write_failure(path, reason);
                     failed.push_back(path);
                 }};
     }

@@ -36,7 +36,7 @@ bool file_exists(const std::string& path)
 void write_texture(const scene_part& part, const std::string& path, const save_callbacks& callbacks)
 {
     if (!save_ao_texture(part, path))
-        callbacks.write_failed(path);
+        callbacks.write_failed(path, std::string());
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ void save_model_file(const scene& scene, const std::string& path, const save_opt
             write_texture(part, full, callbacks);
     }
     if (!model.close())
-        callbacks.write_failed(path);
+        callbacks.write_failed(path, model.failure());
 }
 
 void save_vertex_ao_file(const scene_part& part, const std::string& path, const save_options& options,
@@ -107,7 +107,7 @@ void save_vertex_ao_file(const scene_part& part, const std::string& path, const 
     model_output model(path, options.vertex_ao_format, options.y_up);
     model.write(part, std::string());
     if (!model.close())
-        callbacks.write_failed(path);
+        callbacks.write_failed(path, model.failure());
 }
 
 void save_texture_file(const scene_part& part, const std::string& path, const save_callbacks& callbacks)

@@ -43,8 +43,9 @@ const char* image_extension(int image_format);
 struct save_callbacks {
     // Whether to replace the existing file at path (true: yes).
     std::function<bool(const std::string& path)> replace_existing;
-    // A file that could not be written; called once per such file, the save goes on.
-    std::function<void(const std::string& path)> write_failed;
+    // A file that could not be written, with the writer's reason ("" when it gives none); called
+    // once per such file, the save goes on.
+    std::function<void(const std::string& path, const std::string& reason)> write_failed;
 };
 
 // The text of the box after a save that could not write `failed` (not empty): "Could not write:"

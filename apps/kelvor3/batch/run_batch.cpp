@@ -98,11 +98,12 @@ void refuse_overwriting_inputs(const std::string& path, const std::vector<const 
                                                  input + "\""));
 }
 
-// Reports a file the run could not write; the run goes on and ends with a failure.
-void report_write_failure(const std::string& path)
+// Reports a file the run could not write, with the writer's reason when it gives one; the run
+// goes on and ends with a failure.
+void report_write_failure(const std::string& path, const std::string& reason = {})
 {
-    std::cout << "Failed to write \"" << path << "\"\n";
-    log_write_failure(path);
+    std::cout << "Failed to write \"" << path << '"' << (reason.empty() ? "" : ": ") << reason << '\n';
+    log_write_failure(path, reason);
 }
 
 // Reports the bake of one object that failed, after its "Generating ..." line, with the failure's
@@ -368,7 +369,7 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
             model.write(scene.objects[i].second, texture_files[i]);
         if (!model.close()) {
             all_written = false;
-            report_write_failure(output);
+            report_write_failure(output, model.failure());
         }
     }
     return all_written;

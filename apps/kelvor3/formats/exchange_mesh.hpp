@@ -75,12 +75,14 @@ struct mesh_reader
 // A writer module: open(path, ao_format) starts a model without touching the file, write() adds
 // one object (copying what it keeps), close() writes the whole file and frees the state.
 // A writer whose output cannot be created writes nothing and neither logs nor throws; close()
-// returns whether the file was written, so the caller can report a failed save.
+// returns whether the file was written, so the caller can report a failed save. A module that
+// can say why gives error(): the reason the last close wrote nothing; null for the others.
 struct mesh_writer
 {
     void (*open)(const char* path, int ao_format);
     void (*write)(const exchange_mesh* mesh);
     bool (*close)();
+    const char* (*error)() = nullptr;
 };
 
 } // namespace kelvor3

@@ -1,10 +1,12 @@
 #include "kelvor3/formats/fbx_writer.hpp"
 
 #include "kelvor3/formats/exchange_check.hpp"
+#include "kelvor3/formats/fbx_document.hpp"
 
 #include "utils/replace_file.hpp"
 
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,6 +31,16 @@ struct fbx_writer_state
 };
 
 std::unique_ptr<fbx_writer_state> g_state;
+
+// ".fbx" is written by the project's own binary FBX writer, everything else through Assimp.
+struct fbx_file_state
+{
+    std::string path;
+    fbx_document document;
+};
+
+std::unique_ptr<fbx_file_state> g_fbx_file;
+std::string g_error; // why the last close wrote nothing
 
 struct corner_key_hash
 {
@@ -64,12 +76,9 @@ bool ends_with_nocase(const std::string& s, const std::string& suffix)
     return true;
 }
 
-// The Assimp exporter for the path's extension; ".fbx" takes the ASCII FBX writer, whose files
-// Assimp reads back (its binary FBX output it does not). Empty when none takes the extension.
+// The Assimp exporter for the path's extension; empty when none takes it.
 std::string pick_exporter(Assimp::Exporter& exporter, const std::string& path)
 {
-    if (ends_with_nocase(path, ".fbx"))
-        return "fbxa";
     for (std::size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
         const aiExportFormatDesc* d = exporter.GetExportFormatDescription(i);
         if (d && d->fileExtension && ends_with_nocase(path, std::string(".") + d->fileExtension))
@@ -114,21 +123,6 @@ int default_material(fbx_writer_state& st)
     return st.default_material;
 }
 
-// Z-up metres as the FBX global settings say it: up +Z, front -Y, right +X, 100 cm per unit.
-aiMetadata* z_up_metres()
-{
-    aiMetadata* meta = aiMetadata::Alloc(8);
-    meta->Set(0, "UpAxis", std::int32_t(2));
-    meta->Set(1, "UpAxisSign", std::int32_t(1));
-    meta->Set(2, "FrontAxis", std::int32_t(1));
-    meta->Set(3, "FrontAxisSign", std::int32_t(-1));
-    meta->Set(4, "CoordAxis", std::int32_t(0));
-    meta->Set(5, "CoordAxisSign", std::int32_t(1));
-    meta->Set(6, "UnitScaleFactor", double(100));
-    meta->Set(7, "OriginalUnitScaleFactor", double(100));
-    return meta;
-}
-
 // Moves the mesh's vertices and normals to where its node places them and leaves the node
 // unmoved: Assimp's 3DS writer puts the mesh of a moved node mirrored through the origin.
 void place_in_world(aiMesh& mesh, aiNode& node)
@@ -148,6 +142,14 @@ void place_in_world(aiMesh& mesh, aiNode& node)
 void fbx_writer_open(const char* path, int ao_format)
 {
     g_state.reset();
+    g_fbx_file.reset();
+    g_error.clear();
+    if (path && ends_with_nocase(path, ".fbx")) {
+        g_fbx_file = std::make_unique<fbx_file_state>();
+        g_fbx_file->path = path;
+        g_fbx_file->document.ao_format = ao_format;
+        return;
+    }
     g_state = std::make_unique<fbx_writer_state>();
     g_state->path = path ? path : "";
     g_state->ao_format = ao_format;
@@ -155,6 +157,11 @@ void fbx_writer_open(const char* path, int ao_format)
 
 void fbx_writer_write(const exchange_mesh* in)
 {
+    if (g_fbx_file) {
+        if (in)
+            add_fbx_object(g_fbx_file->document, *in);
+        return;
+    }
     if (!g_state || !in)
         return;
     fbx_writer_state& st = *g_state;
@@ -260,21 +267,24 @@ void fbx_writer_write(const exchange_mesh* in)
 
 bool fbx_writer_close()
 {
+    g_error.clear();
+    if (std::unique_ptr<fbx_file_state> file = std::move(g_fbx_file))
+        return write_fbx_document(std::move(file->document), file->path, g_error);
     std::unique_ptr<fbx_writer_state> state = std::move(g_state);
     if (!state)
         return false;
     Assimp::Exporter exporter;
     std::string format = pick_exporter(exporter, state->path);
-    if (format.empty())
+    if (format.empty()) {
+        g_error = "no writer takes the file's extension";
         return false;
+    }
 
     aiScene scene;
     scene.mRootNode = new aiNode("RootNode");
-    if (format == "fbx" || format == "fbxa")
-        scene.mMetaData = z_up_metres();
     // 3DS is Z-up and written as given; Assimp's other writers take Y-up scenes: turn Z-up back
     // by -90 degrees about X.
-    else if (format != "3ds")
+    if (format != "3ds")
         scene.mRootNode->mTransformation = aiMatrix4x4(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
     if (format == "3ds")
         for (std::size_t i = 0; i < state->nodes.size(); ++i)
@@ -303,12 +313,22 @@ bool fbx_writer_close()
     // file as it was. A format that splits its output over several files names them from the
     // path: the exporter writes those itself.
     const aiExportDataBlob* blob = exporter.ExportToBlob(&scene, format, 0);
-    if (!blob)
+    if (!blob) {
+        g_error = exporter.GetErrorString();
         return false;
-    if (!blob->next)
-        return utils::replace_file(state->path,
-                                   std::string_view(static_cast<const char*>(blob->data), blob->size));
-    return exporter.Export(&scene, format, state->path, 0) == aiReturn_SUCCESS;
+    }
+    if (!blob->next) {
+        if (utils::replace_file(state->path, std::string_view(static_cast<const char*>(blob->data), blob->size)))
+            return true;
+        g_error = std::string("cannot write the file: ") + std::strerror(errno);
+        return false;
+    }
+    if (exporter.Export(&scene, format, state->path, 0) == aiReturn_SUCCESS)
+        return true;
+    g_error = exporter.GetErrorString();
+    return false;
 }
+
+const char* fbx_writer_error() { return g_error.c_str(); }
 
 } // namespace kelvor3

@@ -1,8 +1,9 @@
 #pragma once
 
-// Writer for every model format the system does not write itself: FBX and the other formats
-// Assimp exports, picked by the output path's extension. It writes through Assimp: open starts
-// an empty scene declared Z-up in metres, write adds one node per object, close exports it.
+// Writer for every model format the system does not write itself, picked by the output path's
+// extension: ".fbx" as binary FBX 7.4 by the project's own writer (fbx_document.hpp), the other
+// formats Assimp exports through Assimp. Open starts an empty scene, write adds one node per
+// object, close writes the file.
 
 #include "kelvor3/formats/exchange_mesh.hpp"
 
@@ -18,12 +19,16 @@ void fbx_writer_open(const char* path, int ao_format);
 // is not empty. Does nothing without an open state or with a null mesh.
 void fbx_writer_write(const exchange_mesh* mesh);
 
-// Exports the scene to the path given at open through the Assimp exporter for its extension
-// (".fbx" as ASCII FBX; ".3ds" with every object in world space under an unmoved node, as the
-// 3DS exporter misplaces moved ones), then frees the state. A one-file format is written beside the path and
-// renamed over it, so a failure leaves an existing file untouched. Returns true when the file
-// was written; false for an extension no exporter takes, a path that cannot be written, or no
-// open state.
+// Writes the scene to the path given at open (".fbx" binary FBX 7.4, else through the Assimp
+// exporter for its extension; ".3ds" with every object in world space under an unmoved node, as
+// the 3DS exporter misplaces moved ones), then frees the state. A one-file format is written beside the
+// path and renamed over it, so a failure leaves an existing file untouched. Returns true when
+// the file was written; false for an extension no exporter takes, a path that cannot be
+// written, or no open state (fbx_writer_error says why).
 bool fbx_writer_close();
+
+// Why the last close wrote nothing (e.g. the system's reason a file could not be created);
+// "" after a close that wrote its file, and before any.
+const char* fbx_writer_error();
 
 } // namespace kelvor3

@@ -29,7 +29,7 @@ mesh_writer pick_mesh_writer(std::string_view path)
         return {dae_writer_open, dae_writer_write, dae_writer_close};
     if (boost::algorithm::iends_with(path, ".dxf"))
         return {dxf_writer_open, dxf_writer_write, dxf_writer_close};
-    return {fbx_writer_open, fbx_writer_write, fbx_writer_close};
+    return {fbx_writer_open, fbx_writer_write, fbx_writer_close, fbx_writer_error};
 }
 
 bool writer_keeps_vertex_ao(std::string_view path, int ao_format)

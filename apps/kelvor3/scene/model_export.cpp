@@ -49,13 +49,21 @@ bool model_output::close()
     if (!open)
         return false;
     open = false;
-    return writer.close();
+    if (writer.close())
+        return true;
+    if (writer.error)
+        reason = writer.error();
+    return false;
 }
 
-void log_write_failure(const std::string& path)
+void log_write_failure(const std::string& path, const std::string& reason)
 {
-    if (logging::mask & logging::level::error)
+    if (!(logging::mask & logging::level::error))
+        return;
+    if (reason.empty())
         logging::error() << "failed to write " << path << logging::endl;
+    else
+        logging::error() << "failed to write " << path << ": " << reason << logging::endl;
 }
 
 }  // namespace kelvor3

@@ -31,14 +31,18 @@ struct model_output {
     void write(const scene_part& part, const std::string& texture);
     // Writes the file; true when it was written. A second call writes nothing and returns false.
     bool close();
+    // Why close() wrote nothing, when the writer says; "" otherwise.
+    const std::string& failure() const { return reason; }
 
 private:
     mesh_writer writer;
     bool turn;
     bool open = true;
+    std::string reason;
 };
 
-// Logs (error level) that the file at path could not be written.
-void log_write_failure(const std::string& path);
+// Logs (error level) that the file at path could not be written, with the reason when one is
+// given: "failed to write <path>: <reason>".
+void log_write_failure(const std::string& path, const std::string& reason = {});
 
 }  // namespace kelvor3

@@ -1,0 +1,53 @@
+# Run by scripts/check_fbx_in_blender.sh inside Blender: imports one FBX file into an empty scene
+# and prints what Blender made of it, one object after another: placement, world bounds, normals,
+# UV layers, colour attributes and the images of its materials. Exits with 1 when the import fails,
+# no mesh comes in, or a material's image has no pixels (not found beside the model).
+import math
+import sys
+
+import bpy
+from mathutils import Vector
+
+path = sys.argv[sys.argv.index("--") + 1]
+bpy.ops.wm.read_factory_settings(use_empty=True)
+result = bpy.ops.import_scene.fbx(filepath=path)
+print("import:", sorted(result))
+ok = "FINISHED" in result
+meshes = 0
+for ob in sorted(bpy.context.scene.objects, key=lambda o: o.name):
+    location = tuple(round(v, 4) for v in ob.location)
+    rotation = tuple(round(math.degrees(v), 3) + 0.0 for v in ob.rotation_euler)
+    scale = tuple(round(v, 4) for v in ob.scale)
+    print(f"object {ob.name!r} {ob.type} location {location} rotation {rotation} scale {scale}")
+    if ob.type != "MESH":
+        continue
+    meshes += 1
+    me = ob.data
+    corners = [ob.matrix_world @ Vector(c) for c in ob.bound_box]
+    low = tuple(round(min(c[i] for c in corners), 3) + 0.0 for i in range(3))
+    high = tuple(round(max(c[i] for c in corners), 3) + 0.0 for i in range(3))
+    normals = "custom normals" if me.has_custom_normals else "no custom normals"
+    print(f"  {len(me.vertices)} vertices, {len(me.polygons)} polygons, {normals}, world bounds {low} .. {high}")
+    for layer in me.uv_layers:
+        us = [d.uv[0] for d in layer.data]
+        vs = [d.uv[1] for d in layer.data]
+        print(f"  UV layer {layer.name!r}: u {min(us):.3f}..{max(us):.3f}, v {min(vs):.3f}..{max(vs):.3f}")
+    for attribute in me.color_attributes:
+        values = [d.color[0] for d in attribute.data]
+        print(f"  colour attribute {attribute.name!r} ({attribute.domain}, {attribute.data_type}): "
+              f"{len(values)} values, red {min(values):.3f}..{max(values):.3f}")
+    for material in me.materials:
+        images = []
+        if material and material.use_nodes:
+            for node in material.node_tree.nodes:
+                if node.type == "TEX_IMAGE" and node.image:
+                    image = node.image
+                    size = tuple(image.size)
+                    images.append(f"{bpy.path.basename(image.filepath)} {size[0]}x{size[1]}")
+                    if size[0] == 0 or size[1] == 0:
+                        ok = False
+        print(f"  material {material.name if material else None!r}: image texture {images or 'none'}")
+if meshes == 0:
+    ok = False
+print("blender check:", "ok" if ok else "FAILED")
+sys.exit(0 if ok else 1)
