@@ -113,7 +113,7 @@ TEST_F(gl_test, saved_objects_keep_their_normals_and_their_ao)
         const std::string path = dir.file(std::string("saved") + extension);
         std::vector<std::string> failed;
         save_model_file(original, path, options,
-                        {[](const std::string&) { return true; }, [&](const std::string& p) { failed.push_back(p); }});
+                        {[](const std::string&) { return true; }, [&](const std::string& p, const std::string&) { failed.push_back(p); }});
         ASSERT_TRUE(failed.empty());
 
         scene again((dir.path() + "/").c_str());
