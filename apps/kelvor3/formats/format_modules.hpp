@@ -5,9 +5,11 @@
 // Each module lives in apps/kelvor3/formats/<module>.hpp/.cpp and declares its three functions
 // there, in namespace kelvor3:
 //   obj_reader.hpp  obj_reader_open / obj_reader_next / obj_reader_close
+//                   and obj_reader_side_files, the libraries and textures the model names
 //   lwo_reader.hpp  lwo_reader_open / lwo_reader_next / lwo_reader_close
 //   fbx_reader.hpp  fbx_reader_open / fbx_reader_next / fbx_reader_close   (Assimp bridge)
-//                   and fbx_reader_error, the reason a file could not be imported
+//                   and fbx_reader_error, the reason a file could not be imported, and
+//                   fbx_reader_side_files, the files the import read or found named
 //   obj_writer.hpp  obj_writer_open / obj_writer_write / obj_writer_close
 //   collada_writer.hpp  dae_writer_open / dae_writer_write / dae_writer_close
 //   fbx_writer.hpp  fbx_writer_open / fbx_writer_write / fbx_writer_close  (Assimp bridge)
@@ -20,7 +22,8 @@ namespace kelvor3 {
 
 // Reader for a model path: ".obj" the OBJ reader, ".lwo" the LWO reader, anything else the
 // Assimp bridge (which detects the format from the file). Suffixes match case-insensitively
-// on the whole path. open, next and close are always set; error only for the Assimp bridge.
+// on the whole path. open, next and close are always set; error only for the Assimp bridge,
+// side_files for it and the OBJ reader.
 mesh_reader pick_mesh_reader(std::string_view path);
 
 // Writer for an output path: ".obj" the OBJ writer, ".dae" the COLLADA writer, anything else
