@@ -258,10 +258,12 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
     // Every texture file of the run has a name of its own, fixed before any bake. (An image
     // output is the one file every texture goes to.)
     std::vector<std::string> texture_files(scene.objects.size());
-    std::vector<std::string> written = model_output ? model_output_files(output) : std::vector<std::string>();
-    if (is_image)
+    std::vector<std::string> written;
+    if (is_image) {
         written.emplace_back(output);
-    if (!is_image) {
+    } else {
+        if (model_output)
+            written = model_output_files(output);
         texture_file_names names;
         for (unsigned i = 0; i < scene.objects.size(); ++i) {
             if (!taken(i) || bakes_per_vertex(i))
