@@ -548,9 +548,13 @@ TEST(batch_run, outputs_that_would_replace_a_file_the_input_uses_are_refused_bef
     // A texture of the run's own that the input does not use is replaced.
     const std::string old_texture = "an earlier run's texture";
     const std::string own_texture = c.input == "Chair.obj" ? "Chair.png" : "Tri.png";
-    const bool input_names_it = std::any_of(c.files.begin(), c.files.end(), [&](const auto& f) { return f.first == own_texture; });
-    if (!input_names_it)
+    auto input_has = [&](const std::string& name) {
+      return std::any_of(c.files.begin(), c.files.end(), [&](const auto& f) { return f.first == name; });
+    };
+    const bool input_names_it = input_has(own_texture);
+    if (!input_names_it) {
       ASSERT_TRUE(test_support::write_file(env.work.file(own_texture), old_texture));
+    }
     std::vector<std::string> args = {"-i", c.input};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {"-q", "1", "-width", "128", "-height", "128"});
@@ -567,10 +571,12 @@ TEST(batch_run, outputs_that_would_replace_a_file_the_input_uses_are_refused_bef
     EXPECT_NE(r.out.find(c.refusal), std::string::npos) << c.label << "\n" << r.out;
     EXPECT_EQ(r.out.find("Generating"), std::string::npos) << c.label << "\n" << r.out;
     const std::string& output = c.options[1];
-    if (std::none_of(c.files.begin(), c.files.end(), [&](const auto& f) { return f.first == output; }))
+    if (!input_has(output)) {
       EXPECT_FALSE(test_support::exists(env.work.file(output))) << c.label << ": the output was written";
-    if (!input_names_it)
+    }
+    if (!input_names_it) {
       EXPECT_EQ(test_support::read_file(env.work.file(own_texture)), old_texture) << c.label;
+    }
   }
 }
 
