@@ -4,6 +4,7 @@
 
 #include "support/gl_fixture.hpp"
 #include "support/grey_png.hpp"
+#include "support/model_texts.hpp"
 #include "support/ray_caster.hpp"
 #include "support/temp_dir.hpp"
 
@@ -403,12 +404,30 @@ TEST_F(model_save, saves_over_a_file_the_input_uses_write_nothing_and_say_why)
             EXPECT_FALSE(test_support::exists(folder.file(name))) << c.label << ": " << name;
     }
 
+    // A model read through Assimp: the image its material names is its own as well.
+    const std::string gltf = folder.file("tri.gltf"), image = folder.file("Tri.png");
+    ASSERT_TRUE(write_file(gltf, model_texts::gltf_textured("tri.bin", "Tri.png")));
+    ASSERT_TRUE(write_file(folder.file("tri.bin"), model_texts::gltf_textured_buffer()));
+    ASSERT_TRUE(write_file(image, "the user's own image"));
+    chairs.load_file(gltf, true);  // moves the objects: `object` is gone
+    ASSERT_EQ(chairs.objects.size(), 2u);
+    chairs.objects[1].second.settings.scale = 0.01f;
+    chairs.objects[1].second.ao_texture = upload_texels(tex_w, tex_h, ramp());
+    recorded_callbacks assimp;
+    save_model_file(chairs, folder.file("both.dae"), options, assimp.callbacks());
+    EXPECT_EQ(assimp.refused, std::vector<std::string>{"refusing to write \"" + picture + "\" over \"" + picture + uses});
+    save_texture_file(chairs.objects[1].second, folder.file("./Tri.png"), chairs.inputs, assimp.callbacks());
+    EXPECT_EQ(assimp.refused.back(), "refusing to write \"" + folder.file("./Tri.png") + "\" over \"" + image +
+                                         "\", which the input model \"" + gltf + "\" uses");
+    EXPECT_EQ(read_file(image), "the user's own image");
+    EXPECT_FALSE(test_support::exists(folder.file("both.dae")));
+
     // Elsewhere the same names are free, and a picture the model does not use is replaced.
     ASSERT_TRUE(write_file(out_file("Chair.png"), "an earlier save's texture"));
     recorded_callbacks record;
     options.ask_overwrite = false;
     save_model_file(chairs, out_file("shared.obj"), options, record.callbacks());
-    save_texture_file(object, out_file("own.png"), chairs.inputs, record.callbacks());
+    save_texture_file(chairs.objects[0].second, out_file("own.png"), chairs.inputs, record.callbacks());
     EXPECT_TRUE(record.refused.empty());
     EXPECT_EQ(load_grey(out_file("Chair.png")).width, int(tex_w));
     EXPECT_NE(read_file(out_file("shared.mtl")).find("map_Kd Chair.png"), std::string::npos);
