@@ -749,10 +749,11 @@ TEST(assimp_bridge, every_truncation_of_a_small_fbx_is_safe)
     ASSERT_GT(size, 0u);
     // Shortest last: each cut only shrinks the file, so no byte is written again.
     std::vector<kelvor3::fbx_mesh_record> records;
+    std::vector<std::string> side_files;
     std::string reason;
     for (std::uintmax_t n = size; n-- > 0;) {
         std::filesystem::resize_file(path, n);
-        if (kelvor3::fbx_import_file(path.c_str(), records, reason))
+        if (kelvor3::fbx_import_file(path.c_str(), records, side_files, reason))
             copy_records(records); // the records it yields are checked for soundness
         else
             EXPECT_FALSE(reason.empty()) << n;

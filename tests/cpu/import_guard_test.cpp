@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,31 +204,34 @@ TEST(import_guard, missing_helper_is_not_started)
 TEST(import_guard, records_and_reasons_cross_whole_and_damaged_bytes_are_refused)
 {
     const std::vector<kelvor3::fbx_mesh_record> sent = sample_records();
-    const std::string bytes = kelvor3::encode_fbx_records(sent);
+    const std::vector<std::string> side_files = {"m.bin", "textures/wood 1.png"};
+    const std::string bytes = kelvor3::encode_fbx_records(sent, side_files);
     std::vector<kelvor3::fbx_mesh_record> got;
+    std::vector<std::string> got_files;
     std::string reason = "stale";
-    ASSERT_TRUE(kelvor3::decode_fbx_result(bytes, got, reason));
+    ASSERT_TRUE(kelvor3::decode_fbx_result(bytes, got, got_files, reason));
     EXPECT_EQ(reason, "");
+    EXPECT_EQ(got_files, side_files);
     ASSERT_EQ(got.size(), sent.size());
     for (std::size_t i = 0; i < sent.size(); ++i)
         expect_same(got[i], sent[i]);
 
     const std::string failure = kelvor3::encode_fbx_failure("malformed XML");
-    ASSERT_TRUE(kelvor3::decode_fbx_result(failure, got, reason));
+    ASSERT_TRUE(kelvor3::decode_fbx_result(failure, got, got_files, reason));
     EXPECT_EQ(reason, "malformed XML");
     EXPECT_TRUE(got.empty());
 
     // Every cut, a byte more, and each count turned huge.
     for (const std::string& whole : {bytes, failure}) {
         for (std::size_t n = 0; n < whole.size(); ++n)
-            EXPECT_FALSE(kelvor3::decode_fbx_result(std::string_view(whole).substr(0, n), got, reason)) << n;
-        EXPECT_FALSE(kelvor3::decode_fbx_result(whole + '\0', got, reason));
+            EXPECT_FALSE(kelvor3::decode_fbx_result(std::string_view(whole).substr(0, n), got, got_files, reason)) << n;
+        EXPECT_FALSE(kelvor3::decode_fbx_result(whole + '\0', got, got_files, reason));
     }
     for (std::size_t at = 8; at + 8 <= bytes.size(); at += 4) {
         std::string damaged = bytes;
         for (std::size_t i = 0; i < 8; ++i)
             damaged[at + i] = char(0x7f);
-        kelvor3::decode_fbx_result(damaged, got, reason); // refused or read, but never out of bounds
+        kelvor3::decode_fbx_result(damaged, got, got_files, reason); // refused or read, but never out of bounds
     }
 }
 
@@ -317,6 +321,69 @@ TEST(import_guard, hostile_and_unreadable_files_fail_fast_with_their_reason)
         EXPECT_LT(took, 40.0); // within a minute: the time limit of a file this small is 22 s
         EXPECT_STREQ(kelvor3::fbx_reader_error(), "");
         EXPECT_TRUE(no_child_left());
+    }
+}
+
+// The helper reads, besides the model, only regular files inside the model's folder and its
+// subfolders: side files that leave it, by "..", an absolute path or a link, and a FIFO inside it
+// fail the import naming the file; a buffer beside the model or in a subfolder still reads, and
+// the files the model used come back with its records.
+TEST(import_guard, side_files_outside_the_model_folder_or_not_regular_are_refused)
+{
+    test_support::temp_dir root;
+    const std::string folder = root.file("model");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((folder + "/sub").c_str(), 0755), 0);
+    const std::string buffer = model_texts::gltf_textured_buffer();
+    for (const std::string& file : {root.file("outside.bin"), folder + "/m.bin", folder + "/sub/m.bin"})
+        ASSERT_TRUE(test_support::write_file(file, buffer));
+    ASSERT_EQ(::symlink("../outside.bin", (folder + "/link.bin").c_str()), 0);
+    ASSERT_EQ(::symlink("sub/m.bin", (folder + "/inner.bin").c_str()), 0);
+    ASSERT_EQ(::mkfifo((folder + "/fifo.bin").c_str(), 0644), 0);
+
+    struct uri_case
+    {
+        const char* label;
+        std::string uri;
+        std::string reason; // "" = read
+        std::vector<std::string> side_files;
+    };
+    const std::vector<uri_case> cases = {
+        {"beside the model", "m.bin", "", {folder + "/m.bin", folder + "/Tri.png"}},
+        {"in a subfolder", "sub/m.bin", "", {folder + "/sub/m.bin", folder + "/Tri.png"}},
+        {"a link that stays inside", "inner.bin", "", {folder + "/inner.bin", folder + "/Tri.png"}},
+        {"up out of the folder", "../outside.bin",
+         "side file \"" + folder + "/../outside.bin\" is outside the model's folder", {}},
+        {"far up to a system file", "../../../../../../../../etc/passwd", "is outside the model's folder", {}},
+        // The importer puts the model's folder before it (a path that does not exist) or not
+        // (refused); either way the reason names the file and nothing is read.
+        {"absolute", root.file("outside.bin"), root.file("outside.bin") + "\"", {}},
+        {"a link out of the folder", "link.bin",
+         "side file \"" + folder + "/link.bin\" is outside the model's folder", {}},
+        {"a FIFO", "fifo.bin", "side file \"" + folder + "/fifo.bin\" is not a regular file", {}},
+    };
+    const std::string model = folder + "/m.gltf";
+    for (const uri_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_TRUE(test_support::write_file(model, model_texts::gltf_textured(c.uri, "Tri.png")));
+        const auto start = std::chrono::steady_clock::now();
+        kelvor3::fbx_reader_open(model.c_str());
+        const std::string reason = kelvor3::fbx_reader_error();
+        std::vector<std::string> side_files;
+        kelvor3::fbx_reader_side_files(side_files);
+        std::size_t records = 0;
+        while (kelvor3::fbx_reader_next())
+            ++records;
+        kelvor3::fbx_reader_close();
+        EXPECT_LT(seconds_since(start), 20.0) << "a FIFO is never waited on";
+        if (c.reason.empty()) {
+            EXPECT_EQ(reason, "");
+            EXPECT_EQ(records, 1u);
+        } else {
+            EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+            EXPECT_EQ(records, 0u);
+        }
+        EXPECT_EQ(side_files, c.side_files);
     }
 }
 

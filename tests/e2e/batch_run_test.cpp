@@ -488,6 +488,117 @@ TEST(batch_run, outputs_that_would_overwrite_an_input_are_refused_before_any_bak
   EXPECT_EQ(test_support::read_file(env.work.file("in.obj")), model);
 }
 
+// The material libraries and textures an input names are the user's too: an output, material
+// library or texture of the run that would replace one is refused before any bake, and every input
+// file stays as it was; a file of the same kind that the input does not name is replaced as before.
+TEST(batch_run, outputs_that_would_replace_a_file_the_input_uses_are_refused_before_any_bake) {
+  const std::string chair_obj =
+      "mtllib Chair.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\ng Chair\nusemtl wood\nf 1/1 2/2 3/3\n";
+  auto with_library = [&](const std::string& library) {
+    std::string text = chair_obj;
+    return text.replace(7, 9, library);
+  };
+  const std::string picture = "the user's own 64 x 64 picture";
+  struct use_case {
+    std::string label;
+    std::vector<std::pair<std::string, std::string>> files;  // the input's files: name, content
+    std::string input;
+    std::vector<std::string> options;  // after "-i input"
+    std::string refusal;               // "" = the run writes
+  };
+  const std::vector<use_case> cases = {
+      {"texture over the library's texture",
+       {{"Chair.obj", chair_obj}, {"Chair.mtl", "newmtl wood\nmap_Kd Chair.png\n"}, {"Chair.png", picture}},
+       "Chair.obj",
+       {"-o", "Chair_ao.obj"},
+       "refusing to write \"Chair.png\" over \"Chair.png\", which the input model \"Chair.obj\" uses"},
+      {"material library over the input's",
+       {{"Chair.obj", with_library("shared.mtl")}, {"shared.mtl", "newmtl wood\nKd 1 1 1\n"}},
+       "Chair.obj",
+       {"-o", "shared.obj"},
+       "refusing to write \"shared.mtl\" over \"shared.mtl\", which the input model \"Chair.obj\" uses"},
+      {"texture named from a library in another folder",
+       {{"Chair.obj", with_library("mats/lib.mtl")},
+        {"mats/lib.mtl", "newmtl wood\nmap_Kd -s 1 1 ../out/Chair.png\n"},
+        {"out/Chair.png", picture}},
+       "Chair.obj",
+       {"-o", "out/m.dae"},
+       "refusing to write \"out/Chair.png\" over \"mats/../out/Chair.png\", which the input model \"Chair.obj\" uses"},
+      {"texture over a glTF's image",
+       {{"tri.gltf", model_texts::gltf_textured("tri.bin", "Tri.png")},
+        {"tri.bin", model_texts::gltf_textured_buffer()},
+        {"Tri.png", picture}},
+       "tri.gltf",
+       {"-o", "tri_ao.fbx"},
+       "refusing to write \"Tri.png\" over \"Tri.png\", which the input model \"tri.gltf\" uses"},
+      {"image output over a glTF's buffer",
+       {{"tri.gltf", model_texts::gltf_textured("tri.png")}, {"tri.png", model_texts::gltf_textured_buffer()}},
+       "tri.gltf",
+       {"-o", "tri.png"},
+       "refusing to write \"tri.png\" over \"tri.png\", which the input model \"tri.gltf\" uses"},
+      {"a texture the input does not name",
+       {{"Chair.obj", chair_obj}, {"Chair.mtl", "newmtl wood\nmap_Kd Wood.png\n"}, {"Wood.png", picture}},
+       "Chair.obj",
+       {"-o", "Chair_ao.obj"},
+       ""},
+  };
+  for (const use_case& c : cases) {
+    batch_env env;
+    ::mkdir(env.work.file("mats").c_str(), 0755);
+    ::mkdir(env.work.file("out").c_str(), 0755);
+    for (const auto& [name, content] : c.files)
+      ASSERT_TRUE(test_support::write_file(env.work.file(name), content)) << name;
+    // A texture of the run's own that the input does not use is replaced.
+    const std::string old_texture = "an earlier run's texture";
+    const std::string own_texture = c.input == "Chair.obj" ? "Chair.png" : "Tri.png";
+    auto input_has = [&](const std::string& name) {
+      return std::any_of(c.files.begin(), c.files.end(), [&](const auto& f) { return f.first == name; });
+    };
+    const bool input_names_it = input_has(own_texture);
+    if (!input_names_it) {
+      ASSERT_TRUE(test_support::write_file(env.work.file(own_texture), old_texture));
+    }
+    std::vector<std::string> args = {"-i", c.input};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-q", "1", "-width", "128", "-height", "128"});
+    const process_result r = env.run(args);
+    for (const auto& [name, content] : c.files)
+      EXPECT_EQ(test_support::read_file(env.work.file(name)), content) << c.label << ": " << name;
+    if (c.refusal.empty()) {
+      EXPECT_EQ(r.exit_code, 0) << c.label << "\n" << r.out;
+      EXPECT_NE(test_support::read_file(env.work.file(own_texture)), old_texture) << c.label;
+      EXPECT_EQ(test_support::read_file(env.work.file(own_texture)).rfind("\x89PNG", 0), 0u) << c.label;
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 1) << c.label << "\n" << r.out;
+    EXPECT_NE(r.out.find(c.refusal), std::string::npos) << c.label << "\n" << r.out;
+    EXPECT_EQ(r.out.find("Generating"), std::string::npos) << c.label << "\n" << r.out;
+    const std::string& output = c.options[1];
+    if (!input_has(output)) {
+      EXPECT_FALSE(test_support::exists(env.work.file(output))) << c.label << ": the output was written";
+    }
+    if (!input_names_it) {
+      EXPECT_EQ(test_support::read_file(env.work.file(own_texture)), old_texture) << c.label;
+    }
+  }
+}
+
+// A model whose side file lies outside its folder reads nothing: the run names the file and
+// writes nothing (the file's bytes never reach the output).
+TEST(batch_run, a_side_file_outside_the_model_folder_fails_the_run_with_its_name) {
+  batch_env env;
+  ::mkdir(env.work.file("m").c_str(), 0755);
+  ASSERT_TRUE(test_support::write_file(env.work.file("m/leak.gltf"),
+                                       model_texts::gltf_textured("../../../../../../../../etc/passwd")));
+  const process_result r = env.run({"-i", "m/leak.gltf", "-vert", "-o", "x.obj", "-q", "1"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_NE(r.out.find("cannot read model file \"m/leak.gltf\": side file \"m/../../../../../../../../etc/passwd\" is "
+                       "outside the model's folder"),
+            std::string::npos)
+      << r.out;
+  EXPECT_FALSE(test_support::exists(env.work.file("x.obj")));
+}
+
 // The README's main command bakes the sample scene; the model it writes holds both results: the
 // per-vertex AO of the objects without UVs and references to the textures of the others.
 TEST(batch_run, the_sample_command_writes_per_vertex_ao_and_texture_references_into_its_model) {

@@ -4,6 +4,7 @@
 
 #include "support/gl_fixture.hpp"
 #include "support/grey_png.hpp"
+#include "support/model_texts.hpp"
 #include "support/ray_caster.hpp"
 #include "support/temp_dir.hpp"
 
@@ -11,6 +12,8 @@
 
 #include <sys/stat.h>
 
+#include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -86,7 +89,7 @@ std::string obj_group(const std::string& text, const std::string& name)
 
 struct recorded_callbacks {
     bool answer = true;
-    std::vector<std::string> asked, failed, reasons;
+    std::vector<std::string> asked, failed, reasons, refused;
 
     save_callbacks callbacks()
     {
@@ -97,7 +100,8 @@ struct recorded_callbacks {
                 [this](const std::string& path, const std::string& reason) {
                     failed.push_back(path);
                     reasons.push_back(reason);
-                }};
+                },
+                [this](const std::string& reason) { refused.push_back(reason); }};
     }
 };
 
@@ -318,8 +322,8 @@ TEST_F(model_save, each_file_that_cannot_be_written_is_reported_once_and_the_res
 
     // The single saves report their file the same way.
     recorded_callbacks single;
-    save_vertex_ao_file(part(2), out_file("file/floor.obj"), options, single.callbacks());
-    save_texture_file(part(0), out_file("file/wall.png"), single.callbacks());
+    save_vertex_ao_file(part(2), out_file("file/floor.obj"), options, s.inputs, single.callbacks());
+    save_texture_file(part(0), out_file("file/wall.png"), s.inputs, single.callbacks());
     EXPECT_EQ(single.failed, (std::vector<std::string>{out_file("file/floor.obj"), out_file("file/wall.png")}));
 
     // A writer that can say why its model was not written hands the reason on.
@@ -332,7 +336,7 @@ TEST_F(model_save, each_file_that_cannot_be_written_is_reported_once_and_the_res
 
 TEST_F(model_save, one_object_with_its_vertex_ao_and_one_texture_by_its_ending)
 {
-    save_vertex_ao_file(part(2), out_file("floor.OBJ"), options, calls.callbacks());
+    save_vertex_ao_file(part(2), out_file("floor.OBJ"), options, s.inputs, calls.callbacks());
     const std::string obj = read_file(out_file("floor.OBJ"));
     EXPECT_NE(obj.find("g floor"), std::string::npos) << obj;
     EXPECT_EQ(obj.find("g plain"), std::string::npos) << "only the one object";
@@ -341,15 +345,103 @@ TEST_F(model_save, one_object_with_its_vertex_ao_and_one_texture_by_its_ending)
     for (const char* value : {"vt 0.125 ", "vt 0.25 ", "vt 0.375 ", "vt 0.5 "})
         EXPECT_NE(obj.find(value), std::string::npos) << value << "\n" << obj;
 
-    save_texture_file(part(0), out_file("one.PNG"), calls.callbacks());
+    save_texture_file(part(0), out_file("one.PNG"), s.inputs, calls.callbacks());
     EXPECT_EQ(read_file(out_file("one.PNG")).rfind("\x89PNG", 0), 0u);
-    save_texture_file(part(0), out_file("one.Hdr"), calls.callbacks());
+    save_texture_file(part(0), out_file("one.Hdr"), s.inputs, calls.callbacks());
     EXPECT_EQ(read_file(out_file("one.Hdr")).rfind("#?RADIANCE", 0), 0u);
-    save_texture_file(part(0), out_file("one.tga"), calls.callbacks());
+    save_texture_file(part(0), out_file("one.tga"), s.inputs, calls.callbacks());
     const grey_image tga = load_grey(out_file("one.tga"));
     EXPECT_EQ(tga.width, int(tex_w));
     EXPECT_EQ(tga.height, int(tex_h));
     EXPECT_TRUE(calls.failed.empty());
+}
+
+// A save none of whose files may replace a file the loaded model is or uses writes nothing and
+// says why; files the model does not use are written over as before.
+TEST_F(model_save, saves_over_a_file_the_input_uses_write_nothing_and_say_why)
+{
+    // The issue's chair: its library names the picture that its object's AO texture would replace.
+    test_support::temp_dir folder;
+    const std::string chair = folder.file("Chair.obj"), library = folder.file("shared.mtl"),
+                      picture = folder.file("Chair.png");
+    const std::map<std::string, std::string> inputs = {
+        {chair, "mtllib shared.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\ng Chair\nusemtl wood\n"
+                "f 1/1 2/2 3/3\n"},
+        {library, "newmtl wood\nmap_Kd Chair.png\n"},
+        {picture, "the user's own picture"}};
+    for (const auto& [path, text] : inputs)
+        ASSERT_TRUE(write_file(path, text));
+    scene chairs{(in.path() + "/").c_str()};
+    chairs.load_file(chair, true);
+    ASSERT_EQ(chairs.objects.size(), 1u);
+    scene_part& object = chairs.objects[0].second;
+    object.settings.scale = 0.01f;
+    object.ao_texture = upload_texels(tex_w, tex_h, ramp());
+
+    const std::string uses = "\", which the input model \"" + chair + "\" uses";
+    struct refused_case {
+        const char* label;
+        std::function<void(const save_callbacks&)> save;
+        std::string reason;
+    };
+    const std::vector<refused_case> cases = {
+        {"model whose texture is the picture",
+         [&](const save_callbacks& c) { save_model_file(chairs, folder.file("Chair_ao.obj"), options, c); },
+         "refusing to write \"" + picture + "\" over \"" + picture + uses},
+        {"model whose library is the input's",
+         [&](const save_callbacks& c) { save_model_file(chairs, folder.file("shared.obj"), options, c); },
+         "refusing to write \"" + library + "\" over \"" + library + uses},
+        {"model over the model itself",
+         [&](const save_callbacks& c) { save_model_file(chairs, folder.file("./Chair.obj"), options, c); },
+         "refusing to write \"" + folder.file("./Chair.obj") + "\" over the input model \"" + chair + "\""},
+        {"vertex AO model whose library is the input's",
+         [&](const save_callbacks& c) {
+             save_vertex_ao_file(object, folder.file("shared.OBJ"), options, chairs.inputs, c);
+         },
+         "refusing to write \"" + folder.file("shared.mtl") + "\" over \"" + library + uses},
+        {"texture over the picture",
+         [&](const save_callbacks& c) { save_texture_file(object, picture, chairs.inputs, c); },
+         "refusing to write \"" + picture + "\" over \"" + picture + uses},
+    };
+    for (const refused_case& c : cases) {
+        recorded_callbacks record;
+        c.save(record.callbacks());
+        EXPECT_EQ(record.refused, std::vector<std::string>{c.reason}) << c.label;
+        EXPECT_TRUE(record.asked.empty() && record.failed.empty()) << c.label;
+        for (const auto& [path, text] : inputs)
+            EXPECT_EQ(read_file(path), text) << c.label << ": " << path;
+        for (const char* name : {"Chair_ao.obj", "Chair_ao.mtl", "shared.obj", "shared.OBJ"})
+            EXPECT_FALSE(test_support::exists(folder.file(name))) << c.label << ": " << name;
+    }
+
+    // A model read through Assimp: the image its material names is its own as well.
+    const std::string gltf = folder.file("tri.gltf"), image = folder.file("Tri.png");
+    ASSERT_TRUE(write_file(gltf, model_texts::gltf_textured("tri.bin", "Tri.png")));
+    ASSERT_TRUE(write_file(folder.file("tri.bin"), model_texts::gltf_textured_buffer()));
+    ASSERT_TRUE(write_file(image, "the user's own image"));
+    chairs.load_file(gltf, true);  // moves the objects: `object` is gone
+    ASSERT_EQ(chairs.objects.size(), 2u);
+    chairs.objects[1].second.settings.scale = 0.01f;
+    chairs.objects[1].second.ao_texture = upload_texels(tex_w, tex_h, ramp());
+    recorded_callbacks assimp;
+    save_model_file(chairs, folder.file("both.dae"), options, assimp.callbacks());
+    EXPECT_EQ(assimp.refused, std::vector<std::string>{"refusing to write \"" + picture + "\" over \"" + picture + uses});
+    save_texture_file(chairs.objects[1].second, folder.file("./Tri.png"), chairs.inputs, assimp.callbacks());
+    EXPECT_EQ(assimp.refused.back(), "refusing to write \"" + folder.file("./Tri.png") + "\" over \"" + image +
+                                         "\", which the input model \"" + gltf + "\" uses");
+    EXPECT_EQ(read_file(image), "the user's own image");
+    EXPECT_FALSE(test_support::exists(folder.file("both.dae")));
+
+    // Elsewhere the same names are free, and a picture the model does not use is replaced.
+    ASSERT_TRUE(write_file(out_file("Chair.png"), "an earlier save's texture"));
+    recorded_callbacks record;
+    options.ask_overwrite = false;
+    save_model_file(chairs, out_file("shared.obj"), options, record.callbacks());
+    save_texture_file(chairs.objects[0].second, out_file("own.png"), chairs.inputs, record.callbacks());
+    EXPECT_TRUE(record.refused.empty());
+    EXPECT_EQ(load_grey(out_file("Chair.png")).width, int(tex_w));
+    EXPECT_NE(read_file(out_file("shared.mtl")).find("map_Kd Chair.png"), std::string::npos);
+    EXPECT_EQ(load_grey(out_file("own.png")).width, int(tex_w));
 }
 
 }  // namespace

@@ -57,6 +57,32 @@ inline const std::string gltf_triangle =
     R"("bufferViews":[{"buffer":0,"byteLength":36}],"buffers":[{"byteLength":36,)"
     R"("uri":"data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAA"}]})";
 
+// The 60 bytes of gltf_textured's buffer: three positions (0 0 0, 1 0 0, 0 1 0), then their UVs.
+inline std::string gltf_textured_buffer()
+{
+    const float values[15] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 1};
+    return std::string(reinterpret_cast<const char*>(values), sizeof values);
+}
+
+// glTF 2.0 of one triangle named Tri with UVs, its buffer (gltf_textured_buffer) at buffer_uri
+// and, when image_uri is not empty, a material whose base colour texture is image_uri.
+inline std::string gltf_textured(const std::string& buffer_uri, const std::string& image_uri = "")
+{
+    std::string text =
+        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0,"name":"Tri"}],)"
+        R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1})";
+    text += image_uri.empty() ? "}]}]," : R"(,"material":0}]}],)";
+    text += R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","max":[1,1,0],)"
+            R"("min":[0,0,0]},{"bufferView":1,"componentType":5126,"count":3,"type":"VEC2"}],)"
+            R"("bufferViews":[{"buffer":0,"byteLength":36},{"buffer":0,"byteOffset":36,"byteLength":24}],)"
+            R"("buffers":[{"byteLength":60,"uri":")" +
+            buffer_uri + R"("}])";
+    if (!image_uri.empty())
+        text += R"(,"images":[{"uri":")" + image_uri +
+                R"("}],"textures":[{"source":0}],"materials":[{"pbrMetallicRoughness":{"baseColorTexture":{"index":0}}}])";
+    return text + "}";
+}
+
 // A glTF scene of one node without a mesh: it parses and holds no mesh.
 inline const std::string gltf_without_mesh =
     R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"name":"n"}],"scene":0})";

@@ -1,6 +1,7 @@
 // Saving from the real kelvor, driven from outside: Ctrl+S after the bake writes the model with
 // its material library and AO texture, an existing texture is kept when the question is answered
-// No, a folder that cannot be written is reported in a box and the log; the object menu's "Save
+// No, a folder that cannot be written is reported in a box and the log, a save that would replace
+// a texture the model uses writes nothing and says so in a box; the object menu's "Save
 // AO Texture" and "Save Vertex AO" write what the save dialog is given, and "Copy AO Texture to
 // Clipboard" leaves an image that another program (xclip) reads back equal to the saved texture.
 
@@ -166,6 +167,33 @@ TEST_F(kelvor_save, a_folder_that_cannot_be_written_is_reported_in_a_box_and_the
     EXPECT_TRUE(run.close());
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(read_file(run.folder + "/config.info").find("    fmt3d 4\n"), std::string::npos);
+}
+
+TEST_F(kelvor_save, a_save_over_a_texture_the_model_uses_writes_nothing_and_says_why_in_a_box)
+{
+    // The model's material library names Box.png beside it: the box's AO texture would replace it.
+    const std::string picture = "the user's own picture of the box";
+    ASSERT_TRUE(write_file(work.file("look.mtl"), "newmtl look\nmap_Kd Box.png\n"));
+    ASSERT_TRUE(write_file(work.file("Box.png"), picture));
+    ASSERT_TRUE(write_file(model, "mtllib look.mtl\n" + test_support::floor_and_box_obj()));
+    app_run run(x, home.path(), {model});
+    baked(run);
+    save_as(run, work.file("saved.obj"));
+    const unsigned long box = test_support::wait_for_dialog(run, "^Save$");
+    ASSERT_NE(box, 0u) << "no box\n" << run.log();
+    const std::string log = run.log();
+    EXPECT_NE(log.find(" !ERR: refusing to write \"" + work.file("Box.png") + "\" over \"" + work.file("Box.png") +
+                       "\", which the input model \"" + model + "\" uses\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(read_file(work.file("Box.png")), picture);
+    for (const char* name : {"saved.obj", "saved.mtl"})
+        EXPECT_FALSE(test_support::exists(work.file(name))) << name;
+    test_support::press_in(run, box, "Return");
+    ASSERT_TRUE(wait_until([&] { return !test_support::window_visible(run, box); })) << "the box stays";
+    EXPECT_TRUE(run.running());
+    EXPECT_TRUE(run.close());
+    EXPECT_EQ(run.exit_code, 0);
 }
 
 TEST_F(kelvor_save, the_menu_saves_the_texture_and_the_vertex_ao_and_copies_the_texture)

@@ -12,6 +12,7 @@
 #include "kelvor3/app/model_save.hpp"
 #include "kelvor3/scene/ao_readback.hpp"
 #include "kelvor3/scene/model_export.hpp"
+#include "logging/log.hpp"
 #include "wnd_system/clipboard.hpp"
 #include "wnd_system/file_dialogs.hpp"
 #include "wnd_system/message_box.hpp"
@@ -34,6 +35,7 @@ struct wait_cursor {
 struct save_session {
     wnd_system::window_handle window;
     std::vector<std::string> failed;
+    std::string refusal;
 
     save_callbacks callbacks()
     {
@@ -45,13 +47,22 @@ struct save_session {
                 [this](const std::string& path, const std::string& reason) {
                     log_write_failure(path, reason);
                     failed.push_back(path);
+                },
+                [this](const std::string& reason) {
+                    if (logging::mask & logging::level::error)
+                        logging::error() << reason << logging::endl;
+                    refusal = reason;
                 }};
     }
 
-    // Shows the box naming the files that could not be written, when there are any.
+    // Shows the box saying why the save wrote nothing, or naming the files that could not be
+    // written, when there are any.
     void report() const
     {
-        if (!failed.empty())
+        if (!refusal.empty())
+            wnd_system::show_message_box(window, refusal, "Save", wnd_system::box_buttons::ok,
+                                         wnd_system::box_icon::error);
+        else if (!failed.empty())
             wnd_system::show_message_box(window, write_failure_text(failed), "Save", wnd_system::box_buttons::ok,
                                          wnd_system::box_icon::error);
     }
@@ -67,7 +78,7 @@ void save_through_dialog(wnd_system::window_handle window, const char* filter, u
     const std::optional<std::string> path = wnd_system::get_save_filename(filter, entry);
     if (!path)
         return;
-    save_session session{window, {}};
+    save_session session{window, {}, {}};
     {
         wait_cursor busy;
         remember(entry);
@@ -95,8 +106,8 @@ void logic::save_ao_texture_as(scene_part& object)
     save_through_dialog(
         window, texture_save_filter, texture_save_entry(*config),
         [this](unsigned entry) { config->put("saving.fmt2d", entry); },
-        [&object](const std::string& path, const save_callbacks& callbacks) {
-            save_texture_file(object, path, callbacks);
+        [this, &object](const std::string& path, const save_callbacks& callbacks) {
+            save_texture_file(object, path, scene.inputs, callbacks);
         });
 }
 
@@ -108,7 +119,7 @@ void logic::save_vertex_ao_as(scene_part& object)
         window, model_save_filter, model_save_entry(config->get("saving.fmt3d", 0)),
         [this](unsigned entry) { config->put("saving.fmt3d", entry); },
         [this, &object](const std::string& path, const save_callbacks& callbacks) {
-            save_vertex_ao_file(object, path, read_save_options(*config), callbacks);
+            save_vertex_ao_file(object, path, read_save_options(*config), scene.inputs, callbacks);
         });
 }
 

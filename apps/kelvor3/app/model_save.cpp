@@ -39,6 +39,18 @@ void write_texture(const scene_part& part, const std::string& path, const save_c
         callbacks.write_failed(path, std::string());
 }
 
+// True when one of paths would replace a file of inputs; callbacks.refused is then told why.
+bool refused(const std::vector<std::string>& paths, const std::vector<input_file>& inputs,
+             const save_callbacks& callbacks)
+{
+    const std::string refusal = find_overwrite_refusal(paths, inputs);
+    if (refusal.empty())
+        return false;
+    if (callbacks.refused)
+        callbacks.refused(refusal);
+    return true;
+}
+
 }  // namespace
 
 unsigned model_save_entry(int stored)
@@ -83,17 +95,26 @@ void save_model_file(const scene& scene, const std::string& path, const save_opt
 {
     const std::string folder = folder_part(path.c_str());
     const std::string extension = image_extension(options.image_format);
+    // Every file of the save is named before any is written.
     texture_file_names names;
+    std::vector<std::string> textures(scene.objects.size());
+    std::vector<std::string> written = model_output_files(path);
+    for (std::size_t i = 0; i < scene.objects.size(); ++i) {
+        const scene_part& part = scene.objects[i].second;
+        if (part.vertex_ao_texture.name || !part.ao_texture.name)
+            continue;
+        textures[i] = take_texture_file_name(names, part.name, i + 1, extension);
+        written.push_back(folder + textures[i]);
+    }
+    if (refused(written, scene.inputs, callbacks))
+        return;
     model_output model(path, options.vertex_ao_format, options.y_up);
     for (std::size_t i = 0; i < scene.objects.size(); ++i) {
         const scene_part& part = scene.objects[i].second;
-        if (part.vertex_ao_texture.name || !part.ao_texture.name) {
-            model.write(part, std::string());
+        model.write(part, textures[i]);
+        if (textures[i].empty())
             continue;
-        }
-        const std::string file = take_texture_file_name(names, part.name, i + 1, extension);
-        model.write(part, file);
-        const std::string full = folder + file;
+        const std::string full = folder + textures[i];
         if (!options.ask_overwrite || !file_exists(full) || callbacks.replace_existing(full))
             write_texture(part, full, callbacks);
     }
@@ -102,16 +123,21 @@ void save_model_file(const scene& scene, const std::string& path, const save_opt
 }
 
 void save_vertex_ao_file(const scene_part& part, const std::string& path, const save_options& options,
-                         const save_callbacks& callbacks)
+                         const std::vector<input_file>& inputs, const save_callbacks& callbacks)
 {
+    if (refused(model_output_files(path), inputs, callbacks))
+        return;
     model_output model(path, options.vertex_ao_format, options.y_up);
     model.write(part, std::string());
     if (!model.close())
         callbacks.write_failed(path, model.failure());
 }
 
-void save_texture_file(const scene_part& part, const std::string& path, const save_callbacks& callbacks)
+void save_texture_file(const scene_part& part, const std::string& path, const std::vector<input_file>& inputs,
+                       const save_callbacks& callbacks)
 {
+    if (refused({path}, inputs, callbacks))
+        return;
     write_texture(part, path, callbacks);
 }
 

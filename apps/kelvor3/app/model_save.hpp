@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "kelvor3/scene/input_files.hpp"
+
 namespace kelvor3 {
 
 struct scene;
@@ -46,6 +48,9 @@ struct save_callbacks {
     // A file that could not be written, with the writer's reason ("" when it gives none); called
     // once per such file, the save goes on.
     std::function<void(const std::string& path, const std::string& reason)> write_failed;
+    // The save writes nothing: reason says which of its files would replace a file the loaded
+    // models are or use (input_files.hpp).
+    std::function<void(const std::string& reason)> refused;
 };
 
 // The text of the box after a save that could not write `failed` (not empty): "Could not write:"
@@ -57,16 +62,18 @@ std::string write_failure_text(const std::vector<std::string>& failed);
 // object's safe name and the image extension, made unique within the save ignoring case,
 // "object_N" for a nameless one) and get it written beside the model, asking first when the
 // file exists and options.ask_overwrite is set (answered no: that image is kept, the rest goes
-// on). Needs the GL context.
+// on). Needs the GL context. Each save writes nothing, and says why through callbacks.refused,
+// when one of its files would replace a file of inputs (scene::inputs).
 void save_model_file(const scene& scene, const std::string& path, const save_options& options,
                      const save_callbacks& callbacks);
 
 // Writes the one object with its per-vertex AO (when it has some) as the model at path.
 void save_vertex_ao_file(const scene_part& part, const std::string& path, const save_options& options,
-                         const save_callbacks& callbacks);
+                         const std::vector<input_file>& inputs, const save_callbacks& callbacks);
 
 // Writes the object's AO texture (it must have one) as the image at path, its format by the
 // path's ending (".hdr", ".png", else TGA).
-void save_texture_file(const scene_part& part, const std::string& path, const save_callbacks& callbacks);
+void save_texture_file(const scene_part& part, const std::string& path, const std::vector<input_file>& inputs,
+                       const save_callbacks& callbacks);
 
 }  // namespace kelvor3

@@ -1,7 +1,6 @@
 #include "kelvor3/batch/batch_steps.hpp"
 
 #include <boost/algorithm/string/predicate.hpp>
-#include <boost/filesystem/operations.hpp>
 
 #include "kelvor3/formats/format_modules.hpp"
 
@@ -98,21 +97,6 @@ bool file_is_readable(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return in.good();
-}
-
-bool same_file(const std::string& a, const std::string& b)
-{
-    namespace fs = boost::filesystem;
-    boost::system::error_code ec;
-    if (fs::exists(a, ec) && fs::exists(b, ec)) {
-        const bool same = fs::equivalent(a, b, ec);
-        return !ec && same;
-    }
-    const fs::path ca = fs::weakly_canonical(fs::absolute(a), ec);
-    if (ec)
-        return false;
-    const fs::path cb = fs::weakly_canonical(fs::absolute(b), ec);
-    return !ec && ca == cb;
 }
 
 const char* overwritten_input(const std::string& path, const std::vector<const char*>& inputs)

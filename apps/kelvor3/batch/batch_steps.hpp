@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvor3/scene/input_files.hpp"
 #include "utils/substring.hpp"
 
 namespace kelvor3 {
@@ -46,10 +47,6 @@ int overbright_percent(float overbright);
 
 // True when the file at path can be opened for reading.
 bool file_is_readable(const std::string& path);
-
-// True when a and b name one file: the same device and inode when both exist, else the same
-// path once made absolute and resolved (symbolic links of its existing part followed).
-bool same_file(const std::string& a, const std::string& b);
 
 // The input of inputs that writing to path would overwrite, or null when there is none.
 const char* overwritten_input(const std::string& path, const std::vector<const char*>& inputs);

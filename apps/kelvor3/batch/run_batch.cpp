@@ -175,7 +175,7 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
     std::cout.flush();
 
     // The run never writes over a model it reads: not the model or image output, nor the OBJ
-    // writer's material library.
+    // writer's material library. (The files the models use are known once they are read.)
     if (output) {
         refuse_overwriting_inputs(output, inputs);
         if (model_output && boost::algorithm::iends_with(std::string(output), ".obj"))
@@ -256,18 +256,26 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
         }
     }
 
-    // Every texture file of the run has a name of its own, fixed before any bake, and none of
-    // them replaces an input model. (An image output is the one file every texture goes to.)
+    // Every texture file of the run has a name of its own, fixed before any bake. (An image
+    // output is the one file every texture goes to.)
     std::vector<std::string> texture_files(scene.objects.size());
-    if (!is_image) {
+    std::vector<std::string> written;
+    if (is_image) {
+        written.emplace_back(output);
+    } else {
+        if (model_output)
+            written = model_output_files(output);
         texture_file_names names;
         for (unsigned i = 0; i < scene.objects.size(); ++i) {
             if (!taken(i) || bakes_per_vertex(i))
                 continue;
             texture_files[i] = take_texture_file_name(names, scene.objects[i].second.name, i + 1, image_extension);
-            refuse_overwriting_inputs(output_folder + texture_files[i], inputs);
+            written.push_back(output_folder + texture_files[i]);
         }
     }
+    // None of the files the run writes replaces an input model or a file one uses.
+    if (const std::string refusal = find_overwrite_refusal(written, scene.inputs); !refusal.empty())
+        BOOST_THROW_EXCEPTION(std::runtime_error(refusal));
 
     if (!output_folder.empty()) {
         boost::system::error_code ignored;

@@ -4,6 +4,8 @@
 // and the plain-function shape of a reader module and of a writer module.
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "vmath/vmath.hpp"
 
@@ -62,14 +64,17 @@ enum vertex_ao_format : int
 // A reader module: open(path) reads the file into the module's single state (freeing any earlier
 // one), next() returns the next record or null, close() frees the state. A file that cannot be
 // read yields no records; a module that can say why gives error(): the reason the last open read
-// nothing, "" when it read the file; null for modules that give no reasons. Not re-entrant; one
-// model at a time.
+// nothing, "" when it read the file; null for modules that give no reasons. A module whose models
+// name other files gives side_files(out): appends the files besides the model that the last open
+// read or found named (material libraries, textures, buffers), as paths from the working folder.
+// Not re-entrant; one model at a time.
 struct mesh_reader
 {
     void (*open)(const char* path);
     const exchange_mesh* (*next)();
     void (*close)();
     const char* (*error)() = nullptr;
+    void (*side_files)(std::vector<std::string>& out) = nullptr;
 };
 
 // A writer module: open(path, ao_format) starts a model without touching the file, write() adds

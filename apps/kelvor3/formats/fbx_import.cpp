@@ -1,25 +1,72 @@
 #include "kelvor3/formats/fbx_import.hpp"
 
+#include <algorithm>
+
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
+#include <assimp/material.h>
+
+#include "kelvor3/formats/model_folder_io.hpp"
 
 namespace kelvor3 {
 
-bool fbx_import_file(const char* path, std::vector<fbx_mesh_record>& records, std::string& reason)
+namespace {
+
+// Appends the texture files the scene's materials name and the scene does not hold itself, each
+// relative to the model's folder unless absolute, to side_files (each file once).
+void add_texture_files(const aiScene& scene, const std::string& model_path, std::vector<std::string>& side_files)
+{
+    const std::size_t slash = model_path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : model_path.substr(0, slash + 1);
+    for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
+        const aiMaterial* material = scene.mMaterials ? scene.mMaterials[m] : nullptr;
+        if (!material)
+            continue;
+        for (int type = aiTextureType_NONE; type <= AI_TEXTURE_TYPE_MAX; ++type) {
+            const unsigned count = material->GetTextureCount(aiTextureType(type));
+            for (unsigned i = 0; i < count; ++i) {
+                aiString name;
+                if (material->GetTexture(aiTextureType(type), i, &name) != aiReturn_SUCCESS || name.length == 0)
+                    continue;
+                const std::string file(name.C_Str());
+                if (file.front() == '*' || scene.GetEmbeddedTexture(file.c_str()))
+                    continue;
+                const std::string path = file.front() == '/' ? file : folder + file;
+                if (std::find(side_files.begin(), side_files.end(), path) == side_files.end())
+                    side_files.push_back(path);
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool fbx_import_file(const char* path, std::vector<fbx_mesh_record>& records, std::vector<std::string>& side_files,
+                     std::string& reason)
 {
     records.clear();
+    side_files.clear();
     reason.clear();
     Assimp::Importer importer;
+    // The importer owns its IO system and deletes it with itself.
+    model_folder_io* io = new model_folder_io(path);
+    importer.SetIOHandler(io);
     // The scene computes missing normals itself.
     importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_READ_ANIMATIONS, false);
     importer.SetPropertyBool(AI_CONFIG_IMPORT_FBX_PRESERVE_PIVOTS, false);
     const aiScene* scene = importer.ReadFile(path, 0);
+    if (!io->refusal().empty()) {
+        reason = io->refusal();
+        return false;
+    }
     if (!scene) {
         reason = importer.GetErrorString();
         if (reason.empty())
             reason = "the importer gave no scene";
         return false;
     }
+    side_files = io->opened();
+    add_texture_files(*scene, path, side_files);
     fbx_reader_collect(*scene, records);
     return true;
 }

@@ -11,9 +11,13 @@
 namespace kelvor3 {
 
 // Imports the file at path through Assimp (no animation, no pivot helper nodes, nothing
-// triangulated, no normals generated) and walks the scene into records (cleared first). Returns
-// false with Assimp's message in reason when it could not import the file. Every Assimp object is
-// gone when it returns.
-bool fbx_import_file(const char* path, std::vector<fbx_mesh_record>& records, std::string& reason);
+// triangulated, no normals generated) and walks the scene into records (cleared first). Besides
+// the model, the import reads only regular files inside the model's folder (model_folder_io.hpp).
+// side_files (cleared first) gets the files it read besides the model and the texture files the
+// materials name (beside the model unless absolute). Returns false with the reason (Assimp's
+// message, or the side file it was refused) when it could not import the file. Every Assimp
+// object is gone when it returns.
+bool fbx_import_file(const char* path, std::vector<fbx_mesh_record>& records, std::vector<std::string>& side_files,
+                     std::string& reason);
 
 } // namespace kelvor3

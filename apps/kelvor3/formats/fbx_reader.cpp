@@ -24,6 +24,7 @@ struct fbx_reader_state
     std::size_t cursor = 0;
     exchange_mesh record{};
     std::string error;
+    std::vector<std::string> side_files;
 };
 
 std::unique_ptr<fbx_reader_state> g_state;
@@ -73,7 +74,7 @@ void import_in_helper(const char* path, fbx_reader_state& state)
                           " of memory (the limit for this file)";
         else if (run.code != 0)
             state.error = "the import ended with exit code " + std::to_string(run.code);
-        else if (!decode_fbx_result(run.output, state.records, state.error)) {
+        else if (!decode_fbx_result(run.output, state.records, state.side_files, state.error)) {
             state.records.clear();
             state.error = "the import gave malformed records";
         }
@@ -94,8 +95,10 @@ void import_in_helper(const char* path, fbx_reader_state& state)
         state.error = "the import helper \"" + helper + "\" cannot be started: " + ::strerror(run.code);
         break;
     }
-    if (!state.error.empty())
+    if (!state.error.empty()) {
         state.records.clear();
+        state.side_files.clear();
+    }
 }
 
 } // namespace
@@ -146,5 +149,11 @@ const exchange_mesh* fbx_reader_next()
 void fbx_reader_close() { g_state.reset(); }
 
 const char* fbx_reader_error() { return g_state ? g_state->error.c_str() : ""; }
+
+void fbx_reader_side_files(std::vector<std::string>& out)
+{
+    if (g_state)
+        out.insert(out.end(), g_state->side_files.begin(), g_state->side_files.end());
+}
 
 } // namespace kelvor3

@@ -6,6 +6,9 @@
 // per mesh node (fbx_scene_walk.hpp), under time and memory limits that grow with the file's size
 // (import_limits.hpp), so that no file can hang the program or exhaust the machine's memory.
 
+#include <string>
+#include <vector>
+
 #include "kelvor3/formats/exchange_mesh.hpp"
 
 namespace kelvor3 {
@@ -26,5 +29,10 @@ void fbx_reader_close();
 // Why the last open read nothing, e.g. the importer's message; "" when it read the file (even
 // with no mesh in it) and when there is no state.
 const char* fbx_reader_error();
+
+// Appends the files besides the model that the last open read (buffers, external parts, all
+// inside the model's folder) or found named by the model's materials (textures). Nothing without
+// a state or after a failed open.
+void fbx_reader_side_files(std::vector<std::string>& out);
 
 } // namespace kelvor3

@@ -81,9 +81,12 @@ struct reader
 
 } // namespace
 
-std::string encode_fbx_records(const std::vector<fbx_mesh_record>& records)
+std::string encode_fbx_records(const std::vector<fbx_mesh_record>& records, const std::vector<std::string>& side_files)
 {
     std::string out = start(records_kind);
+    put(out, std::uint64_t(side_files.size()));
+    for (const std::string& file : side_files)
+        put_text(out, file);
     put(out, std::uint64_t(records.size()));
     for (const fbx_mesh_record& r : records) {
         put_text(out, r.name);
@@ -106,9 +109,11 @@ std::string encode_fbx_failure(std::string_view reason)
     return out;
 }
 
-bool decode_fbx_result(std::string_view bytes, std::vector<fbx_mesh_record>& records, std::string& reason)
+bool decode_fbx_result(std::string_view bytes, std::vector<fbx_mesh_record>& records,
+                       std::vector<std::string>& side_files, std::string& reason)
 {
     records.clear();
+    side_files.clear();
     reason.clear();
     if (bytes.size() < sizeof magic || std::memcmp(bytes.data(), magic, sizeof magic) != 0)
         return false;
@@ -120,6 +125,11 @@ bool decode_fbx_result(std::string_view bytes, std::vector<fbx_mesh_record>& rec
         return in.get_text(reason) && in.rest.empty();
     std::uint64_t count = 0;
     if (kind != records_kind || !in.get(count))
+        return false;
+    for (std::uint64_t i = 0; i < count; ++i)
+        if (!in.get_text(side_files.emplace_back()))
+            return false;
+    if (!in.get(count))
         return false;
     // One record at a time: a count beyond the bytes fails where they run out, allocating nothing.
     for (std::uint64_t i = 0; i < count; ++i) {

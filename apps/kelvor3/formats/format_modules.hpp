@@ -5,10 +5,12 @@
 // Each module lives in apps/kelvor3/formats/<module>.hpp/.cpp and declares its three functions
 // there, in namespace kelvor3:
 //   obj_reader.hpp  obj_reader_open / obj_reader_next / obj_reader_close
+//                   and obj_reader_side_files, the libraries and textures the model names
 //   lwo_reader.hpp  lwo_reader_open / lwo_reader_next / lwo_reader_close
 //                   and lwo_reader_error, the reason a file could not be read
 //   fbx_reader.hpp  fbx_reader_open / fbx_reader_next / fbx_reader_close   (Assimp bridge)
-//                   and fbx_reader_error, the reason a file could not be imported
+//                   and fbx_reader_error, the reason a file could not be imported, and
+//                   fbx_reader_side_files, the files the import read or found named
 //   obj_writer.hpp  obj_writer_open / obj_writer_write / obj_writer_close
 //   collada_writer.hpp  dae_writer_open / dae_writer_write / dae_writer_close
 //   dxf_writer.hpp  dxf_writer_open / dxf_writer_write / dxf_writer_close
@@ -24,7 +26,7 @@ namespace kelvor3 {
 // Reader for a model path: ".obj" the OBJ reader, ".lwo" the LWO reader, anything else the
 // Assimp bridge (which detects the format from the file). Suffixes match case-insensitively
 // on the whole path. open, next and close are always set; error for the LWO reader and the
-// Assimp bridge.
+// Assimp bridge, side_files for the Assimp bridge and the OBJ reader.
 mesh_reader pick_mesh_reader(std::string_view path);
 
 // Writer for an output path: ".obj" the OBJ writer, ".dae" the COLLADA writer, ".dxf" the DXF

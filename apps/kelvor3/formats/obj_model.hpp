@@ -62,6 +62,7 @@ struct obj_model
     std::vector<vmath::t_vec3> normals;            // one per "vn" line, not normalised
     obj_part_table parts;
     std::string material_library;                  // "mtllib" name for a writer; reader leaves it empty
+    std::vector<std::string> material_libraries;   // what follows "mtllib" on each such line read, in order
 };
 
 // Finds the part of (group, material), appending an empty one at the end of the table when

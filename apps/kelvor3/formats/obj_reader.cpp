@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kelvor3/formats/obj_side_files.hpp"
 #include "utils/large_buffer.hpp"
 #include "utils/machine.hpp"
 #include "utils/mapped_file.hpp"
@@ -178,7 +179,7 @@ const char* find_slash(const char* p, const char* end)
 // resolve as they would reading the whole text in order. A piece records its faces in runs split
 // at "g" lines; joining the runs in file order then does what reading line by line does.
 
-enum class line_kind { other, position, texcoord, normal, face, group, smoothing };
+enum class line_kind { other, position, texcoord, normal, face, group, smoothing, library };
 
 // The kind of a line by its keyword; rest is what follows the keyword and its blanks.
 line_kind classify(utils::substring line, utils::substring& rest)
@@ -200,6 +201,8 @@ line_kind classify(utils::substring line, utils::substring& rest)
         if (keyword.begin[1] == 't')
             return line_kind::texcoord;
     }
+    if (keyword.size == 6 && std::memcmp(keyword.begin, "mtllib", 6) == 0)
+        return line_kind::library;
     return line_kind::other;
 }
 
@@ -256,6 +259,7 @@ struct text_piece
     std::vector<std::uint32_t> normal_indices;
     std::vector<exchange_polygon> polygons;
     std::vector<face_run> runs;
+    std::vector<utils::substring> libraries; // the rest of each "mtllib" line
     // Polygons read before the piece's first "s" line take the smoothing group left by the pieces
     // before; sets_smoothing says whether the piece has an "s" line, and smoothing is its last value.
     std::size_t inherited_polygons = 0;
@@ -366,6 +370,9 @@ void text_piece::parse(obj_model& model)
             sets_smoothing = true;
             break;
         }
+        case line_kind::library:
+            libraries.push_back(rest);
+            break;
         case line_kind::other:
             break;
         }
@@ -602,6 +609,9 @@ obj_model parse_pieces(utils::substring text, unsigned piece_count)
 
     part_joiner joiner{model};
     joiner.join(pieces);
+    for (const text_piece& piece : pieces)
+        for (const utils::substring& library : piece.libraries)
+            model.material_libraries.push_back(library.str());
     return model;
 }
 
@@ -643,6 +653,7 @@ struct obj_reader_state
     std::vector<std::uint32_t> uv_indices;
     index_map map;
     exchange_mesh mesh{};
+    std::vector<std::string> side_files;
 };
 
 std::unique_ptr<obj_reader_state> state;
@@ -741,6 +752,7 @@ void obj_reader_open(const char* path)
         if (file.data && file.size != 0)
             state->model = parse_obj(static_cast<const char*>(file.data), file.size);
     }
+    obj_side_files(path, state->model.material_libraries, state->side_files);
     state->cursor = state->model.parts.begin();
 }
 
@@ -790,6 +802,12 @@ const exchange_mesh* obj_reader_next()
 void obj_reader_close()
 {
     state.reset();
+}
+
+void obj_reader_side_files(std::vector<std::string>& out)
+{
+    if (state)
+        out.insert(out.end(), state->side_files.begin(), state->side_files.end());
 }
 
 } // namespace kelvor3

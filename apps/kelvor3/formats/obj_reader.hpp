@@ -1,10 +1,12 @@
 #pragma once
 
 // Wavefront OBJ reader module: positions, texture coordinates, normals, faces, groups and
-// smoothing groups; material libraries are not read. One record per (group, material) part
+// smoothing groups; material libraries are read only for the texture files they name. One record per (group, material) part
 // that has faces, each attribute cut down to the elements that part uses.
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 #include "kelvor3/formats/exchange_mesh.hpp"
 #include "kelvor3/formats/obj_model.hpp"
@@ -22,6 +24,10 @@ const exchange_mesh* obj_reader_next();
 
 // Frees the module state; obj_reader_next returns null afterwards. Closing twice is harmless.
 void obj_reader_close();
+
+// Appends the files the model of the last open uses (obj_side_files.hpp): its material libraries
+// and the textures they name. Nothing without a state.
+void obj_reader_side_files(std::vector<std::string>& out);
 
 // Parses size bytes of OBJ text (need not be NUL-terminated; text may be null when size is 0)
 // into a model whose parts all have faces, in the order the text introduces them. Large texts

@@ -2,8 +2,9 @@
 // that an importer that hangs, allocates without end or crashes takes only this process down. The
 // reader module (formats/fbx_reader.cpp) starts it as
 //   kelvor_import PARENT_PID MEMORY_BYTES SECONDS PATH
-// and reads the file's records, or Assimp's reason for reading nothing, from its standard output
-// (formats/fbx_record_stream.hpp). It writes no file and no log.
+// and reads the file's records and the side files it used, or the reason for reading nothing, from
+// its standard output (formats/fbx_record_stream.hpp). Besides the model it reads only regular
+// files inside the model's folder (formats/model_folder_io.hpp). It writes no file and no log.
 
 #include <unistd.h>
 
@@ -54,9 +55,10 @@ int main(int argc, char** argv)
     utils::apply_child_limits(pid_t(parent), memory, unsigned(seconds));
 
     std::vector<kelvor3::fbx_mesh_record> records;
+    std::vector<std::string> side_files;
     std::string reason;
-    const std::string bytes = kelvor3::fbx_import_file(argv[4], records, reason)
-                                  ? kelvor3::encode_fbx_records(records)
+    const std::string bytes = kelvor3::fbx_import_file(argv[4], records, side_files, reason)
+                                  ? kelvor3::encode_fbx_records(records, side_files)
                                   : kelvor3::encode_fbx_failure(reason);
     return write_all(STDOUT_FILENO, bytes) ? 0 : 3;
 }

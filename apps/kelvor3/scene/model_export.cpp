@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "kelvor3/formats/format_modules.hpp"
+#include "kelvor3/formats/obj_writer.hpp"
 #include "kelvor3/scene/ao_readback.hpp"
 #include "kelvor3/scene/export_prep.hpp"
 #include "kelvor3/scene/scene.hpp"
@@ -15,6 +16,13 @@ namespace kelvor3 {
 bool export_turns_y_up(const std::string& path, bool y_up)
 {
     return y_up && boost::algorithm::iends_with(path, ".obj");
+}
+
+std::vector<std::string> model_output_files(const std::string& path)
+{
+    if (boost::algorithm::iends_with(path, ".obj"))
+        return {path, replace_extension(path, "mtl")};
+    return {path};
 }
 
 model_output::model_output(const std::string& path, int ao_format, bool y_up)

@@ -4,6 +4,7 @@
 // reference to its AO texture file.
 
 #include <string>
+#include <vector>
 
 #include "kelvor3/formats/exchange_mesh.hpp"
 
@@ -14,6 +15,9 @@ struct scene_part;
 // Whether objects written to path are turned back for a Y-up file: only for OBJ output (".obj"
 // in any case) and only when y_up (the scene.y_up setting) is on.
 bool export_turns_y_up(const std::string& path, bool y_up);
+
+// The files a model written to path consists of: path, and for OBJ output its material library.
+std::vector<std::string> model_output_files(const std::string& path);
 
 // One model file being written through the writer path picks (".obj", ".dae", else the Assimp
 // bridge) with the given vertex_ao_format. Nothing reaches the disk before close(); when an

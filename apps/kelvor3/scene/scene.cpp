@@ -34,6 +34,7 @@ void scene::clear()
     reset_bounds(bounds);
     selection.clear();
     object_count = 0;
+    inputs.clear();
     update_selection();
 }
 
@@ -45,8 +46,12 @@ void scene::load_file(const std::string& path, bool y_up, const mesh_reader* rea
     std::string new_settings_path = settings_path_for(settings_folder, path);
     const std::size_t first_new = objects.size();
     files.reserve(files.size() + 1);
-    files.emplace_back(path, y_up, objects, reader);
+    std::vector<std::string> side_files;
+    files.emplace_back(path, y_up, objects, reader, &side_files);
     settings_path = std::move(new_settings_path);
+    inputs.push_back({path, path});
+    for (std::string& side_file : side_files)
+        inputs.push_back({std::move(side_file), path});
 
     for (std::size_t i = first_new; i < objects.size(); ++i) {
         const scene_part& part = objects[i].second;

@@ -14,6 +14,7 @@
 #include "gl/objects.hpp"
 #include "vmath/vmath.hpp"
 #include "kelvor3/formats/exchange_mesh.hpp"
+#include "kelvor3/scene/input_files.hpp"
 
 namespace kelvor3 {
 
@@ -134,8 +135,9 @@ struct scene_file {
     // when given), builds every object and appends them to objects, with this set's vertex
     // array as their first member. A file without objects leaves all names 0 and needs no
     // GL; otherwise the GL context must be current.
+    // side_files, when given, gets the files the model uses besides itself (mesh_reader).
     scene_file(const std::string& path, bool y_up, std::vector<scene_object>& objects,
-               const mesh_reader* reader = nullptr);
+               const mesh_reader* reader = nullptr, std::vector<std::string>* side_files = nullptr);
 
     // Buffers for one object whose vertices and indices are given; object.first becomes
     // the new vertex array. Throws on GL_OUT_OF_MEMORY.
@@ -158,6 +160,7 @@ struct built_model {
     std::vector<scene_file::vertex> vertices;
     std::vector<std::uint32_t> indices;
     std::vector<scene_part> parts;
+    std::vector<std::string> side_files;  // what the reader says the model uses besides itself
 };
 
 // Appends one record to model: copies its geometry into a new part (with the Y-up turn
@@ -173,7 +176,8 @@ bool add_record(built_model& model, const exchange_mesh& record, bool y_up, cons
 // naming them and the reason. The Y-up turn applies only to ".obj" and ".lwo" paths, and
 // only when y_up. The reader is closed on every way out.
 // A reader that gives a reason for reading nothing makes it throw std::runtime_error
-// "cannot read model file \"PATH\": " and the reason, logged as an error first.
+// "cannot read model file \"PATH\": " and the reason, logged as an error first. The files
+// the reader says the model uses go into model.side_files.
 void read_model(const std::string& path, bool y_up, built_model& model, const mesh_reader* reader = nullptr);
 
 // Builds one object from part.geometry (must be present): empties and fills vertices
@@ -217,6 +221,7 @@ struct scene {
     std::vector<scene_object> objects;
     std::vector<std::uint32_t> selection;  // object i selected: bit i % 32 of word i / 32
     std::uint32_t object_count = 0;
+    std::vector<input_file> inputs;        // the loaded models and the files they use, in load order
     bake_settings selection_settings;
 
     // An empty scene whose settings files live in settings_folder.
@@ -225,11 +230,13 @@ struct scene {
     scene(const scene&) = delete;
     scene& operator=(const scene&) = delete;
 
-    // Saves the settings file, then drops every object and buffer set, bounds, selection.
+    // Saves the settings file, then drops every object and buffer set, bounds, selection and
+    // the input files.
     void clear();
 
     // Appends the objects of the model at path (Y-up files turned to Z-up when y_up),
-    // restores their settings from the model's settings file and extends the selection.
+    // restores their settings from the model's settings file and extends the selection;
+    // adds the model and the files it uses to inputs.
     // Reader, build and GL_OUT_OF_MEMORY exceptions propagate; the scene is then unchanged.
     // reader, when given, replaces the reader the extension picks.
     void load_file(const std::string& path, bool y_up, const mesh_reader* reader = nullptr);

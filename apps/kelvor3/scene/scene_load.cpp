@@ -125,6 +125,8 @@ void read_model(const std::string& path, bool y_up, built_model& model, const me
             logging::error() << message << logging::endl;
         BOOST_THROW_EXCEPTION(std::runtime_error(message));
     }
+    if (reader.side_files)
+        reader.side_files(model.side_files);
     while (const exchange_mesh* record = reader.next()) {
         const char* fault = nullptr;
         if (!add_record(model, *record, turn, &fault)) {
@@ -136,10 +138,12 @@ void read_model(const std::string& path, bool y_up, built_model& model, const me
 }
 
 scene_file::scene_file(const std::string& path, bool y_up, std::vector<scene_object>& objects,
-                       const mesh_reader* reader)
+                       const mesh_reader* reader, std::vector<std::string>* side_files)
 {
     built_model model;
     read_model(path, y_up, model, reader);
+    if (side_files)
+        *side_files = std::move(model.side_files);
     if (logging::mask & logging::level::info)
         logging::info() << model.vertices.size() << " vertices, " << model.indices.size() / 3 << " triangles, "
                         << model.parts.size() << " objects" << logging::endl;

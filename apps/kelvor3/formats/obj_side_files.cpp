@@ -1,0 +1,192 @@
+#include "kelvor3/formats/obj_side_files.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <unordered_set>
+
+#include "utils/substring.hpp"
+
+namespace kelvor3 {
+
+namespace {
+
+bool is_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
+
+std::string_view trim(std::string_view text)
+{
+    while (!text.empty() && is_blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && is_blank(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// The next blank-separated word of rest; rest moves past it.
+std::string_view next_word(std::string_view& rest)
+{
+    rest = trim(rest);
+    std::size_t end = 0;
+    while (end < rest.size() && !is_blank(rest[end]))
+        ++end;
+    const std::string_view word = rest.substr(0, end);
+    rest.remove_prefix(end);
+    return word;
+}
+
+bool is_number(std::string_view word)
+{
+    if (word.empty())
+        return false;
+    const std::string text(word);
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size();
+}
+
+bool is_texture_keyword(std::string_view keyword)
+{
+    if (keyword.substr(0, 4) == "map_")
+        return true;
+    for (std::string_view k : {"bump", "disp", "decal", "refl", "norm"})
+        if (keyword == k)
+            return true;
+    return false;
+}
+
+// The words an option takes after it: 1 for most, 2 for "-mm", up to 3 numbers for "-o", "-s"
+// and "-t" (-1); an unknown option takes none.
+int option_words(std::string_view option)
+{
+    for (std::string_view o : {"-blendu", "-blendv", "-bm", "-boost", "-cc", "-clamp", "-imfchan", "-texres", "-type"})
+        if (option == o)
+            return 1;
+    if (option == "-mm")
+        return 2;
+    if (option == "-o" || option == "-s" || option == "-t")
+        return -1;
+    return 0;
+}
+
+// The texture file of one statement, given what follows its keyword.
+std::string_view statement_file(std::string_view rest)
+{
+    rest = trim(rest);
+    while (!rest.empty() && rest.front() == '-') {
+        std::string_view after = rest;
+        const std::string_view option = next_word(after);
+        const int words = option_words(option);
+        if (words >= 0) {
+            for (int i = 0; i < words; ++i)
+                next_word(after);
+        } else {
+            for (int i = 0; i < 3; ++i) {
+                std::string_view probe = after;
+                if (!is_number(next_word(probe)))
+                    break;
+                after = probe;
+            }
+        }
+        rest = trim(after);
+    }
+    return rest;
+}
+
+// The folder part of path, up to and including its last '/' ("" without one).
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string beside(const std::string& folder, const std::string& name)
+{
+    return !name.empty() && name.front() == '/' ? name : folder + name;
+}
+
+// The whole text of the regular file at path; false, without waiting, for anything else.
+bool read_regular_file(const std::string& path, std::string& text)
+{
+    struct stat named{};
+    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
+        return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat info{};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    text.clear();
+    char buffer[1 << 16];
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        text.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+std::vector<std::string> material_library_names(std::string_view rest)
+{
+    std::vector<std::string> names;
+    rest = trim(rest);
+    if (rest.empty())
+        return names;
+    names.emplace_back(rest);
+    std::string_view words = rest;
+    if (next_word(words).size() == rest.size())
+        return names;
+    words = rest;
+    while (!trim(words).empty())
+        names.emplace_back(next_word(words));
+    return names;
+}
+
+std::vector<std::string> mtl_texture_names(std::string_view text)
+{
+    std::vector<std::string> names;
+    utils::substring rest{text.data(), static_cast<unsigned>(std::min<std::size_t>(text.size(), UINT_MAX))};
+    while (!rest.empty()) {
+        const utils::substring line = utils::next_line(rest);
+        std::string_view words(line.begin, line.size);
+        if (!is_texture_keyword(next_word(words)))
+            continue;
+        const std::string_view file = statement_file(words);
+        if (!file.empty())
+            names.emplace_back(file);
+    }
+    return names;
+}
+
+void obj_side_files(const std::string& obj_path, const std::vector<std::string>& libraries,
+                    std::vector<std::string>& out)
+{
+    std::unordered_set<std::string> seen(out.begin(), out.end());
+    auto add = [&](const std::string& path) { return seen.insert(path).second ? (out.push_back(path), true) : false; };
+    const std::string model_folder = folder_of(obj_path);
+    std::string text;
+    for (const std::string& line : libraries) {
+        for (const std::string& name : material_library_names(line)) {
+            const std::string library = beside(model_folder, name);
+            if (!add(library) || !read_regular_file(library, text))
+                continue;
+            const std::string library_folder = folder_of(library);
+            for (const std::string& texture : mtl_texture_names(text))
+                add(beside(library_folder, texture));
+        }
+    }
+}
+
+} // namespace kelvor3
