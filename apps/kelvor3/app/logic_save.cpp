@@ -1,5 +1,6 @@
 // Saving models and AO from kelvor: the save dialogs, the overwrite question, the report of files
-// that could not be written, the wait cursor, and the clipboard copy.
+// that could not be written and of per-vertex AO a model cannot hold, the wait cursor, and the
+// clipboard copy.
 
 #include "kelvor3/app/logic.hpp"
 
@@ -12,6 +13,7 @@
 #include "kelvor3/app/model_save.hpp"
 #include "kelvor3/scene/ao_readback.hpp"
 #include "kelvor3/scene/model_export.hpp"
+#include "logging/log.hpp"
 #include "wnd_system/clipboard.hpp"
 #include "wnd_system/file_dialogs.hpp"
 #include "wnd_system/message_box.hpp"
@@ -30,10 +32,12 @@ struct wait_cursor {
 };
 
 // The questions and reports of one save: each file that could not be written is logged at once
-// and named in one box when the save is over.
+// and named in one box when the save is over; so is per-vertex AO that the model cannot hold, in
+// a box of its own after it.
 struct save_session {
     wnd_system::window_handle window;
     std::vector<std::string> failed;
+    std::string vertex_ao_lost;
 
     save_callbacks callbacks()
     {
@@ -45,6 +49,11 @@ struct save_session {
                 [this](const std::string& path) {
                     log_write_failure(path);
                     failed.push_back(path);
+                },
+                [this](const std::string& text) {
+                    if (logging::mask & logging::level::warn)
+                        logging::warn() << text << logging::endl;
+                    vertex_ao_lost = text;
                 }};
     }
 
@@ -54,6 +63,9 @@ struct save_session {
         if (!failed.empty())
             wnd_system::show_message_box(window, write_failure_text(failed), "Save", wnd_system::box_buttons::ok,
                                          wnd_system::box_icon::error);
+        if (!vertex_ao_lost.empty())
+            wnd_system::show_message_box(window, vertex_ao_lost, "Save", wnd_system::box_buttons::ok,
+                                         wnd_system::box_icon::warning);
     }
 };
 
@@ -67,7 +79,7 @@ void save_through_dialog(wnd_system::window_handle window, const char* filter, u
     const std::optional<std::string> path = wnd_system::get_save_filename(filter, entry);
     if (!path)
         return;
-    save_session session{window, {}};
+    save_session session{window, {}, {}};
     {
         wait_cursor busy;
         remember(entry);

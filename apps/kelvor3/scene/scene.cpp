@@ -39,13 +39,20 @@ void scene::clear()
 
 void scene::load_file(const std::string& path, bool y_up, const mesh_reader* reader)
 {
+    built_model model;
+    read_model(path, y_up, model, reader);
+    add_model(path, std::move(model));
+}
+
+void scene::add_model(const std::string& path, built_model&& model)
+{
     // The settings path moves to the new model only once its objects are in: a load that
     // throws leaves the scene tied to the settings file it had, so the next save cannot
     // overwrite this model's file with other objects.
     std::string new_settings_path = settings_path_for(settings_folder, path);
     const std::size_t first_new = objects.size();
     files.reserve(files.size() + 1);
-    files.emplace_back(path, y_up, objects, reader);
+    files.emplace_back(std::move(model), objects);
     settings_path = std::move(new_settings_path);
 
     for (std::size_t i = first_new; i < objects.size(); ++i) {
