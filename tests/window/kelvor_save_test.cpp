@@ -2,7 +2,8 @@
 // its material library and AO texture, an existing texture is kept when the question is answered
 // No, a folder that cannot be written is reported in a box and the log; the object menu's "Save
 // AO Texture" and "Save Vertex AO" write what the save dialog is given, and "Copy AO Texture to
-// Clipboard" leaves an image that another program (xclip) reads back equal to the saved texture.
+// Clipboard" leaves an image that another program (xclip) reads back equal to the saved texture;
+// a model that cannot hold the per-vertex AO is told in a box and the log.
 
 #include <gtest/gtest.h>
 
@@ -209,6 +210,42 @@ TEST_F(kelvor_save, the_menu_saves_the_texture_and_the_vertex_ao_and_copies_the_
     EXPECT_TRUE(run.close());
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(read_file(run.folder + "/config.info").find("fmt2d 0"), std::string::npos);
+}
+
+TEST_F(kelvor_save, a_model_that_cannot_hold_the_per_vertex_ao_is_told_in_a_box_and_the_log)
+{
+    // OBJ keeps per-vertex AO only as a texture coordinate; saving.v_ao_format is 0 (colours).
+    const auto told = [](const std::string& path) {
+        return " WARN: per-vertex AO is not written to \"" + path +
+               "\" with saving.v_ao_format 0; saving.v_ao_format 1 or 2 keeps it\n";
+    };
+    app_run run(x, home.path(), {model});
+    baked(run);
+    run.nudge();
+
+    // The floor's Save Vertex AO, then the whole model with Ctrl+S: one box each, after the save.
+    menu(run, 0, 1);
+    const unsigned long dialog = test_support::wait_for_dialog(run, "^Save As$");
+    ASSERT_NE(dialog, 0u) << "no save dialog for Save Vertex AO";
+    test_support::choose_file(run, dialog, out.file("floor.obj"));
+    for (const std::string& path : {out.file("floor.obj"), out.file("whole.obj")}) {
+        SCOPED_TRACE(path);
+        if (path == out.file("whole.obj"))
+            save_as(run, path);
+        const unsigned long box = test_support::wait_for_dialog(run, "^Save$");
+        ASSERT_NE(box, 0u) << "no box\n" << run.log();
+        EXPECT_TRUE(test_support::exists(path));
+        test_support::grab_window(x, box).save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_save_vertex_ao_box.png");
+        const std::string log = run.log();
+        const std::size_t at = log.find(told(path));
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(told(path), at + 1), std::string::npos) << "told twice\n" << log;
+        test_support::press_in(run, box, "Return");
+        ASSERT_TRUE(wait_until([&] { return !test_support::window_visible(run, box); })) << "the box stays";
+    }
+    EXPECT_EQ(run.log().find(" !ERR: "), std::string::npos) << run.log();
+    EXPECT_TRUE(run.close());
+    EXPECT_EQ(run.exit_code, 0);
 }
 
 }  // namespace
