@@ -1,7 +1,8 @@
 // The real kelvor on an X server of its own with a window manager (openbox), as a user meets it:
-// a model that cannot be read, named on the command line or typed into the open dialog, is named
-// in a box and the log, and kelvor goes on with the scene and the title it had and writes
-// config.info at close; started without a model, it titles its window without waiting for input.
+// a model that cannot be read, named on the command line, typed into the open dialog or dropped
+// on the window (by a drag source of the test's own), is named in a box and the log, and kelvor
+// goes on with the scene and the title it had and writes config.info at close; started without a
+// model, it titles its window without waiting for input.
 
 #include <gtest/gtest.h>
 
@@ -148,6 +149,54 @@ TEST_F(kelvor_open, ctrl_o_with_a_path_that_cannot_be_read_keeps_the_model_and_t
     })) << "the view changed";
     EXPECT_NE(after.at(400, 300), (std::array<std::uint8_t, 3>{255, 255, 255}));
     EXPECT_EQ(run.log().find("INFO: 0 vertices"), std::string::npos) << run.log();
+    closes_and_keeps_the_settings(run);
+}
+
+TEST_F(kelvor_open, a_drop_loads_the_files_it_can_read_and_names_the_others_in_one_box)
+{
+    const std::string good = work.file("good.obj"), missing = work.file("missing.obj"), noise = work.file("noise.obj");
+    ASSERT_TRUE(test_support::write_file(good, "g Good\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+    ASSERT_TRUE(test_support::write_file(noise, std::string("\x01\x7f\xfe binary \x03\n\x00\x10", 16)));
+    app_run run(x, home.path(), {model});
+    ASSERT_TRUE(wait_until([&] {
+        run.nudge();
+        return run.title() == "Kelvor 3.0.54" && run.log().find("INFO: loaded in ") != std::string::npos;
+    })) << run.title() << "\n" << run.log();
+
+    // Dropped without Ctrl: the readable file replaces the scene, the other two share one box.
+    const auto drop = [&](const std::vector<std::string>& paths, bool ctrl) {
+        if (ctrl)
+            test_support::run_on_display(x, {"/usr/bin/xdotool", "keydown", "ctrl"});
+        std::vector<std::string> args{XDND_DROP_PROBE_PATH, std::to_string(run.window())};
+        args.insert(args.end(), paths.begin(), paths.end());
+        int code = -1;
+        test_support::run_on_display(x, args, &code);
+        if (ctrl)
+            test_support::run_on_display(x, {"/usr/bin/xdotool", "keyup", "ctrl"});
+        return code;
+    };
+    ASSERT_EQ(drop({missing, good, noise}, false), 0);
+    unsigned long box = open_failure_box(run);
+    ASSERT_NE(box, 0u) << "no box\n" << run.log();
+    keep(test_support::grab_window(x, box), "drop");
+    std::string log = run.log();
+    EXPECT_NE(log.find(" !ERR: cannot read model file \"" + missing + "\"\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" !ERR: no objects in model file \"" + noise + "\"\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("INFO: loading " + good + "\n"), std::string::npos) << log;
+    ASSERT_NO_FATAL_FAILURE(dismiss(run, box));
+    // One box for the drop.
+    EXPECT_EQ(test_support::wait_for_dialog(run, "^Open$", 1), 0u);
+    EXPECT_EQ(run.title(), "good.obj - Kelvor 3.0.54");
+
+    // Dropped with Ctrl, a file that cannot be read adds nothing and leaves the title.
+    ASSERT_EQ(drop({missing}, true), 0);
+    box = open_failure_box(run);
+    ASSERT_NE(box, 0u) << "no box\n" << run.log();
+    ASSERT_NO_FATAL_FAILURE(dismiss(run, box));
+    run.nudge();
+    EXPECT_EQ(run.title(), "good.obj - Kelvor 3.0.54");
+    log = run.log();
+    EXPECT_EQ(log.find("INFO: 0 vertices"), std::string::npos) << log;
     closes_and_keeps_the_settings(run);
 }
 
