@@ -65,6 +65,16 @@ protected:
         test_support::choose_file(run, dialog, path);
     }
 
+    // Answers the box after a save to OBJ that says the floor's per-vertex AO is not kept (OBJ
+    // has no vertex colours, the default form).
+    void told_vertex_ao_lost(app_run& run)
+    {
+        const unsigned long box = test_support::wait_for_dialog(run, "^Save$");
+        ASSERT_NE(box, 0u) << "no box\n" << run.log();
+        test_support::press_in(run, box, "Return");
+        ASSERT_TRUE(wait_until([&] { return !test_support::window_visible(run, box); })) << "the box stays";
+    }
+
     // Right-clicks object i's row of the object list and picks the menu item `downs` Down keys
     // away (greyed items are passed over).
     void menu(app_run& run, std::uint32_t object, int downs)
@@ -121,6 +131,7 @@ TEST_F(kelvor_save, ctrl_s_after_the_bake_writes_the_model_its_library_and_the_a
     EXPECT_GT(open, 2000);
     EXPECT_GT(shaded, 5000);
     EXPECT_EQ(run.log().find(" !ERR: "), std::string::npos) << run.log();
+    ASSERT_NO_FATAL_FAILURE(told_vertex_ao_lost(run));
     EXPECT_TRUE(run.close());
     EXPECT_EQ(run.exit_code, 0);
 }
@@ -142,6 +153,7 @@ TEST_F(kelvor_save, an_existing_texture_stays_as_it_was_when_the_question_is_ans
     EXPECT_EQ(read_file(out.file("Box.png")), old_texture);
     // The model still refers to the kept texture.
     EXPECT_NE(read_file(out.file("saved.mtl")).find("map_Kd Box.png\r\n"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(told_vertex_ao_lost(run));
     EXPECT_TRUE(run.close());
     EXPECT_NE(read_file(run.folder + "/config.info").find("    fmt3d 1\n"), std::string::npos);
 }
