@@ -57,7 +57,41 @@ box_answer closed_answer(box_buttons buttons)
     return buttons == box_buttons::yes_no ? box_answer::no : box_answer::cancel;
 }
 
+gint response_of(box_answer answer)
+{
+    switch (answer) {
+    case box_answer::ok: return GTK_RESPONSE_OK;
+    case box_answer::cancel: return GTK_RESPONSE_CANCEL;
+    case box_answer::yes: return GTK_RESPONSE_YES;
+    case box_answer::no: return GTK_RESPONSE_NO;
+    }
+    return GTK_RESPONSE_DELETE_EVENT;
+}
+
+// A box on screen handed to detail::message_box_hook, which answers it.
+struct hooked_box {
+    GtkWidget* box;
+    const std::string& caption;
+    const std::string& text;
+    guint source = 0;
+};
+
+gboolean answer_by_hook(gpointer data)
+{
+    auto* hooked = static_cast<hooked_box*>(data);
+    hooked->source = 0;
+    gtk_dialog_response(GTK_DIALOG(hooked->box),
+                        response_of(detail::message_box_hook(hooked->caption, hooked->text)));
+    return G_SOURCE_REMOVE;
+}
+
 }  // namespace
+
+namespace detail {
+
+std::function<box_answer(const std::string& caption, const std::string& text)> message_box_hook;
+
+}  // namespace detail
 
 box_answer show_message_box(window_handle owner, const std::string& text, const std::string& caption,
                             box_buttons buttons, box_icon icon)
@@ -74,7 +108,12 @@ box_answer show_message_box(window_handle owner, const std::string& text, const 
     detail::focus_default_button(box, buttons == box_buttons::yes_no ? GTK_RESPONSE_YES : GTK_RESPONSE_OK);
     gtk_widget_realize(box);
     detail::make_transient_for_host(box, owner);
+    hooked_box hooked{box, caption, text};
+    if (detail::message_box_hook)
+        hooked.source = g_idle_add(answer_by_hook, &hooked);
     const gint response = gtk_dialog_run(GTK_DIALOG(box));
+    if (hooked.source)
+        g_source_remove(hooked.source);
     gtk_widget_destroy(box);
     detail::pump_desktop_services();
     detail::clear_stale_input();

@@ -4,6 +4,7 @@
 
 #include "wnd_system/app.hpp"
 
+#include <functional>
 #include <string>
 
 namespace wnd_system {
@@ -24,5 +25,13 @@ enum class box_answer { ok, cancel, yes, no };
 // error and answers as if closed.
 box_answer show_message_box(window_handle owner, const std::string& text, const std::string& caption,
                             box_buttons buttons, box_icon icon);
+
+namespace detail {
+
+// For tests: when set, every box shown by show_message_box calls it with its caption and text
+// once it is on screen, and closes with the answer it returns as if the user had given it.
+extern std::function<box_answer(const std::string& caption, const std::string& text)> message_box_hook;
+
+}  // namespace detail
 
 }  // namespace wnd_system

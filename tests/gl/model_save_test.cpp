@@ -16,6 +16,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelvor3/app/model_save.hpp"
@@ -89,7 +90,7 @@ std::string obj_group(const std::string& text, const std::string& name)
 
 struct recorded_callbacks {
     bool answer = true;
-    std::vector<std::string> asked, failed, reasons, refused;
+    std::vector<std::string> asked, failed, reasons, refused, vertex_ao_lost;
 
     save_callbacks callbacks()
     {
@@ -101,7 +102,8 @@ struct recorded_callbacks {
                     failed.push_back(path);
                     reasons.push_back(reason);
                 },
-                [this](const std::string& reason) { refused.push_back(reason); }};
+                [this](const std::string& reason) { refused.push_back(reason); },
+                [this](const std::string& text) { vertex_ao_lost.push_back(text); }};
     }
 };
 
@@ -332,6 +334,46 @@ TEST_F(model_save, each_file_that_cannot_be_written_is_reported_once_and_the_res
     ASSERT_FALSE(fbx.reasons.empty());
     EXPECT_EQ(fbx.failed.back(), out_file("file/model.fbx"));
     EXPECT_EQ(fbx.reasons.back(), "cannot create the file: Not a directory");
+}
+
+TEST_F(model_save, a_model_that_cannot_hold_the_per_vertex_ao_says_so_once_with_the_formats_that_keep_it)
+{
+    const std::string obj_loss = "\" with saving.v_ao_format 0; saving.v_ao_format 1 or 2 keeps it";
+    const struct {
+        const char* file;
+        int format;
+        bool whole_model;  // else the floor alone, with its per-vertex AO
+        bool floor_baked;  // the floor carries per-vertex AO
+        std::string told;  // after "per-vertex AO is not written to \"PATH"; empty: nothing said
+    } cases[] = {
+        {"floor.obj", vertex_color, false, true, obj_loss},
+        {"model.obj", vertex_color, true, true, obj_loss},
+        {"model.stl", u_texcoord, true, true, "\" with saving.v_ao_format 1; no saving.v_ao_format keeps it in this format"},
+        {"floor.obj", u_texcoord, false, true, ""},
+        {"model.dae", vertex_color, true, true, ""},
+        {"model.obj", vertex_color, true, false, ""},  // textures only
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.format));
+        options.vertex_ao_format = c.format;
+        gl::texture floor_ao;
+        if (!c.floor_baked)
+            std::swap(floor_ao, part(2).vertex_ao_texture);
+        recorded_callbacks record;
+        const std::string path = out_file(c.file);
+        if (c.whole_model)
+            save_model_file(s, path, options, record.callbacks());
+        else
+            save_vertex_ao_file(part(2), path, options, s.inputs, record.callbacks());
+        if (!c.floor_baked)
+            std::swap(floor_ao, part(2).vertex_ao_texture);
+        EXPECT_TRUE(record.failed.empty());
+        if (c.told.empty())
+            EXPECT_TRUE(record.vertex_ao_lost.empty()) << record.vertex_ao_lost[0];
+        else
+            EXPECT_EQ(record.vertex_ao_lost,
+                      std::vector<std::string>{"per-vertex AO is not written to \"" + path + c.told});
+    }
 }
 
 TEST_F(model_save, one_object_with_its_vertex_ao_and_one_texture_by_its_ending)

@@ -1,21 +1,28 @@
 // The application object in-process, hosted in a real window: opening by drop (with and without Ctrl),
-// the title, the 3D view of a loaded model, turning it, selecting by clicks, the UV view and the
-// view settings written at the end.
+// files that cannot be read, the title, the 3D view of a loaded model, turning it, selecting by
+// clicks, the UV view and the view settings written at the end.
 
 #include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <boost/property_tree/ptree.hpp>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "gl/gl_api.hpp"
 #include "kelvor3/app/logic.hpp"
+#include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 #include "wnd_system/app.hpp"
+#include "wnd_system/message_box.hpp"
 #include "wnd_system/virtual_keys.hpp"
 
 namespace {
@@ -151,6 +158,96 @@ TEST_F(kelvor_logic, of_two_drops_before_a_frame_only_the_second_is_loaded)
     frame();
     ASSERT_EQ(app->scene.object_count, 1u);
     EXPECT_EQ(app->scene.objects[0].second.name, "b");
+}
+
+// Boxes the application shows while it lives, answered OK at once: caption and text.
+struct box_record {
+    std::vector<std::pair<std::string, std::string>> shown;
+
+    box_record()
+    {
+        wnd_system::detail::message_box_hook = [this](const std::string& caption, const std::string& text) {
+            shown.emplace_back(caption, text);
+            return wnd_system::box_answer::ok;
+        };
+    }
+    ~box_record() { wnd_system::detail::message_box_hook = nullptr; }
+    box_record(const box_record&) = delete;
+    box_record& operator=(const box_record&) = delete;
+};
+
+TEST_F(kelvor_logic, files_that_cannot_be_read_change_nothing_and_are_named_in_one_box)
+{
+    // "second.obj" (object "a") bakes small and fast; "third.obj" holds object "b".
+    ASSERT_TRUE(test_support::write_file(dir.file("second.obj.kelvor"), "a\n{\n    w 2\n    h 2\n    q 2\n}\n"));
+    std::string noise;
+    for (int i = 0; i < 4096; ++i)
+        noise += char((i * 37 + i / 256) & 255);
+    ASSERT_TRUE(test_support::write_file(dir.file("noise.obj"), noise));
+    ASSERT_TRUE(test_support::write_file(dir.file("empty.ply"), ""));
+    ASSERT_EQ(::mkdir(dir.file("folder.obj").c_str(), 0755), 0);
+    const std::string unreadable = "cannot read model file \"";
+    const auto missing = unreadable + dir.file("missing.obj") + "\"";
+    const auto folder = unreadable + dir.file("folder.obj") + "\"";
+    const auto nothing = "no objects in model file \"" + dir.file("noise.obj") + "\"";
+    const auto empty = unreadable + dir.file("empty.ply") + "\": ";  // and the importer's reason
+
+    const struct {
+        std::vector<const char*> files;
+        bool append;
+        std::vector<std::string> objects;  // afterwards
+        std::string title;
+        std::vector<std::string> box;  // its lines; the last may go on with a reason
+    } cases[] = {
+        {{"missing.obj"}, false, {"a"}, "second.obj - Kelvor 3.0.54", {missing}},
+        {{"folder.obj"}, true, {"a"}, "second.obj - Kelvor 3.0.54", {folder}},
+        {{"noise.obj"}, false, {"a"}, "second.obj - Kelvor 3.0.54", {nothing}},
+        {{"empty.ply"}, false, {"a"}, "second.obj - Kelvor 3.0.54", {empty}},
+        {{"missing.obj", "third.obj", "noise.obj"}, false, {"b"}, "third.obj - Kelvor 3.0.54", {missing, nothing}},
+        {{"third.obj", "empty.ply"}, true, {"a", "b"}, "Kelvor 3.0.54", {empty}},
+    };
+    frame();
+    frame();  // past the second frame, which titles the window for no file
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.files[0]) + (c.append ? " added" : " replacing"));
+        app->open_files({dir.file("second.obj")});
+        for (int i = 0; i < 5000 && (i == 0 || app->bake.running()); ++i)
+            frame();
+        ASSERT_FALSE(app->bake.running());
+        ASSERT_EQ(app->scene.object_count, 1u);
+        const unsigned baked = app->scene.objects[0].second.ao_texture.name;
+        ASSERT_NE(baked, 0u);
+        ASSERT_EQ(title(), "second.obj - Kelvor 3.0.54");
+
+        test_support::log_capture log;
+        box_record boxes;
+        auto p = std::make_unique<std::string[]>(c.files.size());
+        for (std::size_t i = 0; i < c.files.size(); ++i)
+            p[i] = dir.file(c.files[i]);
+        app->on_drop(std::move(p), unsigned(c.files.size()), c.append);
+        frame();
+
+        std::vector<std::string> names;
+        for (const auto& object : app->scene.objects)
+            names.push_back(object.second.name);
+        EXPECT_EQ(names, c.objects);
+        EXPECT_EQ(title(), c.title);
+        if (c.objects.size() == 1 && c.objects[0] == "a") {
+            // Not loaded again, not baked again.
+            EXPECT_EQ(app->scene.objects[0].second.ao_texture.name, baked);
+            EXPECT_FALSE(app->bake.running());
+        }
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].first, "Open");
+        const std::string& text = boxes.shown[0].second;
+        std::string expected;
+        for (const std::string& line : c.box)
+            expected += (expected.empty() ? "" : "\n") + line;
+        EXPECT_EQ(text.substr(0, expected.size()), expected) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), std::ptrdiff_t(c.box.size() - 1)) << text;
+        for (const std::string& line : c.box)
+            EXPECT_NE(log.text().find(" !ERR: " + line), std::string::npos) << log.text();
+    }
 }
 
 TEST_F(kelvor_logic, a_loaded_model_shows_centred_and_a_left_drag_turns_it)

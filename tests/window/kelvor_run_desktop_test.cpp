@@ -56,14 +56,22 @@ protected:
         return {{"PATH", bin.path() + ":/usr/bin:/bin"}, {"KELVOR_UPDATE_URL", update_url}};
     }
 
-    // Waits until the automatic update check has had its answer from `server`, without giving
-    // the program input: it draws its second frame only after input comes.
+    // A model path that cannot be read, for a run whose second frame must wait for the check.
+    std::string unreadable_model() const { return home.file("missing.obj"); }
+
+    // Waits until the automatic update check has had its answer from `server` while the first
+    // frame waits in the box naming unreadable_model(), then closes that box: the second frame,
+    // which looks at the answer, comes after it.
     void update_check_answered(app_run& run, const test_support::http_server& server)
     {
         ASSERT_NE(run.window(), 0u);
+        const unsigned long box = test_support::wait_for_dialog(run, "^Open$");
+        ASSERT_NE(box, 0u) << run.log();
         ASSERT_TRUE(test_support::wait_until([&] { return server.answered() == 1 || !run.running(); }));
         ASSERT_TRUE(run.running());
         EXPECT_EQ(run.title(), "Kelvor 3.0.54");
+        test_support::press_in(run, box, "Return");
+        ASSERT_TRUE(test_support::wait_until([&] { return !test_support::window_visible(run, box); }));
     }
 
     // Gives the program input until its notice box shows.
@@ -125,7 +133,7 @@ protected:
 TEST_F(kelvor_update_notice, ok_opens_the_home_page)
 {
     // No config.info: the last check is unknown, so a check is due at start.
-    app_run run(x, home.path(), {}, env(server->url()));
+    app_run run(x, home.path(), {unreadable_model()}, env(server->url()));
     ASSERT_NO_FATAL_FAILURE(update_check_answered(run, *server));
     const unsigned long box = wait_for_notice(run);
     ASSERT_NE(box, 0u) << run.log();
@@ -144,7 +152,7 @@ TEST_F(kelvor_update_notice, ok_opens_the_home_page)
 
 TEST_F(kelvor_update_notice, cancel_opens_nothing)
 {
-    app_run run(x, home.path(), {}, env(server->url()));
+    app_run run(x, home.path(), {unreadable_model()}, env(server->url()));
     ASSERT_NO_FATAL_FAILURE(update_check_answered(run, *server));
     const unsigned long box = wait_for_notice(run);
     ASSERT_NE(box, 0u) << run.log();

@@ -135,6 +135,11 @@ TEST_F(kelvor_settings_run, a_new_image_format_is_the_one_the_next_save_writes)
         << read_file(out.file("saved.mtl")) << run.log();
     EXPECT_TRUE(test_support::exists(out.file("Box.tga")));
     EXPECT_FALSE(test_support::exists(out.file("Box.png")));
+    // The floor's per-vertex AO does not fit an OBJ in vertex colours: a box says so.
+    const unsigned long told = test_support::wait_for_dialog(run, "^Save$");
+    ASSERT_NE(told, 0u) << run.log();
+    test_support::press_in(run, told, "Return");
+    ASSERT_TRUE(wait_until([&] { return !test_support::window_visible(run, told); })) << "the box stays";
     ASSERT_TRUE(run.close());
     EXPECT_NE(read_file(config_path()).find("    img_format 1\n"), std::string::npos) << read_file(config_path());
 }

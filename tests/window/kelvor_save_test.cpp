@@ -3,7 +3,8 @@
 // No, a folder that cannot be written is reported in a box and the log, a save that would replace
 // a texture the model uses writes nothing and says so in a box; the object menu's "Save
 // AO Texture" and "Save Vertex AO" write what the save dialog is given, and "Copy AO Texture to
-// Clipboard" leaves an image that another program (xclip) reads back equal to the saved texture.
+// Clipboard" leaves an image that another program (xclip) reads back equal to the saved texture;
+// a model that cannot hold the per-vertex AO is told in a box and the log.
 
 #include <gtest/gtest.h>
 
@@ -65,6 +66,16 @@ protected:
         test_support::choose_file(run, dialog, path);
     }
 
+    // Answers the box after a save to OBJ that says the floor's per-vertex AO is not kept (OBJ
+    // has no vertex colours, the default form).
+    void told_vertex_ao_lost(app_run& run)
+    {
+        const unsigned long box = test_support::wait_for_dialog(run, "^Save$");
+        ASSERT_NE(box, 0u) << "no box\n" << run.log();
+        test_support::press_in(run, box, "Return");
+        ASSERT_TRUE(wait_until([&] { return !test_support::window_visible(run, box); })) << "the box stays";
+    }
+
     // Right-clicks object i's row of the object list and picks the menu item `downs` Down keys
     // away (greyed items are passed over).
     void menu(app_run& run, std::uint32_t object, int downs)
@@ -121,6 +132,7 @@ TEST_F(kelvor_save, ctrl_s_after_the_bake_writes_the_model_its_library_and_the_a
     EXPECT_GT(open, 2000);
     EXPECT_GT(shaded, 5000);
     EXPECT_EQ(run.log().find(" !ERR: "), std::string::npos) << run.log();
+    ASSERT_NO_FATAL_FAILURE(told_vertex_ao_lost(run));
     EXPECT_TRUE(run.close());
     EXPECT_EQ(run.exit_code, 0);
 }
@@ -142,6 +154,7 @@ TEST_F(kelvor_save, an_existing_texture_stays_as_it_was_when_the_question_is_ans
     EXPECT_EQ(read_file(out.file("Box.png")), old_texture);
     // The model still refers to the kept texture.
     EXPECT_NE(read_file(out.file("saved.mtl")).find("map_Kd Box.png\r\n"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(told_vertex_ao_lost(run));
     EXPECT_TRUE(run.close());
     EXPECT_NE(read_file(run.folder + "/config.info").find("    fmt3d 1\n"), std::string::npos);
 }
@@ -237,6 +250,42 @@ TEST_F(kelvor_save, the_menu_saves_the_texture_and_the_vertex_ao_and_copies_the_
     EXPECT_TRUE(run.close());
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(read_file(run.folder + "/config.info").find("fmt2d 0"), std::string::npos);
+}
+
+TEST_F(kelvor_save, a_model_that_cannot_hold_the_per_vertex_ao_is_told_in_a_box_and_the_log)
+{
+    // OBJ keeps per-vertex AO only as a texture coordinate; saving.v_ao_format is 0 (colours).
+    const auto told = [](const std::string& path) {
+        return " WARN: per-vertex AO is not written to \"" + path +
+               "\" with saving.v_ao_format 0; saving.v_ao_format 1 or 2 keeps it\n";
+    };
+    app_run run(x, home.path(), {model});
+    baked(run);
+    run.nudge();
+
+    // The floor's Save Vertex AO, then the whole model with Ctrl+S: one box each, after the save.
+    menu(run, 0, 1);
+    const unsigned long dialog = test_support::wait_for_dialog(run, "^Save As$");
+    ASSERT_NE(dialog, 0u) << "no save dialog for Save Vertex AO";
+    test_support::choose_file(run, dialog, out.file("floor.obj"));
+    for (const std::string& path : {out.file("floor.obj"), out.file("whole.obj")}) {
+        SCOPED_TRACE(path);
+        if (path == out.file("whole.obj"))
+            save_as(run, path);
+        const unsigned long box = test_support::wait_for_dialog(run, "^Save$");
+        ASSERT_NE(box, 0u) << "no box\n" << run.log();
+        EXPECT_TRUE(test_support::exists(path));
+        test_support::grab_window(x, box).save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_save_vertex_ao_box.png");
+        const std::string log = run.log();
+        const std::size_t at = log.find(told(path));
+        EXPECT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(log.find(told(path), at + 1), std::string::npos) << "told twice\n" << log;
+        test_support::press_in(run, box, "Return");
+        ASSERT_TRUE(wait_until([&] { return !test_support::window_visible(run, box); })) << "the box stays";
+    }
+    EXPECT_EQ(run.log().find(" !ERR: "), std::string::npos) << run.log();
+    EXPECT_TRUE(run.close());
+    EXPECT_EQ(run.exit_code, 0);
 }
 
 }  // namespace

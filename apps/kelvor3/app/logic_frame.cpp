@@ -84,7 +84,9 @@ bool logic::update()
 
     const bool gui = draw_gui();
     const bool bake = bake_step();
-    return gui || moving || bake;
+    // The first frame asks for the second at once: that one titles the window and shows the
+    // update notice, and an idle program would otherwise wait for input before it.
+    return gui || moving || bake || frame_counter < 3;
 }
 
 void logic::apply_pick()

@@ -1,5 +1,6 @@
 // Saving models and AO from kelvor: the save dialogs, the overwrite question, the report of files
-// that could not be written, the wait cursor, and the clipboard copy.
+// that could not be written and of per-vertex AO a model cannot hold, the wait cursor, and the
+// clipboard copy.
 
 #include "kelvor3/app/logic.hpp"
 
@@ -31,11 +32,13 @@ struct wait_cursor {
 };
 
 // The questions and reports of one save: each file that could not be written is logged at once
-// and named in one box when the save is over.
+// and named in one box when the save is over; so is per-vertex AO that the model cannot hold, in
+// a box of its own after it.
 struct save_session {
     wnd_system::window_handle window;
     std::vector<std::string> failed;
     std::string refusal;
+    std::string vertex_ao_lost;
 
     save_callbacks callbacks()
     {
@@ -52,6 +55,11 @@ struct save_session {
                     if (logging::mask & logging::level::error)
                         logging::error() << reason << logging::endl;
                     refusal = reason;
+                },
+                [this](const std::string& text) {
+                    if (logging::mask & logging::level::warn)
+                        logging::warn() << text << logging::endl;
+                    vertex_ao_lost = text;
                 }};
     }
 
@@ -65,6 +73,9 @@ struct save_session {
         else if (!failed.empty())
             wnd_system::show_message_box(window, write_failure_text(failed), "Save", wnd_system::box_buttons::ok,
                                          wnd_system::box_icon::error);
+        if (!vertex_ao_lost.empty())
+            wnd_system::show_message_box(window, vertex_ao_lost, "Save", wnd_system::box_buttons::ok,
+                                         wnd_system::box_icon::warning);
     }
 };
 

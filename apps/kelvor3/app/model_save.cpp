@@ -23,7 +23,7 @@ namespace {
 // The save dialog's entries: FBX, OBJ, COLLADA, DXF and "All files".
 constexpr int model_save_entries = 5;
 
-// Files named in the failure box at most; the log names them all.
+// Files named in a failure box at most; the log names them all.
 constexpr std::size_t listed_failures = 10;
 
 // Whether a file exists at path; an error counts as none.
@@ -49,6 +49,14 @@ bool refused(const std::vector<std::string>& paths, const std::vector<input_file
     if (callbacks.refused)
         callbacks.refused(refusal);
     return true;
+}
+
+// Tells the caller when the model written at path cannot hold the per-vertex AO it was given.
+void tell_vertex_ao_loss(const std::string& path, const save_options& options, const save_callbacks& callbacks)
+{
+    const std::string loss = vertex_ao_loss(path, options.vertex_ao_format);
+    if (!loss.empty() && callbacks.vertex_ao_lost)
+        callbacks.vertex_ao_lost(loss);
 }
 
 }  // namespace
@@ -80,14 +88,19 @@ const char* image_extension(int image_format)
     return extensions[std::clamp(image_format, 0, 2)];
 }
 
+std::string listed_lines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (std::size_t i = 0; i < lines.size() && i < listed_failures; ++i)
+        text += (i == 0 ? "" : "\n") + lines[i];
+    if (lines.size() > listed_failures)
+        text += "\nand " + std::to_string(lines.size() - listed_failures) + " more files (see the log)";
+    return text;
+}
+
 std::string write_failure_text(const std::vector<std::string>& failed)
 {
-    std::string text = "Could not write:";
-    for (std::size_t i = 0; i < failed.size() && i < listed_failures; ++i)
-        text += "\n" + failed[i];
-    if (failed.size() > listed_failures)
-        text += "\nand " + std::to_string(failed.size() - listed_failures) + " more files (see the log)";
-    return text;
+    return "Could not write:\n" + listed_lines(failed);
 }
 
 void save_model_file(const scene& scene, const std::string& path, const save_options& options,
@@ -109,17 +122,22 @@ void save_model_file(const scene& scene, const std::string& path, const save_opt
     if (refused(written, scene.inputs, callbacks))
         return;
     model_output model(path, options.vertex_ao_format, options.y_up);
+    bool vertex_ao = false;
     for (std::size_t i = 0; i < scene.objects.size(); ++i) {
         const scene_part& part = scene.objects[i].second;
         model.write(part, textures[i]);
-        if (textures[i].empty())
+        if (textures[i].empty()) {
+            vertex_ao = vertex_ao || part.vertex_ao_texture.name;
             continue;
+        }
         const std::string full = folder + textures[i];
         if (!options.ask_overwrite || !file_exists(full) || callbacks.replace_existing(full))
             write_texture(part, full, callbacks);
     }
     if (!model.close())
         callbacks.write_failed(path, model.failure());
+    else if (vertex_ao)
+        tell_vertex_ao_loss(path, options, callbacks);
 }
 
 void save_vertex_ao_file(const scene_part& part, const std::string& path, const save_options& options,
@@ -131,6 +149,8 @@ void save_vertex_ao_file(const scene_part& part, const std::string& path, const 
     model.write(part, std::string());
     if (!model.close())
         callbacks.write_failed(path, model.failure());
+    else if (part.vertex_ao_texture.name)
+        tell_vertex_ao_loss(path, options, callbacks);
 }
 
 void save_texture_file(const scene_part& part, const std::string& path, const std::vector<input_file>& inputs,

@@ -51,10 +51,18 @@ struct save_callbacks {
     // The save writes nothing: reason says which of its files would replace a file the loaded
     // models are or use (input_files.hpp).
     std::function<void(const std::string& reason)> refused;
+    // The model written cannot hold the per-vertex AO its objects carry in the vertex AO format:
+    // what to tell the user (vertex_ao_loss). Called at most once per save, after the model is
+    // written; may be left empty.
+    std::function<void(const std::string& text)> vertex_ao_lost = nullptr;
 };
 
+// The files a box reports, one line each (lines not empty): the first ten, then "and N more files
+// (see the log)". The open and the save failure boxes use it.
+std::string listed_lines(const std::vector<std::string>& lines);
+
 // The text of the box after a save that could not write `failed` (not empty): "Could not write:"
-// and one path a line, the first ten, then how many more the log names.
+// and the listed paths.
 std::string write_failure_text(const std::vector<std::string>& failed);
 
 // Writes every object of the scene, in scene order, into the model at path: objects with
@@ -63,11 +71,14 @@ std::string write_failure_text(const std::vector<std::string>& failed);
 // "object_N" for a nameless one) and get it written beside the model, asking first when the
 // file exists and options.ask_overwrite is set (answered no: that image is kept, the rest goes
 // on). Needs the GL context. Each save writes nothing, and says why through callbacks.refused,
-// when one of its files would replace a file of inputs (scene::inputs).
+// when one of its files would replace a file of inputs (scene::inputs). When an object carries
+// per-vertex AO that the model's format cannot hold in options.vertex_ao_format, says so through
+// callbacks.vertex_ao_lost.
 void save_model_file(const scene& scene, const std::string& path, const save_options& options,
                      const save_callbacks& callbacks);
 
-// Writes the one object with its per-vertex AO (when it has some) as the model at path.
+// Writes the one object with its per-vertex AO (when it has some) as the model at path; says
+// through callbacks.vertex_ao_lost when the model's format cannot hold that AO.
 void save_vertex_ao_file(const scene_part& part, const std::string& path, const save_options& options,
                          const std::vector<input_file>& inputs, const save_callbacks& callbacks);
 

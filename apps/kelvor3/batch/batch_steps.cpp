@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <fstream>
 #include <string_view>
 
 namespace kelvor3 {
@@ -93,12 +92,6 @@ int overbright_percent(float overbright)
     return static_cast<int>(std::clamp(percent, double(INT_MIN), double(INT_MAX)));
 }
 
-bool file_is_readable(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return in.good();
-}
-
 const char* overwritten_input(const std::string& path, const std::vector<const char*>& inputs)
 {
     for (const char* input : inputs)
@@ -107,7 +100,7 @@ const char* overwritten_input(const std::string& path, const std::vector<const c
     return nullptr;
 }
 
-std::string vertex_ao_warning(const char* output, int ao_format)
+std::string vertex_ao_loss(const std::string& output, int ao_format)
 {
     if (writer_keeps_vertex_ao(output, ao_format))
         return {};
@@ -115,10 +108,16 @@ std::string vertex_ao_warning(const char* output, int ao_format)
     for (int format = 0; format <= 2; ++format)
         if (writer_keeps_vertex_ao(output, format))
             keeping += (keeping.empty() ? "" : " or ") + std::to_string(format);
-    std::string line = "  WARNING: per-vertex AO is not written to \"" + std::string(output) +
-                       "\" with saving.v_ao_format " + std::to_string(ao_format) + "; ";
-    line += keeping.empty() ? "no saving.v_ao_format keeps it in this format" : "saving.v_ao_format " + keeping + " keeps it";
-    return line + "\n";
+    std::string text = "per-vertex AO is not written to \"" + output + "\" with saving.v_ao_format " +
+                       std::to_string(ao_format) + "; ";
+    return text + (keeping.empty() ? "no saving.v_ao_format keeps it in this format"
+                                   : "saving.v_ao_format " + keeping + " keeps it");
+}
+
+std::string vertex_ao_warning(const char* output, int ao_format)
+{
+    const std::string loss = vertex_ao_loss(output, ao_format);
+    return loss.empty() ? loss : "  WARNING: " + loss + "\n";
 }
 
 } // namespace kelvor3

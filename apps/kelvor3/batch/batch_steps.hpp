@@ -45,14 +45,16 @@ unsigned edge_flood_passes(int eflood, unsigned width, unsigned height);
 // overbright * 100 + 0.5; NaN gives 0, and values beyond the int range stop at its ends.
 int overbright_percent(float overbright);
 
-// True when the file at path can be opened for reading.
-bool file_is_readable(const std::string& path);
 
 // The input of inputs that writing to path would overwrite, or null when there is none.
 const char* overwritten_input(const std::string& path, const std::vector<const char*>& inputs);
 
-// The warning line (settings-echo style, ending in a line feed) for per-vertex AO that the model
-// output cannot hold in ao_format, naming the formats that keep it; empty when it is kept.
+// What the user is told when the model output cannot hold per-vertex AO in ao_format:
+// "per-vertex AO is not written to \"OUTPUT\" with saving.v_ao_format N; " and the formats that
+// keep it ("saving.v_ao_format 1 or 2 keeps it"); empty when it is kept.
+std::string vertex_ao_loss(const std::string& output, int ao_format);
+
+// The same as a warning line (settings-echo style, "  WARNING: " before it, a line feed after).
 std::string vertex_ao_warning(const char* output, int ao_format);
 
 } // namespace kelvor3

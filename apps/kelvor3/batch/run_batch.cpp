@@ -82,14 +82,6 @@ void echo_settings(const std::vector<const char*>& inputs, const char* output, c
     out << '\n';
 }
 
-// Fails the run when a model file cannot be opened for reading.
-void require_readable(const std::string& path)
-{
-    boost::system::error_code ec;
-    if (!boost::filesystem::is_regular_file(path, ec) || !file_is_readable(path))
-        BOOST_THROW_EXCEPTION(std::runtime_error("cannot read model file \"" + path + "\""));
-}
-
 // Fails the run when writing path would overwrite one of the input models.
 void refuse_overwriting_inputs(const std::string& path, const std::vector<const char*>& inputs)
 {
@@ -223,17 +215,17 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
         const std::string path = input;
         if (logging::mask & logging::level::info)
             logging::info() << "loading " << path << logging::endl;
-        require_readable(path);
         const std::uint64_t start = utils::performance_counter();
-        const std::size_t objects_before = scene.objects.size();
-        scene.load_file(path, y_up);
+        // A model that cannot be read, or holds no object, fails the run.
+        built_model model;
+        if (std::string fault = read_model_file(path, y_up, model); !fault.empty())
+            BOOST_THROW_EXCEPTION(std::runtime_error(fault));
+        scene.add_model(path, std::move(model));
         if (logging::mask & logging::level::info) {
             const float ms =
                 static_cast<float>(utils::performance_counter() - start) * seconds_per_tick * 1000.0f;
             logging::info() << "loaded in " << ms << " ms" << logging::endl;
         }
-        if (scene.objects.size() == objects_before)
-            BOOST_THROW_EXCEPTION(std::runtime_error("no objects in model file \"" + path + "\""));
     }
 
     const int img_format = std::clamp(config.get<int>("saving.img_format", 0), 0, 2);

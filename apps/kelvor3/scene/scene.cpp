@@ -40,14 +40,21 @@ void scene::clear()
 
 void scene::load_file(const std::string& path, bool y_up, const mesh_reader* reader)
 {
+    built_model model;
+    read_model(path, y_up, model, reader);
+    add_model(path, std::move(model));
+}
+
+void scene::add_model(const std::string& path, built_model&& model)
+{
     // The settings path moves to the new model only once its objects are in: a load that
     // throws leaves the scene tied to the settings file it had, so the next save cannot
     // overwrite this model's file with other objects.
     std::string new_settings_path = settings_path_for(settings_folder, path);
     const std::size_t first_new = objects.size();
     files.reserve(files.size() + 1);
-    std::vector<std::string> side_files;
-    files.emplace_back(path, y_up, objects, reader, &side_files);
+    std::vector<std::string> side_files = std::move(model.side_files);
+    files.emplace_back(std::move(model), objects);
     settings_path = std::move(new_settings_path);
     inputs.push_back({path, path});
     for (std::string& side_file : side_files)

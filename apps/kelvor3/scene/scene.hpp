@@ -114,6 +114,8 @@ struct scene_part {
 // One scene object: the vertex-array name of the buffer set holding it, and the part.
 using scene_object = std::pair<unsigned, scene_part>;
 
+struct built_model;
+
 // The GPU buffers of one loaded model file (or of one unwrapped object). Move-only;
 // destruction deletes the vertex array, then the index buffer, then the vertex buffer.
 struct scene_file {
@@ -131,13 +133,10 @@ struct scene_file {
     // No buffers (all names 0).
     scene_file() = default;
 
-    // Reads the model at path through the reader its extension picks (or through reader
-    // when given), builds every object and appends them to objects, with this set's vertex
-    // array as their first member. A file without objects leaves all names 0 and needs no
-    // GL; otherwise the GL context must be current.
-    // side_files, when given, gets the files the model uses besides itself (mesh_reader).
-    scene_file(const std::string& path, bool y_up, std::vector<scene_object>& objects,
-               const mesh_reader* reader = nullptr, std::vector<std::string>* side_files = nullptr);
+    // Uploads a model read and built (read_model) and appends its objects, moved out of it, to
+    // objects, with this set's vertex array as their first member. A model without objects
+    // leaves all names 0 and needs no GL; otherwise the GL context must be current.
+    scene_file(built_model&& model, std::vector<scene_object>& objects);
 
     // Buffers for one object whose vertices and indices are given; object.first becomes
     // the new vertex array. Throws on GL_OUT_OF_MEMORY.
@@ -179,6 +178,15 @@ bool add_record(built_model& model, const exchange_mesh& record, bool y_up, cons
 // "cannot read model file \"PATH\": " and the reason, logged as an error first. The files
 // the reader says the model uses go into model.side_files.
 void read_model(const std::string& path, bool y_up, built_model& model, const mesh_reader* reader = nullptr);
+
+// As read_model, but for a model the user names: first checks that path is a regular file that
+// opens for reading, and gives back instead of throwing why the model cannot be opened, in the
+// words both programs report it with (logged as an error line): "cannot read model file \"PATH\""
+// for a path that names no such file (missing, a folder, not permitted), that text followed by
+// ": " and the reason for a reader that gives one, "no objects in model file \"PATH\"" for a
+// file that yields no object. Empty when model holds at least one object.
+std::string read_model_file(const std::string& path, bool y_up, built_model& model,
+                            const mesh_reader* reader = nullptr);
 
 // Builds one object from part.geometry (must be present): empties and fills vertices
 // (the object's welded vertices in world space) and indices (its triangles, offset by
@@ -240,6 +248,11 @@ struct scene {
     // Reader, build and GL_OUT_OF_MEMORY exceptions propagate; the scene is then unchanged.
     // reader, when given, replaces the reader the extension picks.
     void load_file(const std::string& path, bool y_up, const mesh_reader* reader = nullptr);
+
+    // The second half of load_file: appends the objects of a model read from path (read_model
+    // or read_model_file), restores their settings and extends the selection. Throws only on
+    // GL_OUT_OF_MEMORY, leaving the scene unchanged.
+    void add_model(const std::string& path, built_model&& model);
 
     // Draws every object with whatever program and framebuffer the caller has bound;
     // leaves vertex array 0 bound.

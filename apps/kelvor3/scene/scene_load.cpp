@@ -3,10 +3,12 @@
 #include "kelvor3/scene/scene.hpp"
 
 #include <cmath>
+#include <fstream>
 #include <stdexcept>
 
 #include <boost/algorithm/string/predicate.hpp>
 #include <boost/current_function.hpp>
+#include <boost/filesystem/operations.hpp>
 #include <boost/throw_exception.hpp>
 
 #include "gl/gl_api.hpp"
@@ -50,6 +52,14 @@ struct reader_guard {
     void (*close)();
     ~reader_guard() { close(); }
 };
+
+// Writes text as an error line and returns it.
+std::string logged_fault(std::string text)
+{
+    if (logging::mask & logging::level::error)
+        logging::error() << text << logging::endl;
+    return text;
+}
 
 }  // namespace
 
@@ -111,7 +121,11 @@ bool add_record(built_model& model, const exchange_mesh& r, bool y_up, const cha
     return true;
 }
 
-void read_model(const std::string& path, bool y_up, built_model& model, const mesh_reader* chosen)
+namespace {
+
+// Reads every record of the model at path into model; the reader's reason when it gives one
+// for reading nothing (logged as an error line), else empty.
+std::string read_records(const std::string& path, bool y_up, built_model& model, const mesh_reader* chosen)
 {
     const mesh_reader reader = chosen ? *chosen : pick_mesh_reader(path);
     // Only the own readers deliver Y-up files; the import bridge converts its scenes itself.
@@ -119,12 +133,8 @@ void read_model(const std::string& path, bool y_up, built_model& model, const me
 
     reader.open(path.c_str());
     reader_guard guard{reader.close};
-    if (const char* reason = reader.error ? reader.error() : ""; reason && *reason) {
-        const std::string message = "cannot read model file \"" + path + "\": " + reason;
-        if (logging::mask & logging::level::error)
-            logging::error() << message << logging::endl;
-        BOOST_THROW_EXCEPTION(std::runtime_error(message));
-    }
+    if (const char* reason = reader.error ? reader.error() : ""; reason && *reason)
+        return logged_fault("cannot read model file \"" + path + "\": " + reason);
     if (reader.side_files)
         reader.side_files(model.side_files);
     while (const exchange_mesh* record = reader.next()) {
@@ -135,15 +145,37 @@ void read_model(const std::string& path, bool y_up, built_model& model, const me
                                 << ": " << fault << logging::endl;
         }
     }
+    return {};
 }
 
-scene_file::scene_file(const std::string& path, bool y_up, std::vector<scene_object>& objects,
-                       const mesh_reader* reader, std::vector<std::string>* side_files)
+// Whether path names a regular file that opens for reading.
+bool readable_file(const std::string& path)
 {
-    built_model model;
-    read_model(path, y_up, model, reader);
-    if (side_files)
-        *side_files = std::move(model.side_files);
+    boost::system::error_code ec;
+    return boost::filesystem::is_regular_file(path, ec) && std::ifstream(path, std::ios::binary).good();
+}
+
+}  // namespace
+
+void read_model(const std::string& path, bool y_up, built_model& model, const mesh_reader* chosen)
+{
+    if (std::string fault = read_records(path, y_up, model, chosen); !fault.empty())
+        BOOST_THROW_EXCEPTION(std::runtime_error(fault));
+}
+
+std::string read_model_file(const std::string& path, bool y_up, built_model& model, const mesh_reader* reader)
+{
+    if (!readable_file(path))
+        return logged_fault("cannot read model file \"" + path + "\"");
+    if (std::string fault = read_records(path, y_up, model, reader); !fault.empty())
+        return fault;
+    if (model.parts.empty())
+        return logged_fault("no objects in model file \"" + path + "\"");
+    return {};
+}
+
+scene_file::scene_file(built_model&& model, std::vector<scene_object>& objects)
+{
     if (logging::mask & logging::level::info)
         logging::info() << model.vertices.size() << " vertices, " << model.indices.size() / 3 << " triangles, "
                         << model.parts.size() << " objects" << logging::endl;
