@@ -5,12 +5,14 @@
 #include "gl/gl_api.hpp"
 #include "shader/program_cache.hpp"
 
+#include <lz4.h>
 #include <lz4hc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <xxhash.h>
 
 #include <cstring>
+#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -89,7 +91,8 @@ void request_all(program_cache& cache)
 
 struct record {
     std::size_t offset;  // of the record's header
-    unsigned key, compressed, uncompressed;
+    unsigned key, compressed, uncompressed;  // key: the program's, taken back from the key field
+    std::string payload;                     // the decoded buffer
 };
 
 unsigned u32_at(const std::string& bytes, std::size_t at)
@@ -106,13 +109,29 @@ void put_u32_at(std::string& bytes, std::size_t at, unsigned value)
         bytes[at + std::size_t(i)] = static_cast<char>(value >> (8 * i));
 }
 
+// A record's key field: the program's key mixed with the hash of the record's buffer (the same
+// mixing takes a field back to the key).
+unsigned key_field(unsigned key, const std::string& payload)
+{
+    return key ^ XXH32(payload.data(), payload.size(), 0);
+}
+
 // The records of an intact cache file.
 std::vector<record> records_of(const std::string& bytes)
 {
     std::vector<record> result;
+    std::vector<std::unique_ptr<char[]>> decoded;  // each block may refer back into the one before
+    LZ4_streamDecode_t decoder;
+    LZ4_setStreamDecode(&decoder, nullptr, 0);
     std::size_t at = 4;
     for (unsigned i = 0, n = u32_at(bytes, 0); i < n; ++i) {
-        record r{at, u32_at(bytes, at), u32_at(bytes, at + 4), u32_at(bytes, at + 8)};
+        record r{at, u32_at(bytes, at), u32_at(bytes, at + 4), u32_at(bytes, at + 8), {}};
+        decoded.push_back(std::make_unique<char[]>(r.uncompressed));
+        const int got = LZ4_decompress_safe_continue(&decoder, bytes.data() + at + 12, decoded.back().get(),
+                                                     int(r.compressed), int(r.uncompressed));
+        EXPECT_EQ(got, int(r.uncompressed));
+        r.payload.assign(decoded.back().get(), r.uncompressed);
+        r.key = key_field(r.key, r.payload);
         result.push_back(r);
         at += 12 + r.compressed;
     }
@@ -120,8 +139,9 @@ std::vector<record> records_of(const std::string& bytes)
     return result;
 }
 
-// A cache file holding `payloads` under their keys, written the documented way.
-std::string cache_file(const std::vector<std::pair<unsigned, std::string>>& payloads)
+// A cache file holding `payloads`, each in a record whose key field is `field(key, payload)`.
+std::string cache_file_with_fields(const std::vector<std::pair<unsigned, std::string>>& payloads,
+                                   unsigned (*field)(unsigned, const std::string&))
 {
     std::string out(4, '\0');
     put_u32_at(out, 0, unsigned(payloads.size()));
@@ -132,13 +152,19 @@ std::string cache_file(const std::vector<std::pair<unsigned, std::string>>& payl
         const int n = LZ4_compress_HC_continue(stream, payload.data(), block.data(),
                                                int(payload.size()), int(block.size()));
         std::string header(12, '\0');
-        put_u32_at(header, 0, key);
+        put_u32_at(header, 0, field(key, payload));
         put_u32_at(header, 4, unsigned(n));
         put_u32_at(header, 8, unsigned(payload.size()));
         out += header + block.substr(0, std::size_t(n));
     }
     LZ4_freeStreamHC(stream);
     return out;
+}
+
+// A cache file holding `payloads` under their keys, written the documented way.
+std::string cache_file(const std::vector<std::pair<unsigned, std::string>>& payloads)
+{
+    return cache_file_with_fields(payloads, key_field);
 }
 
 struct file_identity {
@@ -373,6 +399,47 @@ TEST_F(program_cache_test, rejected_binaries_are_compiled_again_and_replaced)
         EXPECT_EQ(cache.size(), 2u);
         EXPECT_TRUE(linked(cache.get(vs(vertex_a), fs(fragment_a))));
         EXPECT_TRUE(linked(cache.get(vs(vertex_b), fs(fragment_b))));
+    }
+    EXPECT_EQ(compiles, 0);
+}
+
+// Records whose binaries were exchanged (each keeps its key field and takes the other's buffer):
+// the driver takes either binary for either program, so only the record's own check can tell.
+// Neither is handed out under the other's key: both programs are compiled again, the file is
+// rewritten with the right binaries, and the next run compiles nothing.
+TEST_F(program_cache_test, binaries_exchanged_between_records_are_compiled_again)
+{
+    const auto uses_tint = [](const shader::program& p) { return gl::glGetUniformLocation(p.name, "tint") >= 0; };
+    {
+        program_cache cache(path);
+        EXPECT_FALSE(uses_tint(cache.get(vs(vertex_a), fs(fragment_a))));
+        EXPECT_TRUE(uses_tint(cache.get(vs(vertex_b), fs(fragment_b))));
+    }
+    if (!driver_gives_binaries)
+        return;
+    const std::vector<record> r = records_of(test_support::read_file(path));
+    ASSERT_EQ(r.size(), 2u);
+    const auto field_as_is = [](unsigned field, const std::string&) { return field; };
+    const std::string exchanged =
+        cache_file_with_fields({{key_field(r[0].key, r[0].payload), r[1].payload},
+                                {key_field(r[1].key, r[1].payload), r[0].payload}},
+                               field_as_is);
+    ASSERT_TRUE(test_support::write_file(path, exchanged));
+
+    compiles = 0;
+    {
+        program_cache cache(path);
+        EXPECT_FALSE(uses_tint(cache.get(vs(vertex_a), fs(fragment_a))));
+        EXPECT_TRUE(uses_tint(cache.get(vs(vertex_b), fs(fragment_b))));
+    }
+    EXPECT_EQ(compiles, 4);
+    EXPECT_NE(test_support::read_file(path), exchanged);
+
+    compiles = 0;
+    {
+        program_cache cache(path);
+        EXPECT_FALSE(uses_tint(cache.get(vs(vertex_a), fs(fragment_a))));
+        EXPECT_TRUE(uses_tint(cache.get(vs(vertex_b), fs(fragment_b))));
     }
     EXPECT_EQ(compiles, 0);
 }
