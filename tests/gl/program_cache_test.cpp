@@ -1,3 +1,4 @@
+#include "support/cache_records.hpp"
 #include "support/gl_fixture.hpp"
 #include "support/shader_texts.hpp"
 #include "support/temp_dir.hpp"
@@ -5,14 +6,11 @@
 #include "gl/gl_api.hpp"
 #include "shader/program_cache.hpp"
 
-#include <lz4.h>
-#include <lz4hc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <xxhash.h>
 
 #include <cstring>
-#include <memory>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -95,76 +93,28 @@ struct record {
     std::string payload;                     // the decoded buffer
 };
 
-unsigned u32_at(const std::string& bytes, std::size_t at)
-{
-    unsigned value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
-    return value;
-}
-
-void put_u32_at(std::string& bytes, std::size_t at, unsigned value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + std::size_t(i)] = static_cast<char>(value >> (8 * i));
-}
-
-// A record's key field: the program's key mixed with the hash of the record's buffer (the same
-// mixing takes a field back to the key).
-unsigned key_field(unsigned key, const std::string& payload)
-{
-    return key ^ XXH32(payload.data(), payload.size(), 0);
-}
+const auto u32_at = test_support::cache_u32_at;
+const auto put_u32_at = test_support::cache_put_u32_at;
+const auto key_field = test_support::cache_key_field;
 
 // The records of an intact cache file.
 std::vector<record> records_of(const std::string& bytes)
 {
+    std::size_t end = 0;
     std::vector<record> result;
-    std::vector<std::unique_ptr<char[]>> decoded;  // each block may refer back into the one before
-    LZ4_streamDecode_t decoder;
-    LZ4_setStreamDecode(&decoder, nullptr, 0);
-    std::size_t at = 4;
-    for (unsigned i = 0, n = u32_at(bytes, 0); i < n; ++i) {
-        record r{at, u32_at(bytes, at), u32_at(bytes, at + 4), u32_at(bytes, at + 8), {}};
-        decoded.push_back(std::make_unique<char[]>(r.uncompressed));
-        const int got = LZ4_decompress_safe_continue(&decoder, bytes.data() + at + 12, decoded.back().get(),
-                                                     int(r.compressed), int(r.uncompressed));
-        EXPECT_EQ(got, int(r.uncompressed));
-        r.payload.assign(decoded.back().get(), r.uncompressed);
-        r.key = key_field(r.key, r.payload);
-        result.push_back(r);
-        at += 12 + r.compressed;
-    }
-    EXPECT_EQ(at, bytes.size());
+    for (const test_support::cache_record& r : test_support::cache_records(bytes, &end))
+        result.push_back({r.offset, key_field(r.key_field, r.payload), r.compressed, r.uncompressed, r.payload});
+    EXPECT_EQ(end, bytes.size());
     return result;
-}
-
-// A cache file holding `payloads`, each in a record whose key field is `field(key, payload)`.
-std::string cache_file_with_fields(const std::vector<std::pair<unsigned, std::string>>& payloads,
-                                   unsigned (*field)(unsigned, const std::string&))
-{
-    std::string out(4, '\0');
-    put_u32_at(out, 0, unsigned(payloads.size()));
-    LZ4_streamHC_t* stream = LZ4_createStreamHC();
-    LZ4_resetStreamHC_fast(stream, 9);
-    for (const auto& [key, payload] : payloads) {
-        std::string block(std::size_t(LZ4_compressBound(int(payload.size()))), '\0');
-        const int n = LZ4_compress_HC_continue(stream, payload.data(), block.data(),
-                                               int(payload.size()), int(block.size()));
-        std::string header(12, '\0');
-        put_u32_at(header, 0, field(key, payload));
-        put_u32_at(header, 4, unsigned(n));
-        put_u32_at(header, 8, unsigned(payload.size()));
-        out += header + block.substr(0, std::size_t(n));
-    }
-    LZ4_freeStreamHC(stream);
-    return out;
 }
 
 // A cache file holding `payloads` under their keys, written the documented way.
 std::string cache_file(const std::vector<std::pair<unsigned, std::string>>& payloads)
 {
-    return cache_file_with_fields(payloads, key_field);
+    std::vector<std::pair<unsigned, std::string>> records;
+    for (const auto& [key, payload] : payloads)
+        records.emplace_back(key_field(key, payload), payload);
+    return test_support::cache_file_bytes(records);
 }
 
 struct file_identity {
@@ -419,11 +369,8 @@ TEST_F(program_cache_test, binaries_exchanged_between_records_are_compiled_again
         return;
     const std::vector<record> r = records_of(test_support::read_file(path));
     ASSERT_EQ(r.size(), 2u);
-    const auto field_as_is = [](unsigned field, const std::string&) { return field; };
-    const std::string exchanged =
-        cache_file_with_fields({{key_field(r[0].key, r[0].payload), r[1].payload},
-                                {key_field(r[1].key, r[1].payload), r[0].payload}},
-                               field_as_is);
+    const std::string exchanged = test_support::cache_file_bytes(
+        {{key_field(r[0].key, r[0].payload), r[1].payload}, {key_field(r[1].key, r[1].payload), r[0].payload}});
     ASSERT_TRUE(test_support::write_file(path, exchanged));
 
     compiles = 0;
