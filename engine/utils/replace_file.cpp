@@ -37,31 +37,47 @@ extern "C" void remove_temp_files(int signal_number)
     ::raise(signal_number);
 }
 
-// Installs the handler for SIGINT and SIGTERM where they still have their default action (a
-// program that handles them itself ends its writes on its own terms).
-void install_handlers()
+// The handler is in place only while a name is armed, and only for a signal that has its
+// default action then: a program that handles SIGINT and SIGTERM itself (and ends its writes on
+// its own terms) keeps its handler, and one that installs its handler later finds the default.
+std::mutex handler_mutex;
+int armed_names = 0;
+bool handler_installed[2] = {false, false};
+constexpr int handled_signals[2] = {SIGINT, SIGTERM};
+
+void count_armed_name(int change)
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        for (int signal_number : {SIGINT, SIGTERM}) {
-            struct sigaction current{};
-            if (::sigaction(signal_number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL ||
-                (current.sa_flags & SA_SIGINFO))
-                continue;
+    const std::lock_guard<std::mutex> lock(handler_mutex);
+    const bool install = armed_names == 0 && change > 0;
+    armed_names += change;
+    const bool remove = armed_names == 0 && change < 0;
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction current{};
+        if (::sigaction(handled_signals[i], nullptr, &current) != 0)
+            continue;
+        const bool ours = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == remove_temp_files;
+        if (install && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL) {
             struct sigaction action{};
             action.sa_handler = remove_temp_files;
             sigemptyset(&action.sa_mask);
             action.sa_flags = SA_RESETHAND;
-            ::sigaction(signal_number, &action, nullptr);
+            handler_installed[i] = ::sigaction(handled_signals[i], &action, nullptr) == 0;
+        } else if (remove && handler_installed[i]) {
+            if (ours) {
+                struct sigaction action{};
+                action.sa_handler = SIG_DFL;
+                sigemptyset(&action.sa_mask);
+                ::sigaction(handled_signals[i], &action, nullptr);
+            }
+            handler_installed[i] = false;
         }
-    });
+    }
 }
 
 // Arms a slot with `name`; -1 when every slot is taken or the name is too long (the file then
 // goes without the signal-time removal).
 int arm_temp_name(const std::string& name)
 {
-    install_handlers();
     if (name.size() >= PATH_MAX)
         return -1;
     for (int i = 0; i < slot_count; ++i) {
@@ -70,6 +86,7 @@ int arm_temp_name(const std::string& name)
             continue;
         std::memcpy(temp_slots[i].name, name.c_str(), name.size() + 1);
         temp_slots[i].state.store(2, std::memory_order_release);
+        count_armed_name(+1);
         return i;
     }
     return -1;
@@ -77,8 +94,10 @@ int arm_temp_name(const std::string& name)
 
 void disarm_temp_name(int slot)
 {
-    if (slot >= 0)
-        temp_slots[slot].state.store(0, std::memory_order_release);
+    if (slot < 0)
+        return;
+    temp_slots[slot].state.store(0, std::memory_order_release);
+    count_armed_name(-1);
 }
 
 std::string next_temp_name(const std::string& path)
