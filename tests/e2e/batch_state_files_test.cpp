@@ -156,13 +156,13 @@ TEST(batch_state_files, a_cache_of_exchanged_binaries_is_rebuilt_and_bakes_right
   EXPECT_LE(largest_difference(second.first, first.first), 1);
   EXPECT_LE(largest_difference(second.second, first.second), 1);
   const std::string rebuilt = test_support::read_file(env.state_file("glsl_cache32.bin"));
-  EXPECT_NE(rebuilt, damaged);
+  EXPECT_TRUE(rebuilt != damaged) << "the cache was not rewritten";
   EXPECT_EQ(test_support::cache_records(rebuilt).size(), records.size());
 
   const auto third = bake();
   EXPECT_LE(largest_difference(third.first, first.first), 1);
   EXPECT_LE(largest_difference(third.second, first.second), 1);
-  EXPECT_EQ(test_support::read_file(env.state_file("glsl_cache32.bin")), rebuilt) << "nothing compiled again";
+  EXPECT_TRUE(test_support::read_file(env.state_file("glsl_cache32.bin")) == rebuilt) << "compiled again";
 }
 
 // Starts kelvorbatch with `args` in `cwd` without waiting; standard output and error go nowhere.

@@ -380,7 +380,7 @@ TEST_F(program_cache_test, binaries_exchanged_between_records_are_compiled_again
         EXPECT_TRUE(uses_tint(cache.get(vs(vertex_b), fs(fragment_b))));
     }
     EXPECT_EQ(compiles, 4);
-    EXPECT_NE(test_support::read_file(path), exchanged);
+    EXPECT_TRUE(test_support::read_file(path) != exchanged) << "the cache was not rewritten";
 
     compiles = 0;
     {
