@@ -2,11 +2,17 @@
 
 #include <boost/filesystem.hpp>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <ctime>
 #include <iomanip>
-#include <sstream>
+#include <iostream>
 
 #include "utils/replace_file.hpp"
+#include "utils/state_file.hpp"
 #include "wnd_system/appdata.hpp"
 
 namespace logging {
@@ -32,14 +38,35 @@ std::ostream& begin_line(const char* prefix) {
 
 // Copies the previous run's log over log_prev.txt. The log may be rewritten by another run starting
 // at the same moment, so it is read once, as far as it goes, and the copy replaces log_prev.txt by a
-// rename: an error leaves log_prev.txt as it was, and a shrinking log cannot stall the copy.
+// rename: an error leaves log_prev.txt as it was, and a shrinking log cannot stall the copy. Only a
+// regular file is copied; anything else in its place is read without blocking and left alone.
 void keep_previous_log(const std::string& log_path, const std::string& prev_path) {
-  std::ifstream in(log_path, std::ios::binary);
-  if (!in) return;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return;
-  utils::replace_file(prev_path, bytes.view());
+  std::string bytes;
+  if (utils::read_state_file(log_path, bytes) == utils::state_file_status::read)
+    utils::replace_file(prev_path, bytes);
+}
+
+// Opens the stream on log_path when that is (or can be created as) a regular file. The path is
+// opened without blocking first; the stream then opens that very file through its descriptor, so
+// a FIFO or device put in its place meanwhile is never written to.
+void open_stream(const std::string& log_path) {
+  const int fd = ::open(log_path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+  struct stat info;
+  const bool regular = fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+  if (!regular) {
+    if (fd >= 0) ::close(fd);
+    stream.setstate(std::ios::failbit);
+    // A FIFO without a reader refuses a non-blocking writer (ENXIO); other failures stay silent.
+    if (fd >= 0 || errno == ENXIO || utils::names_non_regular_file(log_path))
+      std::cerr << "\"" << log_path << "\" is not a regular file: this run keeps no log\n";
+    return;
+  }
+  stream.open("/proc/self/fd/" + std::to_string(fd), std::ios::out | std::ios::trunc);
+  if (!stream.is_open()) {
+    stream.clear();
+    stream.open(log_path, std::ios::out | std::ios::trunc);
+  }
+  ::close(fd);
 }
 
 }  // namespace
@@ -56,7 +83,7 @@ int open(const std::string& folder) {
   if (stream.is_open())
     stream.setstate(std::ios::failbit);
   else
-    stream.open(file_path, std::ios::out | std::ios::trunc);
+    open_stream(file_path);
 
   stream << "This log file belongs to kelvor. In case of a crash please send it to support@kelvor.dev.\n\n";
   return level::info | level::warn | level::error;

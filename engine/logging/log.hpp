@@ -28,7 +28,9 @@ extern int mask;
 
 // Creates the per-user folder `folder` (and missing parents; errors ignored), copies log.txt over
 // log_prev.txt (errors ignored), opens a truncated log.txt and writes the header. An already open
-// stream is left as it is and marked failed. Returns the initial mask, 7.
+// stream is left as it is and marked failed. A log.txt that is not a regular file (a FIFO, a
+// device) is neither read nor written, never blocking: the stream stays failed and standard error
+// says so. Returns the initial mask, 7.
 int open(const std::string& folder);
 
 // The static initialiser: opens the log in the per-user folder "kelvor3" and sets mask. A per-user

@@ -1,7 +1,9 @@
 #include "shader/program_cache.hpp"
 
+#include "logging/log.hpp"
 #include "utils/mapped_file.hpp"
 #include "utils/replace_file.hpp"
+#include "utils/state_file.hpp"
 
 #include <lz4.h>
 #include <lz4hc.h>
@@ -38,6 +40,14 @@ void put_u32(std::vector<unsigned char>& out, unsigned value)
 unsigned hash(const stage& s, unsigned seed)
 {
     return XXH32(s.source.begin, s.source.size, seed);
+}
+
+// The key field of a record: the program's key mixed with a hash of the record's own buffer.
+// Mixing is its own inverse, so the same call takes a field back to the key; a buffer that does
+// not belong to its record gives a key no program has, and is never handed out.
+unsigned record_key_field(unsigned program_key, const unsigned char* buffer, unsigned size)
+{
+    return program_key ^ XXH32(buffer, size, 0);
 }
 
 } // namespace
@@ -118,6 +128,8 @@ program program_cache::get(unsigned program_key, const stage* stages, int count)
 void program_cache::load()
 {
     const utils::mapped_file file(path);
+    if (!file.data && utils::names_non_regular_file(path) && (logging::mask & logging::level::warn))
+        logging::warn() << "ignored \"" << path << "\": not a regular file; programs are compiled" << logging::endl;
     if (!file.data || file.size <= 4)
         return;
     const auto* bytes = static_cast<const unsigned char*>(file.data);
@@ -135,7 +147,7 @@ void program_cache::load()
     for (unsigned i = 0; i < count; ++i) {
         if (remaining < 12)
             break;
-        const unsigned record_key = read_u32(bytes + position);
+        const unsigned key_field = read_u32(bytes + position);
         const unsigned compressed = read_u32(bytes + position + 4);
         const unsigned uncompressed = read_u32(bytes + position + 8);
         position += 12;
@@ -158,6 +170,7 @@ void program_cache::load()
         position += compressed;
         remaining -= compressed;
         total += uncompressed;
+        const unsigned record_key = record_key_field(key_field, buffer.get(), uncompressed);
 
         if (find(record_key)) {
             previous = std::move(buffer);
@@ -198,7 +211,7 @@ void program_cache::save() const
             complete = false;
             break;
         }
-        put_u32(out, program_key);
+        put_u32(out, record_key_field(program_key, stored.binary.get(), stored.size));
         put_u32(out, unsigned(written));
         put_u32(out, stored.size);
         out.insert(out.end(), compressed.begin(), compressed.begin() + written);

@@ -27,7 +27,11 @@ public:
 
     // Loads the file at `path` (the per-user folder + "/glsl_cache32.bin") when program
     // binaries are supported. A missing, short, truncated or corrupt file is not reported: the
-    // complete records before the first bad one are kept. Needs the context current.
+    // complete records before the first bad one are kept; anything but a regular file is read as
+    // missing, without blocking, with a warning. A record's key field holds its program's key
+    // mixed (exclusive or) with XXH32 of the record's buffer, so a buffer that is not its key's
+    // is filed under a key no program has: never handed out, and gone at the next rewrite.
+    // Needs the context current.
     explicit program_cache(std::string path);
 
     // Rewrites the file when a program was added during this run, keeping exactly the entries

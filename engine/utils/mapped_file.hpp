@@ -7,7 +7,8 @@
 
 namespace utils {
 
-// Read-only mapping of a whole file. data is null when the file is missing, unreadable or empty.
+// Read-only mapping of a whole file. data is null when the file is missing, unreadable, empty or
+// not a regular file (opening never blocks, even on a FIFO).
 // size is the low 32 bits of the file size.
 struct mapped_file {
   int file = -1;

@@ -1,22 +1,142 @@
 #include "utils/replace_file.hpp"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
+#include <limits.h>
+#include <mutex>
 #include <unistd.h>
+#include <utility>
 
 namespace utils {
+
+namespace {
+
+// Names of temporary files that exist only while a replacement is under way. SIGINT and SIGTERM
+// remove them before the default action ends the process, so an interrupted write leaves nothing
+// behind. A slot is free (0), being filled (1) or armed (2); the handler reads armed ones only.
+constexpr int slot_count = 64;
+struct armed_name {
+    std::atomic<int> state{0};
+    char name[PATH_MAX];
+};
+armed_name temp_slots[slot_count];
+
+// Every temporary name of this process is new: pid and a count, never reused while it runs.
+std::atomic<unsigned long> temp_serial{0};
+
+extern "C" void remove_temp_files(int signal_number)
+{
+    for (armed_name& slot : temp_slots)
+        if (slot.state.load(std::memory_order_acquire) == 2)
+            ::unlink(slot.name);
+    // The handler was installed with SA_RESETHAND: the signal now takes its default action.
+    ::raise(signal_number);
+}
+
+// The handler is in place only while a name is armed, and only for a signal that has its
+// default action then: a program that handles SIGINT and SIGTERM itself (and ends its writes on
+// its own terms) keeps its handler, and one that installs its handler later finds the default.
+std::mutex handler_mutex;
+int armed_names = 0;
+bool handler_installed[2] = {false, false};
+constexpr int handled_signals[2] = {SIGINT, SIGTERM};
+
+void count_armed_name(int change)
+{
+    const std::lock_guard<std::mutex> lock(handler_mutex);
+    const bool install = armed_names == 0 && change > 0;
+    armed_names += change;
+    const bool remove = armed_names == 0 && change < 0;
+    for (int i = 0; i < 2; ++i) {
+        struct sigaction current{};
+        if (::sigaction(handled_signals[i], nullptr, &current) != 0)
+            continue;
+        const bool ours = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == remove_temp_files;
+        if (install && !(current.sa_flags & SA_SIGINFO) && current.sa_handler == SIG_DFL) {
+            struct sigaction action{};
+            action.sa_handler = remove_temp_files;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESETHAND;
+            handler_installed[i] = ::sigaction(handled_signals[i], &action, nullptr) == 0;
+        } else if (remove && handler_installed[i]) {
+            if (ours) {
+                struct sigaction action{};
+                action.sa_handler = SIG_DFL;
+                sigemptyset(&action.sa_mask);
+                ::sigaction(handled_signals[i], &action, nullptr);
+            }
+            handler_installed[i] = false;
+        }
+    }
+}
+
+// Arms a slot with `name`; -1 when every slot is taken or the name is too long (the file then
+// goes without the signal-time removal).
+int arm_temp_name(const std::string& name)
+{
+    if (name.size() >= PATH_MAX)
+        return -1;
+    for (int i = 0; i < slot_count; ++i) {
+        int expected = 0;
+        if (!temp_slots[i].state.compare_exchange_strong(expected, 1, std::memory_order_acquire))
+            continue;
+        std::memcpy(temp_slots[i].name, name.c_str(), name.size() + 1);
+        temp_slots[i].state.store(2, std::memory_order_release);
+        count_armed_name(+1);
+        return i;
+    }
+    return -1;
+}
+
+void disarm_temp_name(int slot)
+{
+    if (slot < 0)
+        return;
+    temp_slots[slot].state.store(0, std::memory_order_release);
+    count_armed_name(-1);
+}
+
+std::string next_temp_name(const std::string& path)
+{
+    return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(temp_serial++);
+}
+
+// The folder that holds path, as open() takes it.
+std::string folder_of(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+} // namespace
 
 file_replacement::file_replacement(const std::string& target) : path(target)
 {
     if (path.empty())
         return;
-    // A name of our own beside the target; O_EXCL makes sure we never write into someone else's
-    // file, and the mode follows the umask like any newly created file.
+    // Unnamed in the target's folder: nothing can be left behind, whatever ends the process.
+    fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+        return;
+    // A file system without unnamed files: a name of our own beside the target, removed on
+    // SIGINT and SIGTERM. O_EXCL makes sure we never write into someone else's file, and the mode
+    // follows the umask like any newly created file.
     for (unsigned attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(attempt);
+        temp = next_temp_name(path);
+        temp_slot = arm_temp_name(temp);
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
+        if (fd >= 0)
+            break;
+        const int error = errno;
+        disarm_temp_name(std::exchange(temp_slot, -1));
+        temp.clear();
+        if (error != EEXIST)
             return;
     }
 }
@@ -31,8 +151,10 @@ void file_replacement::discard()
     if (fd < 0)
         return;
     ::close(fd);
-    ::unlink(temp.c_str());
     fd = -1;
+    if (!temp.empty())
+        ::unlink(temp.c_str());
+    disarm_temp_name(std::exchange(temp_slot, -1));
 }
 
 bool file_replacement::append(std::string_view bytes)
@@ -53,17 +175,42 @@ bool file_replacement::append(std::string_view bytes)
     return fd >= 0;
 }
 
+bool file_replacement::link_unnamed()
+{
+    // The complete file gets a fresh name beside the target (armed for the signals), which is
+    // then renamed over the target, so the target changes in one step.
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        temp = next_temp_name(path);
+        temp_slot = arm_temp_name(temp);
+        int linked = ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT)  // no /proc: the descriptor itself, where permitted
+            linked = ::linkat(fd, "", AT_FDCWD, temp.c_str(), AT_EMPTY_PATH);
+        if (linked == 0)
+            return true;
+        const int error = errno;
+        disarm_temp_name(std::exchange(temp_slot, -1));
+        temp.clear();
+        if (error != EEXIST)
+            return false;
+    }
+    return false;
+}
+
 bool file_replacement::commit()
 {
     if (fd < 0)
         return false;
     bool ok = ::fsync(fd) == 0;
+    if (ok && temp.empty())
+        ok = link_unnamed();
     ok = (::close(fd) == 0) && ok;
     fd = -1;
     if (ok)
         ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok)
+    if (!ok && !temp.empty())
         ::unlink(temp.c_str());
+    disarm_temp_name(std::exchange(temp_slot, -1));
     return ok;
 }
 

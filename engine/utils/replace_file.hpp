@@ -6,20 +6,22 @@
 
 namespace utils {
 
-// Writes bytes as the whole content of the file at path. They go to a new file of a unique name
-// beside it first (two processes writing the same path never share one), which is flushed to disk
-// and then renamed over path, so a write that fails midway (full disk, missing folder, no
-// permission) leaves a file already at path untouched.
-// Returns true when path now holds exactly the bytes; on false no stray file remains.
+// Writes bytes as the whole content of the file at path. They go to a new, unnamed file in the
+// folder of path first (a named one of a unique name where the file system has no unnamed files),
+// which is flushed to disk, given a unique name and renamed over path, so a write that fails midway
+// (full disk, missing folder, no permission) leaves a file already at path untouched.
+// Returns true when path now holds exactly the bytes; on false no stray file remains. No stray
+// file remains either when SIGINT or SIGTERM ends the process meanwhile (when the program leaves
+// those signals their default action), and an unnamed file vanishes whatever ends it.
 bool replace_file(const std::string& path, std::string_view bytes);
 
 // The same replacement with the content handed over piece by piece, for content too large to
-// hold whole: the pieces go to the new file beside path as they come, and commit() flushes it
-// and renames it over path. A replacement that fails or is never committed removes its file and
-// leaves path untouched.
+// hold whole: the pieces go to the new file in the folder of path as they come, and commit()
+// flushes it and renames it over path. A replacement that fails or is never committed removes
+// its file and leaves path untouched.
 class file_replacement {
 public:
-    // Creates the new file beside path; ok() tells whether that worked.
+    // Creates the new file in the folder of path; ok() tells whether that worked.
     explicit file_replacement(const std::string& path);
     ~file_replacement();
     file_replacement(const file_replacement&) = delete;
@@ -35,10 +37,12 @@ public:
 
 private:
     void discard();
+    bool link_unnamed();
 
     std::string path;
-    std::string temp;
+    std::string temp;     // the new file's name; empty while it has none
     int fd = -1;
+    int temp_slot = -1;   // its entry in the names removed on SIGINT and SIGTERM
 };
 
 } // namespace utils

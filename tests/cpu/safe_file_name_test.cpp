@@ -18,9 +18,34 @@ TEST(safe_file_name, replaces_the_nine_reserved_characters)
              name_case{" dots. and blanks ", " dots. and blanks "},
              name_case{"", ""},
              name_case{"\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9"},
-             name_case{std::string("nul\0in", 6), std::string("nul\0in", 6)},
          })
         EXPECT_EQ(safe_file_name(c.name), c.expected) << c.name;
+}
+
+// Control characters (a line break would split a line naming the file) become '-', and a name of
+// dots alone ("." and ".." name folders, "..." a hidden file) becomes as many '-'.
+TEST(safe_file_name, control_characters_and_dot_only_names)
+{
+    struct name_case {
+        std::string name, expected;
+    };
+    for (const name_case& c : {
+             name_case{std::string("nul\0in", 6), "nul-in"},
+             name_case{"new\nline\r", "new-line-"},
+             name_case{"\x01tab\there\x1f\x7f", "-tab-here--"},
+             name_case{".", "-"},
+             name_case{"..", "--"},
+             name_case{"...", "---"},
+             name_case{".hidden", ".hidden"},
+             name_case{"a.b.", "a.b."},
+             name_case{"./..", ".-.."},
+         })
+        EXPECT_EQ(safe_file_name(c.name), c.expected) << c.name;
+
+    kelvor3::texture_file_names names;
+    EXPECT_EQ(kelvor3::take_texture_file_name(names, ".", 1, ".png"), "-.png");
+    EXPECT_EQ(kelvor3::take_texture_file_name(names, "..", 2, ".png"), "--.png");
+    EXPECT_EQ(kelvor3::take_texture_file_name(names, "-", 3, ".png"), "-_2.png");
 }
 
 TEST(safe_file_name, texture_file_names_are_unique_within_a_run_ignoring_case)

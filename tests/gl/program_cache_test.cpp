@@ -1,3 +1,4 @@
+#include "support/cache_records.hpp"
 #include "support/gl_fixture.hpp"
 #include "support/shader_texts.hpp"
 #include "support/temp_dir.hpp"
@@ -5,7 +6,6 @@
 #include "gl/gl_api.hpp"
 #include "shader/program_cache.hpp"
 
-#include <lz4hc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <xxhash.h>
@@ -89,56 +89,32 @@ void request_all(program_cache& cache)
 
 struct record {
     std::size_t offset;  // of the record's header
-    unsigned key, compressed, uncompressed;
+    unsigned key, compressed, uncompressed;  // key: the program's, taken back from the key field
+    std::string payload;                     // the decoded buffer
 };
 
-unsigned u32_at(const std::string& bytes, std::size_t at)
-{
-    unsigned value = 0;
-    for (int i = 3; i >= 0; --i)
-        value = value << 8 | static_cast<unsigned char>(bytes[at + std::size_t(i)]);
-    return value;
-}
-
-void put_u32_at(std::string& bytes, std::size_t at, unsigned value)
-{
-    for (int i = 0; i < 4; ++i)
-        bytes[at + std::size_t(i)] = static_cast<char>(value >> (8 * i));
-}
+const auto u32_at = test_support::cache_u32_at;
+const auto put_u32_at = test_support::cache_put_u32_at;
+const auto key_field = test_support::cache_key_field;
 
 // The records of an intact cache file.
 std::vector<record> records_of(const std::string& bytes)
 {
+    std::size_t end = 0;
     std::vector<record> result;
-    std::size_t at = 4;
-    for (unsigned i = 0, n = u32_at(bytes, 0); i < n; ++i) {
-        record r{at, u32_at(bytes, at), u32_at(bytes, at + 4), u32_at(bytes, at + 8)};
-        result.push_back(r);
-        at += 12 + r.compressed;
-    }
-    EXPECT_EQ(at, bytes.size());
+    for (const test_support::cache_record& r : test_support::cache_records(bytes, &end))
+        result.push_back({r.offset, key_field(r.key_field, r.payload), r.compressed, r.uncompressed, r.payload});
+    EXPECT_EQ(end, bytes.size());
     return result;
 }
 
 // A cache file holding `payloads` under their keys, written the documented way.
 std::string cache_file(const std::vector<std::pair<unsigned, std::string>>& payloads)
 {
-    std::string out(4, '\0');
-    put_u32_at(out, 0, unsigned(payloads.size()));
-    LZ4_streamHC_t* stream = LZ4_createStreamHC();
-    LZ4_resetStreamHC_fast(stream, 9);
-    for (const auto& [key, payload] : payloads) {
-        std::string block(std::size_t(LZ4_compressBound(int(payload.size()))), '\0');
-        const int n = LZ4_compress_HC_continue(stream, payload.data(), block.data(),
-                                               int(payload.size()), int(block.size()));
-        std::string header(12, '\0');
-        put_u32_at(header, 0, key);
-        put_u32_at(header, 4, unsigned(n));
-        put_u32_at(header, 8, unsigned(payload.size()));
-        out += header + block.substr(0, std::size_t(n));
-    }
-    LZ4_freeStreamHC(stream);
-    return out;
+    std::vector<std::pair<unsigned, std::string>> records;
+    for (const auto& [key, payload] : payloads)
+        records.emplace_back(key_field(key, payload), payload);
+    return test_support::cache_file_bytes(records);
 }
 
 struct file_identity {
@@ -373,6 +349,44 @@ TEST_F(program_cache_test, rejected_binaries_are_compiled_again_and_replaced)
         EXPECT_EQ(cache.size(), 2u);
         EXPECT_TRUE(linked(cache.get(vs(vertex_a), fs(fragment_a))));
         EXPECT_TRUE(linked(cache.get(vs(vertex_b), fs(fragment_b))));
+    }
+    EXPECT_EQ(compiles, 0);
+}
+
+// Records whose binaries were exchanged (each keeps its key field and takes the other's buffer):
+// the driver takes either binary for either program, so only the record's own check can tell.
+// Neither is handed out under the other's key: both programs are compiled again, the file is
+// rewritten with the right binaries, and the next run compiles nothing.
+TEST_F(program_cache_test, binaries_exchanged_between_records_are_compiled_again)
+{
+    const auto uses_tint = [](const shader::program& p) { return gl::glGetUniformLocation(p.name, "tint") >= 0; };
+    {
+        program_cache cache(path);
+        EXPECT_FALSE(uses_tint(cache.get(vs(vertex_a), fs(fragment_a))));
+        EXPECT_TRUE(uses_tint(cache.get(vs(vertex_b), fs(fragment_b))));
+    }
+    if (!driver_gives_binaries)
+        return;
+    const std::vector<record> r = records_of(test_support::read_file(path));
+    ASSERT_EQ(r.size(), 2u);
+    const std::string exchanged = test_support::cache_file_bytes(
+        {{key_field(r[0].key, r[0].payload), r[1].payload}, {key_field(r[1].key, r[1].payload), r[0].payload}});
+    ASSERT_TRUE(test_support::write_file(path, exchanged));
+
+    compiles = 0;
+    {
+        program_cache cache(path);
+        EXPECT_FALSE(uses_tint(cache.get(vs(vertex_a), fs(fragment_a))));
+        EXPECT_TRUE(uses_tint(cache.get(vs(vertex_b), fs(fragment_b))));
+    }
+    EXPECT_EQ(compiles, 4);
+    EXPECT_TRUE(test_support::read_file(path) != exchanged) << "the cache was not rewritten";
+
+    compiles = 0;
+    {
+        program_cache cache(path);
+        EXPECT_FALSE(uses_tint(cache.get(vs(vertex_a), fs(fragment_a))));
+        EXPECT_TRUE(uses_tint(cache.get(vs(vertex_b), fs(fragment_b))));
     }
     EXPECT_EQ(compiles, 0);
 }

@@ -1,16 +1,13 @@
 #include "kelvor3/batch/batch_options.hpp"
 
-#include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/xml_parser.hpp>
-
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string_view>
+
+#include "utils/state_file.hpp"
 
 namespace kelvor3 {
 
@@ -67,62 +64,9 @@ unsigned clamp_quality(int value) {
   return q < 1 ? 1 : q > 100 ? 100 : q;
 }
 
-bool is_regular_file(const char* path) {
-  struct stat info;
-  return ::stat(path, &info) == 0 && S_ISREG(info.st_mode);
-}
-
-bool xml_nesting_within(std::string_view text, int limit) {
-  int depth = 0;
-  std::size_t i = 0;
-  while ((i = text.find('<', i)) != std::string_view::npos) {
-    const std::string_view rest = text.substr(i);
-    // Comments, CDATA, declarations and processing instructions open no element.
-    std::string_view end = ">";
-    if (rest.starts_with("<!--"))
-      end = "-->";
-    else if (rest.starts_with("<![CDATA["))
-      end = "]]>";
-    else if (rest.starts_with("<?"))
-      end = "?>";
-    if (end != ">" || rest.starts_with("<!")) {
-      const std::size_t close = text.find(end, i + 2);
-      if (close == std::string_view::npos) return true;
-      i = close + end.size();
-      continue;
-    }
-    // A tag: find its end outside quoted attribute values.
-    char quote = 0;
-    std::size_t j = i + 1;
-    for (; j < text.size(); ++j) {
-      const char c = text[j];
-      if (quote) {
-        if (c == quote) quote = 0;
-      } else if (c == '"' || c == '\'') {
-        quote = c;
-      } else if (c == '>') {
-        break;
-      }
-    }
-    if (j >= text.size()) return true;
-    if (text[i + 1] == '/')
-      --depth;
-    else if (text[j - 1] != '/' && ++depth > limit)
-      return false;
-    i = j + 1;
-  }
-  return true;
-}
-
 boost::property_tree::ptree read_config(const std::string& path) {
   boost::property_tree::ptree tree;
-  // Only a regular file is read: a FIFO or a device there would block the run.
-  if (!is_regular_file(path.c_str())) return tree;
-  try {
-    boost::property_tree::read_info(path, tree);
-  } catch (...) {
-    tree.clear();
-  }
+  utils::read_info_state_file(path, tree);
   return tree;
 }
 
@@ -207,15 +151,11 @@ void read_preset(batch_options& options, const char* path) {
   try {
     // A FIFO or a device would block the run, and the XML parser descends once per nested
     // element: such files read as unreadable presets.
-    if (is_regular_file(path)) {
-      std::ifstream in(path, std::ios::binary);
-      const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (in.good() || in.eof()) {
-        if (xml_nesting_within(text, max_preset_nesting)) {
-          std::istringstream stream(text);
-          boost::property_tree::read_xml(stream, preset);
-        }
-      }
+    std::string text;
+    if (utils::read_state_file(path, text) == utils::state_file_status::read &&
+        utils::xml_nesting_within(text, utils::max_state_nesting)) {
+      std::istringstream stream(text);
+      boost::property_tree::read_xml(stream, preset);
     }
   } catch (...) {
     preset.clear();

@@ -42,7 +42,8 @@ extern const char usage_text[];
 // (so 0 gives 1 and every negative number gives 100).
 unsigned clamp_quality(int value);
 
-// config.info at `path` as a tree; a missing, unreadable or malformed file gives an empty tree.
+// config.info at `path` as a tree; a missing, unreadable or malformed file gives an empty tree,
+// and so does anything but a regular file, or one nested too deeply (both with a warning).
 boost::property_tree::ptree read_config(const std::string& path);
 
 // scene.y_up of the configuration when present and readable as a bool, else true.
@@ -56,18 +57,8 @@ void parse_command_line(batch_options& options, int argc, char** argv);
 // vert is set from the root's xsi:type in every case.
 void apply_preset(batch_options& options, const boost::property_tree::ptree& preset);
 
-// True when `path` names a regular file (not a folder, FIFO or device).
-bool is_regular_file(const char* path);
-
-// False when an element of the XML `text` lies more than `limit` elements deep (comments, CDATA,
-// declarations and quoted attribute values are skipped); malformed text otherwise passes.
-bool xml_nesting_within(std::string_view text, int limit);
-
-// Presets are three elements deep; deeper ones are refused before parsing.
-constexpr int max_preset_nesting = 64;
-
 // Reads the XML preset at `path` and applies it; an unreadable or malformed file applies as empty,
-// and so does anything but a regular file, or one nested deeper than max_preset_nesting.
+// and so does anything but a regular file, or one nested deeper than utils::max_state_nesting.
 void read_preset(batch_options& options, const char* path);
 
 // The settings of one run: start values, config.info of the per-user folder `folder` (its

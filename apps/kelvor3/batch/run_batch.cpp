@@ -171,7 +171,7 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
     if (output) {
         refuse_overwriting_inputs(output, inputs);
         if (model_output && boost::algorithm::iends_with(std::string(output), ".obj"))
-            refuse_overwriting_inputs(replace_extension(output, "mtl"), inputs);
+            refuse_overwriting_inputs(material_library_path(output), inputs);
     }
 
     // Several objects bake at once in worker processes, as many as the processors this process

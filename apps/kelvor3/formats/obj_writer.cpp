@@ -1,6 +1,7 @@
 #include "kelvor3/formats/obj_writer.hpp"
 
 #include "kelvor3/formats/obj_text.hpp"
+#include "kelvor3/formats/safe_file_name.hpp"
 
 #include "utils/machine.hpp"
 #include "utils/replace_file.hpp"
@@ -30,12 +31,23 @@ std::unique_ptr<obj_writer_state> g_state;
 // Both files are DOS text: every line ends in CR LF.
 constexpr std::string_view eol = "\r\n";
 
+// A name as it goes on a line of the model or its library: every control character (a line
+// break would end the line, and start another) becomes '_'.
+std::string line_name(const char* name)
+{
+    std::string out = name ? name : "";
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 32 || c == 127)
+            c = '_';
+    return out;
+}
+
 // The material an object's faces use: its AO texture, else the AO material of the format.
 std::string material_of(const exchange_mesh& m, int ao_format, obj_writer_state& s)
 {
     if (m.texture && m.texture[0]) {
-        s.texture_names.emplace_back(m.texture);
-        return m.texture;
+        s.texture_names.push_back(line_name(m.texture));
+        return s.texture_names.back();
     }
     if (m.ao_count != 0) {
         if (ao_format == u_texcoord)
@@ -129,7 +141,7 @@ void obj_writer_write(const exchange_mesh* mesh)
     const vmath::transform& t = m.transform;
 
     const std::string material = material_of(m, s.ao_format, s);
-    const obj_part& part = find_or_add_part(model, m.name ? m.name : "", material);
+    const obj_part& part = find_or_add_part(model, line_name(m.name), material);
 
     // Positions, in world space.
     const auto position_base = static_cast<std::uint32_t>(model.positions.size());
@@ -195,6 +207,15 @@ std::string replace_extension(const std::string& path, const std::string& extens
     return path.substr(0, dot + 1) + extension;
 }
 
+std::string material_library_path(const std::string& model_path)
+{
+    // Named by the rule for made-up file names, so that the name fits on the model's mtllib
+    // line whatever the model's own name holds.
+    const std::string model_name = path_file_name(model_path);
+    return model_path.substr(0, model_path.size() - model_name.size()) +
+           safe_file_name(replace_extension(model_name, "mtl"));
+}
+
 bool obj_writer_close()
 {
     if (!g_state)
@@ -203,7 +224,7 @@ bool obj_writer_close()
     if (s->path.empty())
         return false;
 
-    const std::string library_path = replace_extension(s->path, "mtl");
+    const std::string library_path = material_library_path(s->path);
     s->model.material_library = path_file_name(library_path);
 
     std::string library;

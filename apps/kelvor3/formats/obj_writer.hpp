@@ -30,6 +30,11 @@ bool obj_writer_close();
 // extension.
 std::string replace_extension(const std::string& path, const std::string& extension);
 
+// Where the material library of the model at model_path goes: beside it, named as the model
+// with the extension "mtl" and made a safe file name (so a line break or other control
+// character in the model's name never reaches the model's mtllib line).
+std::string material_library_path(const std::string& model_path);
+
 // The part of path after its last '/' or '\\'; the whole path when it has neither.
 std::string path_file_name(const std::string& path);
 

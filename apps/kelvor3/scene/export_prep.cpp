@@ -3,17 +3,9 @@
 #include "kelvor3/scene/part_build.hpp"
 
 #include <boost/algorithm/string/case_conv.hpp>
-#include <boost/algorithm/string/classification.hpp>
 #include <algorithm>
 
 namespace kelvor3 {
-
-std::string safe_file_name(const std::string& name)
-{
-    std::string out = name;
-    std::replace_if(out.begin(), out.end(), boost::algorithm::is_any_of("\\/:*?\"<>|"), '-');
-    return out;
-}
 
 std::string take_texture_file_name(texture_file_names& names, const std::string& object_name,
                                    std::size_t object_number, const std::string& extension)

@@ -9,13 +9,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kelvor3/formats/safe_file_name.hpp"
 #include "kelvor3/scene/scene.hpp"
 
 namespace kelvor3 {
-
-// The name of an object's AO texture file: name with each of \ / : * ? " < > | replaced by '-'.
-// Every other byte (blanks and dots included) stays; the empty name gives the empty string.
-std::string safe_file_name(const std::string& name);
 
 // The AO texture file names handed out so far in one save or batch run, lower-cased.
 struct texture_file_names {

@@ -21,7 +21,7 @@ bool export_turns_y_up(const std::string& path, bool y_up)
 std::vector<std::string> model_output_files(const std::string& path)
 {
     if (boost::algorithm::iends_with(path, ".obj"))
-        return {path, replace_extension(path, "mtl")};
+        return {path, material_library_path(path)};
     return {path};
 }
 

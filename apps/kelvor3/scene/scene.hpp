@@ -165,13 +165,15 @@ struct built_model {
 // Appends one record to model: copies its geometry into a new part (with the Y-up turn
 // when y_up), builds it and appends its vertices and indices. Returns false and appends
 // nothing when the record breaks the exchange record's index rule, holds no face (a polygon
-// of three or more corners) or has a non-finite position (in the record, its placement, or
-// once placed in the world); fault, when given, then names the reason.
+// of three or more corners), has a non-finite position (in the record, its placement, or
+// once placed in the world) or a non-finite texture coordinate; fault, when given, then
+// names the reason.
 bool add_record(built_model& model, const exchange_mesh& record, bool y_up, const char** fault = nullptr);
 
 // Reads the model at path through the reader its extension picks (or through reader when
 // given) and builds every object; no GL needed. Records breaking the index rule, records of
-// points and lines only and records with a non-finite position are skipped with a warning
+// points and lines only and records with a non-finite position or texture coordinate are
+// skipped with a warning
 // naming them and the reason. The Y-up turn applies only to ".obj" and ".lwo" paths, and
 // only when y_up. The reader is closed on every way out.
 // A reader that gives a reason for reading nothing makes it throw std::runtime_error
@@ -269,7 +271,8 @@ struct scene {
     void save_settings() const;
 
     // Reads settings_path into every object with an entry; a missing or malformed file
-    // changes nothing.
+    // changes nothing, nor does anything but a regular file or a file nested too deeply
+    // (those with a warning).
     void load_settings();
 
     // Gives one object new texture coordinates and a buffer set of its own.

@@ -25,6 +25,7 @@ namespace {
 constexpr vmath::t_quat y_up_turn{0.7071068f, 0.0f, 0.0f, 0.7071068f};
 
 const char* const non_finite_position = "non-finite position";
+const char* const non_finite_uv = "non-finite texture coordinate";
 const char* const no_face = "no polygon of three or more corners";
 
 bool finite(const vmath::t_vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
@@ -39,6 +40,15 @@ bool positions_finite(const exchange_mesh& r)
     const vmath::t_quat& q = r.transform.rotation;
     return finite(r.transform.translation) && std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) &&
            std::isfinite(q.w);
+}
+
+// Every texture coordinate of the record, used or not (all of them are exported again).
+bool uvs_finite(const exchange_mesh& r)
+{
+    for (std::uint32_t i = 0; i < r.uv_count; ++i)
+        if (!std::isfinite(r.uvs[i][0]) || !std::isfinite(r.uvs[i][1]))
+            return false;
+    return true;
 }
 
 template <class T>
@@ -70,6 +80,8 @@ bool add_record(built_model& model, const exchange_mesh& r, bool y_up, const cha
         broken = no_face;
     if (!broken && !positions_finite(r))
         broken = non_finite_position;
+    if (!broken && !uvs_finite(r))
+        broken = non_finite_uv;
     if (broken) {
         if (fault)
             *fault = broken;

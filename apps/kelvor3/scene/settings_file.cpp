@@ -5,13 +5,12 @@
 #include "kelvor3/scene/settings_file.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
-#include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include "utils/replace_file.hpp"
+#include "utils/state_file.hpp"
 
 namespace kelvor3 {
 
@@ -149,15 +148,10 @@ void scene::save_settings() const
 
 void scene::load_settings()
 {
+    // Read without blocking and refused when nested too deeply, like every state file.
     boost::property_tree::ptree tree;
-    try {
-        std::ifstream in(settings_path, std::ios::binary);
-        if (!in)
-            return;
-        boost::property_tree::read_info(in, tree);
-    } catch (...) {
+    if (!utils::read_info_state_file(settings_path, tree))
         return;
-    }
     apply_settings_tree(tree, objects);
 }
 

@@ -1,0 +1,220 @@
+#include "utils/state_file.hpp"
+
+#include "logging/log.hpp"
+
+#include <boost/property_tree/info_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace utils {
+
+namespace {
+
+// What the INFO reader takes for a blank: ASCII white space only.
+bool info_space(char c)
+{
+    const auto u = static_cast<unsigned char>(c);
+    return u < 128 && std::isspace(u) != 0;
+}
+
+void warn_ignored(const std::string& path, const char* why)
+{
+    if (logging::mask & logging::level::warn)
+        logging::warn() << "ignored \"" << path << "\": " << why << "; defaults are used" << logging::endl;
+}
+
+}  // namespace
+
+state_file_status read_state_file(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return errno == ENOENT ? state_file_status::missing : state_file_status::unreadable;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return state_file_status::not_regular;
+    }
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            ::close(fd);
+            bytes.clear();
+            return state_file_status::unreadable;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, std::size_t(n));
+    }
+    ::close(fd);
+    return state_file_status::read;
+}
+
+bool names_non_regular_file(const std::string& path)
+{
+    struct stat info;
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+bool xml_nesting_within(std::string_view text, int limit)
+{
+    int depth = 0;
+    std::size_t i = 0;
+    while ((i = text.find('<', i)) != std::string_view::npos) {
+        const std::string_view rest = text.substr(i);
+        // Comments, CDATA, declarations and processing instructions open no element.
+        std::string_view end = ">";
+        if (rest.starts_with("<!--"))
+            end = "-->";
+        else if (rest.starts_with("<![CDATA["))
+            end = "]]>";
+        else if (rest.starts_with("<?"))
+            end = "?>";
+        if (end != ">" || rest.starts_with("<!")) {
+            const std::size_t close = text.find(end, i + 2);
+            if (close == std::string_view::npos)
+                return true;
+            i = close + end.size();
+            continue;
+        }
+        // A tag: find its end outside quoted attribute values.
+        char quote = 0;
+        std::size_t j = i + 1;
+        for (; j < text.size(); ++j) {
+            const char c = text[j];
+            if (quote) {
+                if (c == quote)
+                    quote = 0;
+            } else if (c == '"' || c == '\'') {
+                quote = c;
+            } else if (c == '>') {
+                break;
+            }
+        }
+        if (j >= text.size())
+            return true;
+        if (text[i + 1] == '/')
+            --depth;
+        else if (text[j - 1] != '/' && ++depth > limit)
+            return false;
+        i = j + 1;
+    }
+    return true;
+}
+
+bool info_nesting_within(std::string_view text, int limit)
+{
+    // The INFO reader's own walk: line by line (each line ends at its first NUL), a key, then
+    // data, then possibly a quoted continuation on the next line. A brace counts only where the
+    // reader takes one, at the start of a token; inside a word or a quoted string it is text.
+    enum class expect { key, data, continuation } state = expect::key;
+    int depth = 0;
+    std::size_t next = 0;
+    while (next <= text.size()) {
+        const std::size_t newline = text.find('\n', next);
+        std::string_view line = text.substr(next, newline == std::string_view::npos ? text.size() - next : newline - next);
+        next = newline == std::string_view::npos ? text.size() + 1 : newline + 1;
+        line = line.substr(0, line.find('\0'));
+
+        std::size_t i = 0;
+        const auto at = [&](std::size_t k) { return k < line.size() ? line[k] : '\0'; };
+        const auto skip_blanks = [&] {
+            while (info_space(at(i)))
+                ++i;
+        };
+        // Moves past a quoted string starting at i; false when it is not closed on the line.
+        const auto skip_string = [&] {
+            bool escaped = false;
+            for (++i; at(i) != '\0' && (escaped || at(i) != '"'); ++i)
+                escaped = !escaped && at(i) == '\\';
+            if (at(i) != '"')
+                return false;
+            ++i;
+            return true;
+        };
+        // After a quoted data string: a backslash asks for a continuation line.
+        const auto continues = [&] {
+            skip_blanks();
+            if (at(i) != '\\')
+                return false;
+            ++i;
+            return true;
+        };
+
+        skip_blanks();
+        if (at(i) == '#')
+            return false;
+        for (;;) {
+            skip_blanks();
+            const char c = at(i);
+            if (c == '\0' || c == ';') {
+                if (state == expect::data)
+                    state = expect::key;
+                break;
+            }
+            if (state == expect::continuation) {
+                if (c != '"' || !skip_string())
+                    return true;  // the reader refuses the text
+                state = continues() ? expect::continuation : expect::key;
+            } else if (c == '{') {
+                if (++depth > limit)
+                    return false;
+                ++i;
+                state = expect::key;
+            } else if (c == '}') {
+                if (--depth < 0)
+                    return true;
+                ++i;
+                state = expect::key;
+            } else if (c == '"') {
+                if (!skip_string())
+                    return true;
+                const bool more = continues();
+                if (state == expect::key && more)
+                    return true;
+                state = state == expect::key ? expect::data : more ? expect::continuation : expect::key;
+            } else {
+                while (at(i) != '\0' && !info_space(at(i)) && at(i) != ';')
+                    ++i;
+                state = state == expect::key ? expect::data : expect::key;
+            }
+        }
+    }
+    return true;
+}
+
+bool read_info_state_file(const std::string& path, boost::property_tree::ptree& tree)
+{
+    tree.clear();
+    std::string bytes;
+    const state_file_status status = read_state_file(path, bytes);
+    if (status == state_file_status::not_regular)
+        warn_ignored(path, "not a regular file");
+    if (status != state_file_status::read)
+        return false;
+    // The tree's destructor descends once per level: a deep file would overflow the stack.
+    if (!info_nesting_within(bytes, max_state_nesting)) {
+        warn_ignored(path, "damaged (nested too deeply, or holding a directive)");
+        return false;
+    }
+    try {
+        std::istringstream in(bytes);
+        boost::property_tree::read_info(in, tree);
+    } catch (...) {
+        tree.clear();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace utils

@@ -1,0 +1,154 @@
+// The state files' reading (configuration, per-model settings) and the whole-file replacement
+// that writes them: nothing put in their place blocks or crashes a run, and nothing a write
+// leaves behind outlives an interrupted process.
+
+#include "utils/replace_file.hpp"
+#include "utils/state_file.hpp"
+
+#include "support/log_capture.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/property_tree/ptree.hpp>
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <future>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using test_support::temp_dir;
+
+std::string repeated(const std::string& piece, int times)
+{
+    std::string out;
+    for (int i = 0; i < times; ++i)
+        out += piece;
+    return out;
+}
+
+std::set<std::string> names_in(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& item : std::filesystem::directory_iterator(folder))
+        names.insert(item.path().filename().string());
+    return names;
+}
+
+// Nesting is counted where the INFO reader opens and closes blocks, and a directive (which would
+// read another file unchecked) is refused.
+TEST(state_file, info_nesting_follows_the_reader)
+{
+    struct nesting_case {
+        const char* label;
+        std::string text;
+        bool within;  // at a limit of 3
+    };
+    const nesting_case cases[] = {
+        {"three levels", "a\n{\n b\n {\n  c { d 1 }\n }\n}\n", true},
+        {"four levels", "a { b { c { d { e 1 } } } }\n", false},
+        {"four levels, braces after data", "a 1 { b 2 { c 3 { d 4 { } } } }\n", false},
+        {"closed blocks do not add up", "a { b { c { } } }\nd { e { f { } } }\n", true},
+        {"braces inside words are text", "a{ b{ c{ d{ e{\n", true},
+        {"braces in quoted keys and data", "\"{\" \"{{{{\"\n\"a\\\"{\" x\n", true},
+        {"braces in comments", "a ; { { { { {\n", true},
+        {"a word ending in a brace does not close", "a {\n x}\n b {\n y}\n c {\n z}\n d {\n", false},
+        {"continued data", "a \"x\" \\\n \"{ { { {\"\n", true},
+        {"text after a NUL is not read", std::string("a {\n b {\n c {\n d\0 {\n", 20), true},
+        {"include directive", "#include \"other.info\"\n", false},
+        {"unknown directive", "  #define x\n", false},
+        {"unmatched closing brace", "}\n a { b { c { d { e", true},
+    };
+    for (const nesting_case& c : cases)
+        EXPECT_EQ(utils::info_nesting_within(c.text, 3), c.within) << c.label;
+}
+
+// Every kind of state file that cannot be used reads as missing (an empty tree) without
+// blocking; a FIFO, a folder and a file nested too deeply (which would crash the tree's
+// destructor) are named in a warning, a missing or malformed one is not.
+TEST(state_file, unusable_info_files_read_as_empty_with_a_warning)
+{
+    struct file_case {
+        const char* label;
+        enum { text, fifo, folder, none } kind;
+        std::string content;
+        bool readable;
+        const char* warning;  // null: no warning
+    };
+    const file_case cases[] = {
+        {"sound", file_case::text, "saving\n{\n    fmt3d 2\n}\n", true, nullptr},
+        {"missing", file_case::none, "", false, nullptr},
+        {"malformed", file_case::text, "a {\n", false, nullptr},
+        {"200000 levels", file_case::text, repeated("a {\n", 200000), false, "damaged"},
+        {"200000 levels, closed", file_case::text, repeated("a {\n", 200000) + repeated("}\n", 200000), false, "damaged"},
+        {"65 levels", file_case::text, repeated("a {\n", 65) + repeated("}\n", 65), false, "damaged"},
+        {"64 levels", file_case::text, repeated("a {\n", 64) + repeated("}\n", 64), true, nullptr},
+        {"include", file_case::text, "#include \"/dev/stdin\"\n", false, "damaged"},
+        {"FIFO", file_case::fifo, "", false, "not a regular file"},
+        {"folder", file_case::folder, "", false, "not a regular file"},
+    };
+    for (const file_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        temp_dir dir;
+        const std::string path = dir.file("state.info");
+        if (c.kind == file_case::text)
+            ASSERT_TRUE(test_support::write_file(path, c.content));
+        else if (c.kind == file_case::fifo)
+            ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+        else if (c.kind == file_case::folder)
+            ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+
+        test_support::log_capture log;
+        auto reading = std::async(std::launch::async, [&] {
+            boost::property_tree::ptree tree;
+            const bool read = utils::read_info_state_file(path, tree);
+            return std::make_pair(read, tree.size());
+        });
+        ASSERT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "blocked";
+        const auto [read, entries] = reading.get();
+        EXPECT_EQ(read, c.readable);
+        EXPECT_EQ(entries != 0, c.readable);
+        if (c.warning) {
+            EXPECT_NE(log.text().find("ignored \"" + path + "\": " + c.warning), std::string::npos) << log.text();
+        } else {
+            EXPECT_EQ(log.text().find("WARN"), std::string::npos) << log.text();
+        }
+    }
+}
+
+// SIGINT or SIGTERM while a large file is being written ends the process by that signal and
+// leaves only the old file: no temporary file, named or not.
+TEST(state_file, an_interrupted_replacement_leaves_only_the_old_file)
+{
+    for (const int signal_number : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal_number);
+        temp_dir dir;
+        const std::string path = dir.file("out.obj");
+        ASSERT_TRUE(test_support::write_file(path, "old"));
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            utils::file_replacement file(path);
+            const std::string piece(1 << 20, 'v');
+            for (int i = 0; i < 8; ++i)
+                file.append(piece);
+            ::kill(::getpid(), signal_number);
+            ::_exit(0);  // not reached: the signal ends the process
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << status;
+        EXPECT_EQ(names_in(dir.path()), std::set<std::string>{"out.obj"});
+        EXPECT_EQ(test_support::read_file(path), "old");
+    }
+}
+
+}  // namespace
