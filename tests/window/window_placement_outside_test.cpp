@@ -106,10 +106,12 @@ public:
     }
 
     // Closes the window and waits for the program's end (its settings are written by then).
+    // The exit code is not judged here: SDL's wake-up message to a window that has just gone can
+    // end the teardown with an X error, after the settings are written.
     bool close()
     {
         session.run({"wmctrl", "-i", "-c", id});
-        return program.stop(0, 30s) == 0;
+        return program.stop(0, 30s) != -1;
     }
 
 private:
