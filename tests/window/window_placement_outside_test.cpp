@@ -165,16 +165,26 @@ std::string window_keys(const boost::property_tree::ptree& config)
 
 const geometry centred{(screen_width - 800) / 2, (screen_height - 600) / 2, 800, 600};
 
+// A first start on the fresh folder: the client area opens centred, then the window is moved to
+// put its frame's corner at (x, y). Returns the run, its window still open, and sets `placed` to
+// the client area there.
+std::unique_ptr<window_run> start_moved(probe_runs& runs, const std::string& x, const std::string& y, geometry& placed)
+{
+    auto run = runs.start();
+    EXPECT_FALSE(run->window().empty());
+    EXPECT_EQ(run->settle_at(centred), centred) << "the first window's client area is centred";
+    runs.session.run({"xdotool", "windowmove", run->window(), x, y});
+    placed = run->changed_from(centred);
+    return run;
+}
+
 TEST(window_placement_outside, a_moved_and_resized_window_comes_back_run_after_run)
 {
     probe_runs runs;
     geometry placed;
     {
-        auto run = runs.start();
-        ASSERT_FALSE(run->window().empty());
-        EXPECT_EQ(run->settle_at(centred), centred) << "the first window's client area is centred";
-        runs.session.run({"xdotool", "windowmove", run->window(), "100", "50"});
-        const geometry moved = run->changed_from(centred);
+        geometry moved;
+        auto run = start_moved(runs, "100", "50", moved);
         runs.session.run({"xdotool", "windowsize", run->window(), "900", "650"});
         placed = run->changed_from(moved);
         EXPECT_EQ(placed.width, 900);
@@ -196,11 +206,7 @@ TEST(window_placement_outside, a_maximised_window_comes_back_maximised_and_resto
     probe_runs runs;
     geometry placed;
     {
-        auto run = runs.start();
-        ASSERT_FALSE(run->window().empty());
-        EXPECT_EQ(run->settle_at(centred), centred);
-        runs.session.run({"xdotool", "windowmove", run->window(), "60", "90"});
-        placed = run->changed_from(centred);
+        auto run = start_moved(runs, "60", "90", placed);
         runs.session.run({"wmctrl", "-i", "-r", run->window(), "-b", "add,maximized_vert,maximized_horz"});
         ASSERT_TRUE(wait_until([&] { return maximized(runs.session, run->window()); }));
         ASSERT_TRUE(run->close());
@@ -219,6 +225,7 @@ TEST(window_placement_outside, a_maximised_window_comes_back_maximised_and_resto
         ASSERT_TRUE(run->close());
     }
     auto run = runs.start();
+    EXPECT_TRUE(wait_until([&] { return maximized(runs.session, run->window()); }));
     runs.session.run({"wmctrl", "-i", "-r", run->window(), "-b", "remove,maximized_vert,maximized_horz"});
     EXPECT_EQ(run->settle_at(placed), placed);
     ASSERT_TRUE(run->close());
@@ -229,14 +236,7 @@ TEST(window_placement_outside, a_session_closed_in_full_screen_keeps_the_normal_
 {
     probe_runs runs;
     geometry placed;
-    {
-        auto run = runs.start();
-        ASSERT_FALSE(run->window().empty());
-        EXPECT_EQ(run->settle_at(centred), centred);
-        runs.session.run({"xdotool", "windowmove", run->window(), "200", "120"});
-        placed = run->changed_from(centred);
-        ASSERT_TRUE(run->close());
-    }
+    ASSERT_TRUE(start_moved(runs, "200", "120", placed)->close());
     const std::string stored = window_keys(runs.config());
     runs.set("view.fullscreen", "true");
     {
