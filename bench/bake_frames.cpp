@@ -23,8 +23,8 @@
 #include "kelvor3/gui/gui_draw.hpp"
 #include "kelvor3/gui/widgets.hpp"
 #include "kelvor3/ostrel/edge_flood.hpp"
-#include "kelvor3/ostrel/normalize_overlaps.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
+#include "kelvor3/ostrel/texture_finish.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "shader/program_cache.hpp"
 #include "wnd_system/gl_context.hpp"
@@ -68,8 +68,7 @@ double bake_straight(kelvor3::scene& scene, const ostrel::shader_set& shaders)
         ostrel::generator_tex g(w, h, kelvor3::sample_count(s), part.bake_sphere, segments, false);
         while (g.step(shaders, scene, object)) {
         }
-        gl::texture ao = ostrel::normalize_overlaps(g.take_result(shaders), w, h, g.samples, shaders, object.first, part);
-        ostrel::edge_flood flood(std::move(ao), w, h, kelvor3::flood_passes(w, h));
+        ostrel::edge_flood flood = ostrel::start_edge_flood(g, shaders, object, kelvor3::flood_passes(w, h));
         while (flood.step(shaders)) {
         }
         part.ao_texture = flood.take_result();

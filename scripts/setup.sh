@@ -11,7 +11,7 @@ packages=(
   libassimp-dev libeigen3-dev libcurl4-openssl-dev
   libsdl2-dev libgtk-3-dev
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
-  xvfb xauth xdotool xdg-utils openbox xclip x11-utils x11-apps
+  xvfb xauth xdotool xdg-utils openbox xclip x11-utils x11-apps wmctrl
   libxml2-utils libtinyobjloader-dev
   libfreetype-dev fonts-dejavu-core
 )

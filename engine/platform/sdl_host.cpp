@@ -16,6 +16,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <optional>
 #include <stdexcept>
@@ -54,6 +55,16 @@ constexpr int min_client_height = 420;
 // While GTK runs beside SDL the wait sleeps on file descriptors for at most this long.
 constexpr int desktop_longest_wait_ms = 500;
 
+bool no_frame(const window_frame& f)
+{
+    return f.left == 0 && f.top == 0 && f.right == 0 && f.bottom == 0;
+}
+
+bool same_frame(const window_frame& a, const window_frame& b)
+{
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
 unsigned button_bit(Uint8 button)
 {
     switch (button) {
@@ -84,6 +95,7 @@ struct host_core::impl {
     bool closed = false;
     bool screensaver_blocked = false;
     SDL_Rect normal{};     // the last client rectangle while neither maximised nor minimised
+    window_frame normal_frame{};  // the frame the window manager drew around it then
     unsigned buttons = 0;  // mouse buttons held, as the events told
     drop_callback on_drop;
     std::vector<std::string> dropped;
@@ -101,6 +113,8 @@ struct host_core::impl {
     void window_event(const SDL_WindowEvent& event);
     void key_event(const SDL_KeyboardEvent& event, bool down);
     std::int16_t flip_y(int y) const;
+    window_frame borders() const;
+    window_frame shown_frame(window_frame expected) const;
     void remember_normal_rect();
     void deliver_drop();
     void close();
@@ -150,6 +164,11 @@ void host_core::impl::create(const view_parameters& view)
 
     Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
     int x = 0, y = 0, w = int(width), h = int(height);
+    // The placement is the normal window's outer rectangle. The window is asked for at its
+    // corner, where the window manager puts the frame (without one, the client area), with the
+    // client size inside the frame the window manager said it would draw.
+    const window_placement outer = placement ? *placement : default_window_placement(view);
+    const window_frame expected_frame = fullscreen ? window_frame{} : desktop_window_frame();
     if (fullscreen) {
         flags |= change_display ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
         if (change_display) {
@@ -158,11 +177,11 @@ void host_core::impl::create(const view_parameters& view)
         }
     } else {
         flags |= SDL_WINDOW_RESIZABLE;
-        const window_placement p = placement ? *placement : default_window_placement(view);
-        x = p.left;
-        y = p.top;
-        w = p.right - p.left;
-        h = p.bottom - p.top;
+        const window_placement client = client_of_outer(outer, expected_frame);
+        x = outer.left;
+        y = outer.top;
+        w = std::max(1, client.right - client.left);
+        h = std::max(1, client.bottom - client.top);
     }
     window = SDL_CreateWindow(window_title, x, y, w, h, flags);
     if (!window) {
@@ -174,7 +193,6 @@ void host_core::impl::create(const view_parameters& view)
         (logging::mask & logging::level::warn))
         logging::warn() << "display mode not set: " << SDL_GetError() << logging::endl;
     SDL_SetWindowMinimumSize(window, min_client_width, min_client_height);
-    normal = {x, y, w, h};
 
     try {
         context.emplace(window);
@@ -193,8 +211,18 @@ void host_core::impl::create(const view_parameters& view)
     SDL_StopTextInput();  // keys arrive as key codes only, never as characters
 
     SDL_ShowWindow(window);
-    if (!fullscreen && placement && placement->maximized)
-        SDL_MaximizeWindow(window);
+    if (!fullscreen) {
+        // Shown, the window gets its real frame; the client area is what the outer rectangle
+        // holds inside it.
+        normal_frame = shown_frame(expected_frame);
+        const window_placement client = client_of_outer(outer, normal_frame);
+        normal = {client.left, client.top, std::max(1, client.right - client.left),
+                  std::max(1, client.bottom - client.top)};
+        if (!same_frame(normal_frame, expected_frame))
+            SDL_SetWindowSize(window, normal.w, normal.h);
+        if (placement && placement->maximized)
+            SDL_MaximizeWindow(window);
+    }
     int shown_width = 0, shown_height = 0;
     SDL_GetWindowSize(window, &shown_width, &shown_height);
     width = unsigned(shown_width);
@@ -227,6 +255,28 @@ std::int16_t host_core::impl::flip_y(int y) const
     return std::int16_t(client_height - 1 - y);
 }
 
+window_frame host_core::impl::borders() const
+{
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0)
+        return {};
+    return {left, top, right, bottom};
+}
+
+window_frame host_core::impl::shown_frame(window_frame expected) const
+{
+    // The window manager tells the frame a moment after the window shows; while it has not, the
+    // frame reads as none. A frame it announced is waited for (at most a second).
+    const Uint32 start = SDL_GetTicks();
+    window_frame shown = borders();
+    while (no_frame(shown) && !no_frame(expected) && SDL_GetTicks() - start < 1000) {
+        SDL_Delay(2);
+        SDL_PumpEvents();
+        shown = borders();
+    }
+    return no_frame(shown) ? expected : shown;
+}
+
 void host_core::impl::remember_normal_rect()
 {
     if (SDL_GetWindowFlags(window) &
@@ -234,6 +284,9 @@ void host_core::impl::remember_normal_rect()
         return;
     SDL_GetWindowPosition(window, &normal.x, &normal.y);
     SDL_GetWindowSize(window, &normal.w, &normal.h);
+    // A frame that reads as none is one the window manager has not told yet.
+    if (const window_frame now = borders(); !no_frame(now))
+        normal_frame = now;
 }
 
 void host_core::impl::window_event(const SDL_WindowEvent& event)
@@ -387,19 +440,14 @@ void host_core::impl::close()
     if (closed)
         return;
     closed = true;
-    if (placement && window) {
-        if (fullscreen) {
-            int x = 0, y = 0, w = 0, h = 0;
-            SDL_GetWindowPosition(window, &x, &y);
-            SDL_GetWindowSize(window, &w, &h);
-            *placement = {x, y, x + w, y + h, false};
-        } else {
-            // The rectangle now while the window is normal (SDL reports its own moves with no
-            // event), else the last normal one it had.
-            remember_normal_rect();
-            *placement = {normal.x, normal.y, normal.x + normal.w, normal.y + normal.h,
-                          (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0};
-        }
+    // A full-screen session keeps the normal window's placement it was given.
+    if (placement && window && !fullscreen) {
+        // The rectangle now while the window is normal (SDL reports its own moves with no
+        // event), else the last normal one it had; grown by its frame to the outer rectangle.
+        remember_normal_rect();
+        *placement = outer_of_client({normal.x, normal.y, normal.x + normal.w, normal.y + normal.h,
+                                      (SDL_GetWindowFlags(window) & SDL_WINDOW_MAXIMIZED) != 0},
+                                     normal_frame);
     }
     client.destroy_app();
     context.reset();

@@ -71,7 +71,20 @@ void write_view_parameters(const view_parameters& view, ptree& tree)
     tree.put("view.change_display", view.change_display);
 }
 
-window_placement default_window_placement(const view_parameters& view, screen_size screen)
+window_placement outer_of_client(const window_placement& client, window_frame frame)
+{
+    return {client.left - frame.left, client.top - frame.top, client.right + frame.right,
+            client.bottom + frame.bottom, client.maximized};
+}
+
+window_placement client_of_outer(const window_placement& outer, window_frame frame)
+{
+    return {outer.left + frame.left, outer.top + frame.top, outer.right - frame.right,
+            outer.bottom - frame.bottom, outer.maximized};
+}
+
+window_placement default_window_placement(const view_parameters& view, screen_size screen,
+                                          window_frame frame)
 {
     window_placement placement;
     if (view.fullscreen)
@@ -81,15 +94,15 @@ window_placement default_window_placement(const view_parameters& view, screen_si
     placement.top = floor_half(screen.height - height);
     placement.right = placement.left + width;
     placement.bottom = placement.top + height;
-    return placement;
+    return outer_of_client(placement, frame);
 }
 
 window_placement read_window_placement(const ptree& tree, const view_parameters& view,
-                                       screen_size screen)
+                                       screen_size screen, window_frame frame)
 {
-    const window_placement fallback = default_window_placement(view, screen);
-    if (view.fullscreen)
-        return fallback;
+    // In full screen the placement kept is still the normal window's.
+    const window_placement fallback =
+        default_window_placement(view.fullscreen ? view_parameters{} : view, screen, frame);
 
     const char* keys[4] = {"window.left", "window.right", "window.top", "window.bottom"};
     const int defaults[4] = {fallback.left, fallback.right, fallback.top, fallback.bottom};

@@ -59,12 +59,12 @@ TEST(window_settings, read_from_the_configuration_tree)
         {"rectangle without area falls back",
          {{"window.left", "500"}, {"window.right", "100"}, {"window.top", "0"}, {"window.bottom", "600"}},
          {800, 600, true, false, false}, {560, 240, 1360, 840, false}, true},
-        {"full screen at the desktop size ignores stored window keys",
+        {"full screen at the desktop size keeps the normal window's stored keys over an 800 x 600 default",
          {{"view.fullscreen", "true"}, {"view.width", "640"}, {"view.change_display", "false"}, {"window.left", "7"}},
-         {1920, 1080, true, true, false}, {0, 0, 0, 0, false}, false},
-        {"full screen with a display change keeps the stored size",
+         {1920, 1080, true, true, false}, {7, 240, 1360, 840, false}, false},
+        {"full screen with a display change keeps the stored size and the normal default placement",
          {{"view.fullscreen", "true"}, {"view.width", "1024"}, {"view.height", "768"}, {"view.change_display", "true"}, {"view.vsync", "false"}},
-         {1024, 768, false, true, true}, {0, 0, 0, 0, false}, false},
+         {1024, 768, false, true, true}, {560, 240, 1360, 840, false}, false},
         {"display change is read only in full screen", {{"view.change_display", "true"}},
          {800, 600, true, false, false}, {560, 240, 1360, 840, false}, false},
     };
@@ -87,6 +87,33 @@ TEST(window_settings, read_from_the_configuration_tree)
         EXPECT_EQ(log.text().find(" WARN: config: ") != std::string::npos, c.warns)
             << log.text();
     }
+}
+
+TEST(window_settings, the_stored_rectangle_is_the_outer_one_around_the_client_area)
+{
+    const wnd_system::window_frame frame{1, 20, 3, 5};
+    // The default: an 800 x 600 client area centred on the screen, grown by the frame.
+    const window_placement outer = wnd_system::default_window_placement(view_parameters{}, screen, frame);
+    EXPECT_EQ(outer.left, 559);
+    EXPECT_EQ(outer.top, 220);
+    EXPECT_EQ(outer.right, 1363);
+    EXPECT_EQ(outer.bottom, 845);
+    const window_placement read = wnd_system::read_window_placement(ptree{}, view_parameters{}, screen, frame);
+    EXPECT_EQ(read.left, outer.left);
+    EXPECT_EQ(read.bottom, outer.bottom);
+    // The client area inside it, and back: the same rectangle, the maximised flag kept.
+    const window_placement client = wnd_system::client_of_outer({559, 220, 1363, 845, true}, frame);
+    EXPECT_EQ(client.left, 560);
+    EXPECT_EQ(client.top, 240);
+    EXPECT_EQ(client.right, 1360);
+    EXPECT_EQ(client.bottom, 840);
+    EXPECT_TRUE(client.maximized);
+    const window_placement back = wnd_system::outer_of_client(client, frame);
+    EXPECT_EQ(back.left, 559);
+    EXPECT_EQ(back.top, 220);
+    EXPECT_EQ(back.right, 1363);
+    EXPECT_EQ(back.bottom, 845);
+    EXPECT_TRUE(back.maximized);
 }
 
 TEST(window_settings, a_moved_window_round_trips_unchanged)

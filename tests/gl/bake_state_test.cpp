@@ -17,6 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -207,22 +210,50 @@ std::vector<unsigned char> grey_png(const std::string& path, int& w, int& h)
     return out;
 }
 
+// Two quads in one object, one above the floor and one standing on its edge, whose UV islands
+// lie over each other shifted by 0.03: the islands' borders are covered once in some samples of
+// a texel and twice in others.
+std::string overlapping_pair_obj(const std::string& name)
+{
+    std::ostringstream s;
+    s << "g " << name << "\n";
+    s << "v -0.5 0.4 0.5\nv 0.5 0.4 0.5\nv 0.5 0.4 -0.5\nv -0.5 0.4 -0.5\n";
+    s << "v -0.5 0 -0.6\nv 0.5 0 -0.6\nv 0.5 1 -0.6\nv -0.5 1 -0.6\n";
+    s << "vt 0.2 0.2\nvt 0.7 0.2\nvt 0.7 0.7\nvt 0.2 0.7\n";
+    s << "vt 0.23 0.23\nvt 0.73 0.23\nvt 0.73 0.73\nvt 0.23 0.73\n";
+    s << "f 1/1 2/2 3/3 4/4\nf 5/5 6/6 7/7 8/8\n";
+    return s.str();
+}
+
+// Keeps a picture beside the build for a person to look at.
+void keep_picture(const std::string& from, const std::string& name)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream(std::string(KELVOR_BINARY_DIR) + "/" + name, std::ios::binary) << in.rdbuf();
+}
+
 TEST_F(bake_machine_test, whole_bakes_equal_kelvorbatch)
 {
+    // A floor without UVs (per vertex) and a textured object: a box of separate islands, or a
+    // pair of overlapping islands, whose multisampled borders both programs must divide alike.
     struct run_case {
+        std::string label;
+        std::string textured, textured_obj;
         std::vector<std::string> options;
         std::int32_t w, h, aa, q;
     };
     const run_case cases[] = {
-        {{"-q", "2", "-width", "128", "-height", "128"}, 2, 2, 2, 3},
-        {{"-q", "3", "-width", "256", "-height", "128", "-msaa", "4"}, 3, 2, 4, 4},
+        {"box", "Box", box_obj("Box", 1), {"-q", "2", "-width", "128", "-height", "128"}, 2, 2, 2, 3},
+        {"box_msaa4", "Box", box_obj("Box", 1), {"-q", "3", "-width", "256", "-height", "128", "-msaa", "4"}, 3, 2, 4, 4},
+        {"overlap_msaa4", "Pair", overlapping_pair_obj("Pair"), {"-q", "3", "-width", "128", "-height", "128", "-msaa", "4"}, 2, 2, 4, 4},
+        {"overlap_msaa8", "Pair", overlapping_pair_obj("Pair"), {"-q", "3", "-width", "128", "-height", "128", "-msaa", "8"}, 2, 2, 5, 4},
     };
     for (const run_case& c : cases) {
-        SCOPED_TRACE(c.options[1] + " " + c.options[3]);
+        SCOPED_TRACE(c.label);
         test_support::temp_dir home, work;
         ::mkdir(home.file("kelvor3").c_str(), 0755);
         const std::string model = work.file("scene.obj");
-        ASSERT_TRUE(test_support::write_file(model, square_obj("Floor", 2) + box_obj("Box", 1)));
+        ASSERT_TRUE(test_support::write_file(model, square_obj("Floor", 2) + c.textured_obj));
         std::vector<std::string> args = {KELVORBATCH_PATH, "-i", "scene.obj", "-o", "out/model.obj"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         const auto r = test_support::run_process(args, {{"XDG_CONFIG_HOME", home.path()}, {"HOME", home.path()}},
@@ -235,7 +266,7 @@ TEST_F(bake_machine_test, whole_bakes_equal_kelvorbatch)
         ASSERT_EQ(scene.objects.size(), 2u);
         kelvor3::scene_part& floor = scene.objects[0].second;
         kelvor3::scene_part& box = scene.objects[1].second;
-        ASSERT_EQ(box.name, "Box");
+        ASSERT_EQ(box.name, c.textured);
         set(floor, kelvor3::bake_mode::vertex, 4, 4, 2, c.q);
         set(box, kelvor3::bake_mode::texture, c.w, c.h, c.aa, c.q);
         kelvor3::bake_machine m;
@@ -243,16 +274,26 @@ TEST_F(bake_machine_test, whole_bakes_equal_kelvorbatch)
         EXPECT_GT(run_to_idle(m, scene), 5);
 
         // Texture: the PNG both write is the same, texel for texel.
-        ASSERT_TRUE(kelvor3::save_ao_texture(box, dir.file("Box.png")));
+        const std::string png_name = c.textured + ".png";
+        ASSERT_TRUE(kelvor3::save_ao_texture(box, dir.file(png_name)));
+        keep_picture(dir.file(png_name), "bake_" + c.label + "_kelvor.png");
+        keep_picture(work.file("out/" + png_name), "bake_" + c.label + "_batch.png");
         int bw = 0, bh = 0, sw = 0, sh = 0;
-        const auto batch_png = grey_png(work.file("out/Box.png"), bw, bh);
-        const auto state_png = grey_png(dir.file("Box.png"), sw, sh);
+        const auto batch_png = grey_png(work.file("out/" + png_name), bw, bh);
+        const auto state_png = grey_png(dir.file(png_name), sw, sh);
         ASSERT_FALSE(batch_png.empty());
         EXPECT_EQ(bw, 1 << (c.w + 5));
         EXPECT_EQ(bh, 1 << (c.h + 5));
         EXPECT_EQ(sw, bw);
         EXPECT_EQ(sh, bh);
-        EXPECT_TRUE(batch_png == state_png) << "the textures differ";
+        std::size_t differing = 0;
+        int largest = 0;
+        for (std::size_t i = 0; i < batch_png.size() && i < state_png.size(); ++i) {
+            const int d = std::abs(int(batch_png[i]) - int(state_png[i]));
+            differing += d != 0;
+            largest = std::max(largest, d);
+        }
+        EXPECT_TRUE(batch_png == state_png) << "the textures differ in " << differing << " texels, by up to " << largest;
         std::size_t lit = 0;
         for (unsigned char v : state_png)
             lit += v > 0;

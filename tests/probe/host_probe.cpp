@@ -104,11 +104,12 @@ int main(int argc, char** argv)
     {
         wnd_system::application<probe_app> host(options, view, &placement);
         result = host.run();
+        // Written before the host is torn down, as kelvor's entry point does.
+        wnd_system::write_view_parameters(view, tree);
+        wnd_system::write_window_placement(placement, tree);
+        if (!config_path.empty())
+            boost::property_tree::write_info(config_path, tree);
     }
-    wnd_system::write_view_parameters(view, tree);
-    wnd_system::write_window_placement(placement, tree);
-    if (!config_path.empty())
-        boost::property_tree::write_info(config_path, tree);
     say("closed");
     return result;
 }

@@ -451,10 +451,11 @@ TEST_F(host_fixture, full_screen_covers_the_desktop)
         if (call.rfind("resize", 0) == 0)
             last_resize = call;
     EXPECT_EQ(last_resize, "resize " + std::to_string(screen.width) + " " + std::to_string(screen.height));
-    EXPECT_EQ(placement.left, 0);
-    EXPECT_EQ(placement.top, 0);
-    EXPECT_EQ(placement.right, screen.width);
-    EXPECT_EQ(placement.bottom, screen.height);
+    // The placement kept is the normal window's it was given, not the full-screen rectangle.
+    EXPECT_EQ(placement.left, 100);
+    EXPECT_EQ(placement.top, 50);
+    EXPECT_EQ(placement.right, 900);
+    EXPECT_EQ(placement.bottom, 650);
     EXPECT_FALSE(placement.maximized);
 }
 

@@ -1,7 +1,7 @@
 #include "kelvor3/bake/bake_state.hpp"
 
 #include "gl/gl_api.hpp"
-#include "kelvor3/ostrel/normalize_overlaps.hpp"
+#include "kelvor3/ostrel/texture_finish.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "logging/log.hpp"
 #include "utils/timer.hpp"
@@ -162,13 +162,9 @@ void texture_directions(bake_machine& m, scene& sc, const ostrel::shader_set& sh
         m.progress = float(g.done) * m.progress_step;
         return;
     }
-    const scene_part& part = object.second;
-    const unsigned width = texture_width(part.settings), height = texture_height(part.settings);
-    gl::texture ao = ostrel::normalize_overlaps(g.take_result(shaders), width, height, g.samples, shaders,
-                                                object.first, part);
-    m.tex_generator.reset();
     m.flood.reset();
-    m.flood.emplace(std::move(ao), width, height, flood_passes(width, height));
+    m.flood.emplace(ostrel::start_edge_flood(g, shaders, object, flood_passes(g.width, g.height)));
+    m.tex_generator.reset();
     m.state = bake_state::texture_flood;
     begin_phase(m);
     m.progress_base = m.progress;

@@ -10,16 +10,16 @@
 #include "kelvor3/ostrel/generator_vert.hpp"
 #include "kelvor3/ostrel/sample_directions.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
+#include "kelvor3/ostrel/texture_finish.hpp"
 #include "kelvor3/ostrel/texture_targets.hpp"
 
 namespace kelvor3 {
 
 namespace {
 
-// The edge flood of a texture bake's normalised sums.
-gl::texture finish(const ostrel::shader_set& shaders, const bake_request& request, gl::texture normalized)
+// Runs a texture bake's edge flood to its end (none for "-eflood 0") and takes its result.
+gl::texture finish(const ostrel::shader_set& shaders, const bake_request& request, ostrel::edge_flood flood)
 {
-    ostrel::edge_flood flood(std::move(normalized), request.width, request.height, request.flood_passes);
     if (request.flood) {
         while (flood.step(shaders)) {
         }
@@ -78,7 +78,7 @@ gl::texture bake_texture(const ostrel::shader_set& shaders, const scene& scene, 
                                     request.quality, request.hemisphere);
     while (generator.step(shaders, scene, object)) {
     }
-    return finish(shaders, request, generator.take_normalized_result(shaders, object));
+    return finish(shaders, request, ostrel::start_edge_flood(generator, shaders, object, request.flood_passes));
 }
 
 gl::texture bake_vertex(const ostrel::shader_set& shaders, const scene& scene, const scene_part& part,
@@ -143,7 +143,9 @@ gl::texture upload_sums(const std::vector<float>& values, unsigned width, unsign
 gl::texture finish_texture(const ostrel::shader_set& shaders, const bake_request& request,
                            const std::vector<float>& sums)
 {
-    return finish(shaders, request, upload_sums(sums, request.width, request.height));
+    return finish(shaders, request,
+                  ostrel::edge_flood(upload_sums(sums, request.width, request.height), request.width,
+                                     request.height, request.flood_passes));
 }
 
 } // namespace kelvor3
