@@ -123,3 +123,40 @@ TEST(writer_placement, every_writer_puts_objects_back_where_they_were)
         }
     }
 }
+
+// Object names of any bytes never break a file: each writer writes both objects, and the file
+// reads back with all their faces.
+TEST(writer_placement, awkward_object_names_through_every_writer)
+{
+    const std::string names[] = {"say \"hi\" <now> & 'then'", "two\nlines", std::string("ctl\x01\x1b\x7f", 6),
+                                 ".", "..", "", "W\xc3\xbcrfel \xe2\x80\x94 \xe7\xae\xb1", std::string(255, 'n'),
+                                 "back\\slash;comma,{brace}"};
+    for (const char* extension :
+         {".obj", ".dae", ".fbx", ".3ds", ".glb", ".gltf", ".ply", ".stl", ".x", ".dxf"}) {
+        for (const std::string& name : names) {
+            SCOPED_TRACE(std::string(extension) + " name of " + std::to_string(name.size()) + " bytes");
+            mesh_data first = box(false), second = box(false);
+            first.name = name;
+            second.name = name + "2";
+            second.transform.translation = {5, 0, 0};
+
+            test_support::temp_dir dir;
+            const std::string path = dir.file(std::string("model") + extension);
+            const kelvor3::mesh_writer writer = kelvor3::pick_mesh_writer(path);
+            writer.open(path.c_str(), kelvor3::vertex_color);
+            for (const mesh_data* object : {&first, &second}) {
+                const kelvor3::exchange_mesh record = object->record();
+                writer.write(&record);
+            }
+            ASSERT_TRUE(writer.close()) << (writer.error ? writer.error() : "");
+
+            world_corners got;
+            const kelvor3::mesh_reader reader = kelvor3::pick_mesh_reader(path);
+            reader.open(path.c_str());
+            while (const kelvor3::exchange_mesh* m = reader.next())
+                got.add(*m);
+            reader.close();
+            EXPECT_NEAR(got.volume(), 2.0, 1e-4) << "both boxes, whole";
+        }
+    }
+}
