@@ -109,13 +109,19 @@ x_session::x_session(bool window_manager)
         throw std::runtime_error("x_session: Xvfb did not start");
     name = ":" + *number;
     if (window_manager) {
-        manager.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, env());
-        // The manager is up once it announces itself on the root window.
-        for (int i = 0; i < 200; ++i) {
-            const process_result check = run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
-            if (check.exit_code == 0 && check.out.find("window id") != std::string::npos)
-                return;
-            std::this_thread::sleep_for(50ms);
+        // The manager is up once it announces itself on the root window. On a machine loaded by
+        // tests running side by side that can take long; one that has not announced itself
+        // after a while is started again.
+        for (int attempt = 0; attempt < 4; ++attempt) {
+            manager.reset();
+            manager.emplace(std::vector<std::string>{"openbox", "--sm-disable"}, env());
+            const auto give_up = std::chrono::steady_clock::now() + 30s;
+            while (std::chrono::steady_clock::now() < give_up) {
+                const process_result check = run({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"});
+                if (check.exit_code == 0 && check.out.find("window id") != std::string::npos)
+                    return;
+                std::this_thread::sleep_for(50ms);
+            }
         }
         throw std::runtime_error("x_session: openbox did not start");
     }

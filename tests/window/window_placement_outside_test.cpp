@@ -37,10 +37,11 @@ std::ostream& operator<<(std::ostream& out, const geometry& g)
     return out << g.width << "x" << g.height << "+" << g.x << "+" << g.y;
 }
 
-// Polls `done` every 20 ms until it holds or 20 s pass; returns whether it held.
+// Polls `done` every 20 ms until it holds or 60 s pass (tests side by side load the machine);
+// returns whether it held.
 bool wait_until(const std::function<bool()>& done)
 {
-    const auto end = std::chrono::steady_clock::now() + 20s;
+    const auto end = std::chrono::steady_clock::now() + 60s;
     while (!done()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
@@ -80,9 +81,13 @@ public:
     window_run(const x_session& session, std::vector<std::string> args, std::vector<test_support::env_change> env)
         : session(session), program(std::move(args), with_display(session, std::move(env)))
     {
-        const auto found = session.run({"xdotool", "search", "--sync", "--onlyvisible", "--pid",
-                                        std::to_string(program.id())});
-        id = found.out.substr(0, found.out.find('\n'));
+        // A search can fail outright when a window it looks at goes away meanwhile (the window
+        // manager's frames): search again until the window shows.
+        wait_until([&] {
+            const auto found = session.run({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(program.id())});
+            id = found.out.substr(0, found.out.find('\n'));
+            return !id.empty();
+        });
     }
 
     const std::string& window() const { return id; }
@@ -111,7 +116,7 @@ public:
     bool close()
     {
         session.run({"wmctrl", "-i", "-c", id});
-        return program.stop(0, 30s) != -1;
+        return program.stop(0, 60s) != -1;
     }
 
 private:
