@@ -73,6 +73,29 @@ struct world_corners {
     }
 };
 
+// Writes objects to path through the writer its extension picks and reads the file back through
+// the programs' import; false when the writer wrote nothing (its reason in `why`).
+bool write_and_read_back(const std::string& path, const std::vector<const mesh_data*>& objects, world_corners& got,
+                         std::string& why)
+{
+    const kelvor3::mesh_writer writer = kelvor3::pick_mesh_writer(path);
+    writer.open(path.c_str(), kelvor3::vertex_color);
+    for (const mesh_data* object : objects) {
+        const kelvor3::exchange_mesh record = object->record();
+        writer.write(&record);
+    }
+    if (!writer.close()) {
+        why = writer.error ? writer.error() : "";
+        return false;
+    }
+    const kelvor3::mesh_reader reader = kelvor3::pick_mesh_reader(path);
+    reader.open(path.c_str());
+    while (const kelvor3::exchange_mesh* m = reader.next())
+        got.add(*m);
+    reader.close();
+    return true;
+}
+
 } // namespace
 
 TEST(writer_placement, every_writer_puts_objects_back_where_they_were)
@@ -99,19 +122,9 @@ TEST(writer_placement, every_writer_puts_objects_back_where_they_were)
             ASSERT_NEAR(want.volume(), 1.0, 1e-5);
 
             test_support::temp_dir dir;
-            const std::string path = dir.file(std::string("model") + extension);
-            const kelvor3::mesh_writer writer = kelvor3::pick_mesh_writer(path);
-            writer.open(path.c_str(), kelvor3::vertex_color);
-            const kelvor3::exchange_mesh record = object.record();
-            writer.write(&record);
-            ASSERT_TRUE(writer.close());
-
             world_corners got;
-            const kelvor3::mesh_reader reader = kelvor3::pick_mesh_reader(path);
-            reader.open(path.c_str());
-            while (const kelvor3::exchange_mesh* m = reader.next())
-                got.add(*m);
-            reader.close();
+            std::string why;
+            ASSERT_TRUE(write_and_read_back(dir.file(std::string("model") + extension), {&object}, got, why)) << why;
             ASSERT_FALSE(got.polygons.empty());
             for (const auto& polygon : want.polygons)
                 for (const t_vec3& c : polygon)
@@ -141,21 +154,10 @@ TEST(writer_placement, awkward_object_names_through_every_writer)
             second.transform.translation = {5, 0, 0};
 
             test_support::temp_dir dir;
-            const std::string path = dir.file(std::string("model") + extension);
-            const kelvor3::mesh_writer writer = kelvor3::pick_mesh_writer(path);
-            writer.open(path.c_str(), kelvor3::vertex_color);
-            for (const mesh_data* object : {&first, &second}) {
-                const kelvor3::exchange_mesh record = object->record();
-                writer.write(&record);
-            }
-            ASSERT_TRUE(writer.close()) << (writer.error ? writer.error() : "");
-
             world_corners got;
-            const kelvor3::mesh_reader reader = kelvor3::pick_mesh_reader(path);
-            reader.open(path.c_str());
-            while (const kelvor3::exchange_mesh* m = reader.next())
-                got.add(*m);
-            reader.close();
+            std::string why;
+            ASSERT_TRUE(write_and_read_back(dir.file(std::string("model") + extension), {&first, &second}, got, why))
+                << why;
             EXPECT_NEAR(got.volume(), 2.0, 1e-4) << "both boxes, whole";
         }
     }
