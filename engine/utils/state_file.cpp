@@ -34,7 +34,7 @@ void warn_ignored(const std::string& path, const char* why)
 state_file_status read_state_file(const std::string& path, std::string& bytes)
 {
     bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return errno == ENOENT ? state_file_status::missing : state_file_status::unreadable;
     struct stat info;

@@ -1,15 +1,11 @@
 #include "kelvor3/formats/obj_side_files.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <unordered_set>
 
+#include "utils/state_file.hpp"
 #include "utils/substring.hpp"
 
 namespace kelvor3 {
@@ -109,33 +105,6 @@ std::string beside(const std::string& folder, const std::string& name)
     return !name.empty() && name.front() == '/' ? name : folder + name;
 }
 
-// The whole text of the regular file at path; false, without waiting, for anything else.
-bool read_regular_file(const std::string& path, std::string& text)
-{
-    struct stat named{};
-    if (::stat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode))
-        return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    struct stat info{};
-    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    text.clear();
-    char buffer[1 << 16];
-    while (ok) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = n == 0;
-            break;
-        }
-        text.append(buffer, std::size_t(n));
-    }
-    ::close(fd);
-    return ok;
-}
-
 } // namespace
 
 std::vector<std::string> material_library_names(std::string_view rest)
@@ -180,7 +149,7 @@ void obj_side_files(const std::string& obj_path, const std::vector<std::string>&
     for (const std::string& line : libraries) {
         for (const std::string& name : material_library_names(line)) {
             const std::string library = beside(model_folder, name);
-            if (!add(library) || !read_regular_file(library, text))
+            if (!add(library) || utils::read_state_file(library, text) != utils::state_file_status::read)
                 continue;
             const std::string library_folder = folder_of(library);
             for (const std::string& texture : mtl_texture_names(text))
