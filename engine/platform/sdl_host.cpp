@@ -97,6 +97,13 @@ struct host_core::impl {
     SDL_Rect normal{};     // the last client rectangle while neither maximised nor minimised
     window_frame normal_frame{};  // the frame the window manager drew around it then
     unsigned buttons = 0;  // mouse buttons held, as the events told
+    // The application reads the buttons once per frame: a button may change only once between
+    // two frames, or a quick click (press and release before the next frame) would reach it as
+    // nothing. A second change waits, and every event after it stays queued behind it, until a
+    // frame has been drawn.
+    unsigned changed_buttons = 0;    // buttons that changed since the last frame
+    std::optional<SDL_Event> held;   // the change that waits
+    bool held_for_frame = false;     // it waits until the next frame is drawn
     drop_callback on_drop;
     std::vector<std::string> dropped;
 
@@ -110,6 +117,8 @@ struct host_core::impl {
     void create(const view_parameters& view);
     void release();
     bool dispatch(const SDL_Event& event);
+    bool next_event(SDL_Event& event);
+    bool hold_for_frame(const SDL_Event& event, unsigned bit);
     void window_event(const SDL_WindowEvent& event);
     void key_event(const SDL_KeyboardEvent& event, bool down);
     std::int16_t flip_y(int y) const;
@@ -400,7 +409,7 @@ bool host_core::impl::dispatch(const SDL_Event& event)
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         const unsigned bit = button_bit(event.button.button);
-        if (!bit)
+        if (!bit || hold_for_frame(event, bit))
             break;
         buttons = event.type == SDL_MOUSEBUTTONDOWN ? (buttons | bit) : (buttons & ~bit);
         if (client.has_app())
@@ -433,6 +442,32 @@ bool host_core::impl::dispatch(const SDL_Event& event)
         break;
     }
     return !closed;
+}
+
+bool host_core::impl::hold_for_frame(const SDL_Event& event, unsigned bit)
+{
+    // Without frames (minimised, or full screen in the background) nothing would see the
+    // button either way: events pass as they come.
+    if (!active || !(changed_buttons & bit)) {
+        changed_buttons |= bit;
+        return false;
+    }
+    held = event;
+    held_for_frame = true;
+    return true;
+}
+
+bool host_core::impl::next_event(SDL_Event& event)
+{
+    // What is queued after a held event stays in SDL's queue, so the held one comes first.
+    if (held) {
+        if (held_for_frame)
+            return false;
+        event = *held;
+        held.reset();
+        return true;
+    }
+    return SDL_PollEvent(&event) == 1;
 }
 
 void host_core::impl::close()
@@ -512,6 +547,8 @@ int host_core::impl::display_fd() const
 void host_core::impl::frame()
 {
     keep_drawing = client.update();
+    changed_buttons = 0;
+    held_for_frame = false;
     if (context)
         context->swap_buffers();
 }
@@ -564,14 +601,15 @@ int host_core::run()
             host.screensaver_blocked = block_screensaver;
         }
         if (host.active && host.keep_drawing) {
-            if (SDL_PollEvent(&event)) {
+            if (host.next_event(event)) {
                 host.dispatch(event);
                 continue;
             }
             if (detail::desktop_services_started())
                 detail::pump_desktop_services();
         } else {
-            if (!host.wait(event)) {
+            // A held event is delivered without waiting: the frame it waited for has been drawn.
+            if (!host.next_event(event) && !host.wait(event)) {
                 if (logging::mask & logging::level::error)
                     logging::error() << "waiting for window events failed: " << SDL_GetError()
                                      << "; closing" << logging::endl;
@@ -579,7 +617,7 @@ int host_core::run()
                 return 0;
             }
             host.dispatch(event);
-            while (!host.closed && SDL_PollEvent(&event))
+            while (!host.closed && host.next_event(event))
                 host.dispatch(event);
             if (host.closed)
                 return 0;
@@ -626,8 +664,12 @@ void clear_stale_input()
     SDL_FlushEvents(SDL_TEXTEDITING, SDL_TEXTINPUT);
     SDL_FlushEvents(SDL_MOUSEMOTION, SDL_MOUSEWHEEL);
     SDL_ResetKeyboard();
-    if (live)
+    if (live) {
         live->buttons = 0;
+        // A held press is a queued click; a held release only lets go of what a frame saw held.
+        if (live->held && live->held->type == SDL_MOUSEBUTTONDOWN)
+            live->held.reset();
+    }
 }
 
 }  // namespace detail

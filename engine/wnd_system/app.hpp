@@ -14,7 +14,9 @@
 //   a signed 16-bit wheel counter: a member `wheel_delta`, or a member function `wheel_delta()`
 //   returning a reference to it; the host adds 120 per notch (wrapping) and T consumes it.
 // Mouse positions count from the client area's bottom-left pixel (y up); buttons are the state
-// after the event: 1 left, 2 middle, 4 right.
+// after the event: 1 left, 2 middle, 4 right. A button changes at most once between two frames:
+// a second change (the release of a click quicker than a frame) and the events after it reach T
+// after the next frame, so that every frame's view of the buttons misses no press or release.
 
 #include "wnd_system/window_settings.hpp"
 

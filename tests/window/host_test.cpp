@@ -162,6 +162,42 @@ TEST_F(host_fixture, mouse_arrives_with_y_from_the_bottom_and_the_buttons_after_
                                         "button 5 593 0", "destroyed"}));
 }
 
+TEST_F(host_fixture, a_button_changes_at_most_once_between_frames_and_later_events_wait_behind_it)
+{
+    // Two quick left clicks, a right press among them and a key between the clicks, all queued
+    // before the second frame: each left change after the first waits for a frame of its own,
+    // the events behind it keep their order, and the right button (changed once) never waits.
+    const std::vector<std::string> expected{
+        "frame 1",
+        "button 10 589 1", "button 20 579 5",                  // left down, right down
+        "frame 2",
+        "button 10 589 4", "key_down " + std::to_string('A'),  // left up, then the key
+        "frame 3",
+        "button 10 589 5",                                     // left down again
+        "frame 4",
+        "button 10 589 4", "button 20 579 0",                  // left up, right up
+        "destroyed"};
+    for (const bool keep_drawing : {false, true}) {
+        SCOPED_TRACE(keep_drawing ? "frames back to back" : "frames after input");
+        calls.clear();
+        run([&](recording_app& app, int frame) {
+            app.calls.push_back("frame " + std::to_string(frame));
+            if (frame == 1) {
+                push_button(true, SDL_BUTTON_LEFT, 10, 10);
+                push_button(true, SDL_BUTTON_RIGHT, 20, 20);
+                push_button(false, SDL_BUTTON_LEFT, 10, 10);
+                push_key(true, SDLK_a);
+                push_button(true, SDL_BUTTON_LEFT, 10, 10);
+                push_button(false, SDL_BUTTON_LEFT, 10, 10);
+                push_button(false, SDL_BUTTON_RIGHT, 20, 20);
+                push_close(app);
+            }
+            return keep_drawing;
+        });
+        EXPECT_EQ(input_calls(calls), expected);
+    }
+}
+
 TEST_F(host_fixture, auto_repeat_reaches_the_application_only_for_system_keys)
 {
     run([](recording_app& app, int frame) {

@@ -1,7 +1,8 @@
 // The side panel of the real kelvor, driven with the mouse and the keyboard from outside: list
 // clicks and the selection shortcuts, settings rows that restart the bake (or, for overbright, do
-// not), a list of 2,000 objects scrolled with the wheel, and the context menu's unwrap. Every flow
-// is checked by the log, the pictures and the model's settings file written when the window closes.
+// not), a list of 2,000 objects scrolled with the wheel, the context menu's unwrap, and clicks
+// quicker than a frame during a long bake. Every flow is checked by the log, the pictures and the
+// model's settings file written when the window closes.
 
 #include <gtest/gtest.h>
 
@@ -355,6 +356,66 @@ TEST(kelvor_panel, the_context_menu_unwraps_an_object_and_restarts_the_bake)
     const auto saved = read_settings(settings);
     ASSERT_EQ(saved.count("Plain"), 1u);
     EXPECT_EQ(saved.at("Plain").mode, 4);
+}
+
+TEST(kelvor_panel, clicks_quicker_than_a_frame_each_count_during_a_long_bake)
+{
+    session s;
+    ASSERT_FALSE(s.x.display.empty()) << "Xvfb did not start";
+    const std::string model = s.work.file("cube.obj");
+    // A cube of side 2 in the middle of the view, one UV island per face.
+    ASSERT_TRUE(test_support::write_file(model, "g Cube\nv -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\n"
+                                                "v 1 -1 1\nv 1 1 1\nv -1 1 1\nvt 0.1 0.1\nvt 0.9 0.1\nvt 0.9 0.9\n"
+                                                "vt 0.1 0.9\nf 1/1 4/2 3/3 2/4\nf 5/1 6/2 7/3 8/4\nf 1/1 2/2 6/3 5/4\n"
+                                                "f 2/1 3/2 7/3 6/4\nf 3/1 4/2 8/3 7/4\nf 4/1 1/2 5/3 8/4\n"));
+    // 128 x 128 over 100,002 directions: every frame of the bake is long (the bake's own budget
+    // alone is 1/15 s) and the bake outlasts the test.
+    const std::string settings = s.settings_of("cube.obj");
+    ASSERT_TRUE(test_support::write_file(settings, settings_text({{"Cube", {3, 2, 2, 2, 101, 2, 100}}})));
+
+    app_run run(s.x, s.home.path(), {model});
+    ASSERT_NE(run.window(), 0u) << run.log();
+    // The dials' green below the middle of the view: the bake's frames have begun.
+    const auto baking = [](const rgb_image& image) {
+        std::size_t n = 0;
+        for (unsigned y = image.height - 72; y < image.height - 8; ++y)
+            for (unsigned x = image.width / 2 - 32; x < image.width / 2 + 32; ++x) {
+                const auto p = image.at(x, y);
+                n += p[1] > p[0] + 60 && p[1] > p[2] + 30;
+            }
+        return n > 20;
+    };
+    rgb_image shot;
+    ASSERT_TRUE(test_support::wait_until([&] { return baking(shot = run.grab()); }, 120)) << run.log();
+    const panel_geometry g(shot);
+
+    // Presses released after 5 ms: each falls inside one frame of the bake.
+    const std::string w = std::to_string(run.window());
+    const auto quick_click = [&](int x, int y) {
+        test_support::run_on_display(s.x, {"/usr/bin/xdotool", "mousemove", "--window", w, std::to_string(x),
+                                           std::to_string(y), "sleep", "0.2", "mousedown", "1", "sleep", "0.005",
+                                           "mouseup", "1", "sleep", "0.3"});
+    };
+    // Three on "Texture Width" ">": 128 to 1024, each restarting the bake on a larger texture.
+    run.key("ctrl+a");
+    for (int i = 0; i < 3; ++i)
+        quick_click(g.more_x(), g.setting_y(0));
+    // With nothing selected, one on the cube selects it (a pick in the 3D view); then one on
+    // "Texture Height" ">" gives it 256.
+    run.key("ctrl+d");
+    quick_click(g.width / 2 - 100, g.height / 2);
+    quick_click(g.more_x(), g.setting_y(1));
+    shot = run.grab();
+    shot.save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_panel_quick_clicks.png");
+    EXPECT_TRUE(baking(shot)) << "the bake has ended";
+    EXPECT_EQ(count_of(run.log(), "INFO: baked in "), 0u) << run.log();
+
+    // The close comes after every click: the settings file holds what they did.
+    ASSERT_TRUE(run.close(120));
+    const auto saved = read_settings(settings);
+    ASSERT_EQ(saved.count("Cube"), 1u) << test_support::read_file(settings);
+    EXPECT_EQ(saved.at("Cube").w, 5);
+    EXPECT_EQ(saved.at("Cube").h, 3);
 }
 
 }  // namespace
