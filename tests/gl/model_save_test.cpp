@@ -90,7 +90,7 @@ std::string obj_group(const std::string& text, const std::string& name)
 
 struct recorded_callbacks {
     bool answer = true;
-    std::vector<std::string> asked, failed, reasons, refused, vertex_ao_lost;
+    std::vector<std::string> asked, failed, reasons, refused, vertex_ao_lost, ao_missing;
 
     save_callbacks callbacks()
     {
@@ -103,7 +103,8 @@ struct recorded_callbacks {
                     reasons.push_back(reason);
                 },
                 [this](const std::string& reason) { refused.push_back(reason); },
-                [this](const std::string& text) { vertex_ao_lost.push_back(text); }};
+                [this](const std::string& text) { vertex_ao_lost.push_back(text); },
+                [this](const std::string& text) { ao_missing.push_back(text); }};
     }
 };
 
@@ -373,6 +374,66 @@ TEST_F(model_save, a_model_that_cannot_hold_the_per_vertex_ao_says_so_once_with_
         else
             EXPECT_EQ(record.vertex_ao_lost,
                       std::vector<std::string>{"per-vertex AO is not written to \"" + path + c.told});
+    }
+}
+
+TEST_F(model_save, objects_without_the_ao_of_their_settings_are_named_once_per_reason)
+{
+    // The plain object never has AO; `without` lose theirs for the case, `skipped` are set to skip,
+    // `pending` wait for their bake (a restarted bake keeps the last result until it is done).
+    const auto unfinished = [](const std::string& what) {
+        return what + " saved without AO: " + (what[0] == '1' ? "its" : "their") + " bake had not finished (";
+    };
+    const struct {
+        const char* file;  // "floor.obj": the floor alone with Save Vertex AO
+        std::vector<unsigned> without, skipped, pending;
+        std::string plain_name;
+        std::vector<std::string> told;
+    } cases[] = {
+        {"model.obj", {}, {3}, {}, "plain", {"1 object is saved without AO: it is set to skip (\"plain\")"}},
+        {"model.obj", {}, {}, {3}, "pl\nain\x7f", {unfinished("1 object is") + "\"pl?ain?\")"}},
+        {"model.obj", {0, 1, 4}, {}, {0, 1, 3, 4}, "plain",
+         {unfinished("4 objects are") + "\"wall/left\", \"wall:left\", \"plain\" and 1 more)"}},
+        {"model.fbx", {0}, {3}, {0, 1, 2}, "plain",
+         {unfinished("1 object is") + "\"wall/left\")", "1 object is saved without AO: it is set to skip (\"plain\")",
+          "2 objects are saved with the AO of an earlier bake: their new bake had not finished (\"wall:left\", "
+          "\"floor\")"}},
+        {"model.obj", {3}, {}, {2, 3}, "", {unfinished("1 object is") + "\"\")",
+                                            "1 object is saved with the AO of an earlier bake: its new bake had not "
+                                            "finished (\"floor\")"}},
+        {"floor.obj", {}, {}, {2}, "plain",
+         {"1 object is saved with the AO of an earlier bake: its new bake had not finished (\"floor\")"}},
+        {"floor.obj", {}, {}, {3}, "plain", {}},
+        {"missing/model.obj", {}, {3}, {}, "plain", {}},  // not written: nothing to tell
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + c.plain_name);
+        for (unsigned i = 0; i < s.objects.size(); ++i) {
+            part(i).needs_bake = false;
+            part(i).settings.mode = part(i).has_uvs ? bake_mode::texture : bake_mode::vertex;
+        }
+        part(3).name = c.plain_name;
+        std::vector<std::pair<gl::texture, gl::texture>> taken(s.objects.size());
+        for (unsigned i : c.without) {
+            std::swap(taken[i].first, part(i).ao_texture);
+            std::swap(taken[i].second, part(i).vertex_ao_texture);
+        }
+        for (unsigned i : c.skipped)
+            part(i).settings.mode = bake_mode::skip;
+        for (unsigned i : c.pending)
+            part(i).needs_bake = true;
+        recorded_callbacks record;
+        const std::string path = out_file(c.file);
+        if (std::string(c.file) == "floor.obj")
+            save_vertex_ao_file(part(2), path, options, s.inputs, record.callbacks());
+        else
+            save_model_file(s, path, options, record.callbacks());
+        for (unsigned i : c.without) {
+            std::swap(taken[i].first, part(i).ao_texture);
+            std::swap(taken[i].second, part(i).vertex_ao_texture);
+        }
+        EXPECT_EQ(record.failed.empty(), std::string(c.file) != "missing/model.obj");
+        EXPECT_EQ(record.ao_missing, c.told);
     }
 }
 

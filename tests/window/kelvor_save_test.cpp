@@ -4,7 +4,8 @@
 // a texture the model uses writes nothing and says so in a box; the object menu's "Save
 // AO Texture" and "Save Vertex AO" write what the save dialog is given, and "Copy AO Texture to
 // Clipboard" leaves an image that another program (xclip) reads back equal to the saved texture;
-// a model that cannot hold the per-vertex AO is told in a box and the log.
+// a model that cannot hold the per-vertex AO is told in a box and the log; so are the objects a
+// save during a bake writes without AO.
 
 #include <gtest/gtest.h>
 
@@ -285,6 +286,56 @@ TEST_F(kelvor_save, a_model_that_cannot_hold_the_per_vertex_ao_is_told_in_a_box_
     }
     EXPECT_EQ(run.log().find(" !ERR: "), std::string::npos) << run.log();
     EXPECT_TRUE(run.close());
+    EXPECT_EQ(run.exit_code, 0);
+}
+
+TEST_F(kelvor_save, a_save_during_a_bake_names_the_objects_without_ao_in_a_box_and_the_log)
+{
+    // Four quads: A bakes at once; B and C are skipped until the test sets them to texture mode,
+    // then bake long (100,002 directions); D has no UVs and stays skipped.
+    std::string obj;
+    const char* const names[] = {"A", "B", "C", "D"};
+    for (int i = 0; i < 4; ++i) {
+        const std::string x0 = std::to_string(2 * i), x1 = std::to_string(2 * i + 1);
+        obj += std::string("g ") + names[i] + "\nv " + x0 + " 0 0\nv " + x1 + " 0 0\nv " + x1 + " 0 -1\nv " + x0 +
+               " 0 -1\n" + (i < 3 ? "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf -4/-4 -3/-3 -2/-2 -1/-1\n" : "f -4 -3 -2 -1\n");
+    }
+    const std::string quads = work.file("quads.obj");
+    ASSERT_TRUE(write_file(quads, obj));
+    ASSERT_TRUE(write_file(home.file("kelvor3/quads.obj.kelvor"),
+                           "A\n{\n    mode 3\n    w 2\n    h 2\n    q 2\n}\n"
+                           "B\n{\n    mode 2\n    w 2\n    h 2\n    q 101\n}\n"
+                           "C\n{\n    mode 2\n    w 2\n    h 2\n    q 101\n}\n"
+                           "D\n{\n    mode 2\n}\n"));
+    app_run run(x, home.path(), {quads});
+    baked(run);
+
+    // Ctrl+A and the "TEX" mode button: B and C bake anew; D, without UVs, keeps skip mode.
+    run.key("ctrl+a");
+    const test_support::rgb_image shot = run.grab();
+    const kelvor3::panel::columns c = kelvor3::panel::panel_columns(shot.width);
+    run.click(c.sx + 26, int(shot.height) - 50);
+    save_as(run, out.file("scene.fbx"));
+    const unsigned long box = test_support::wait_for_dialog(run, "^Save$");
+    ASSERT_NE(box, 0u) << "no box\n" << run.log();
+    test_support::grab_window(x, box).save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_save_during_bake_box.png");
+
+    // The model and A's texture are written, B and C have none yet.
+    EXPECT_TRUE(test_support::exists(out.file("scene.fbx")));
+    EXPECT_TRUE(test_support::exists(out.file("A.png")));
+    EXPECT_FALSE(test_support::exists(out.file("B.png")));
+    EXPECT_FALSE(test_support::exists(out.file("C.png")));
+    const std::string log = run.log();
+    EXPECT_NE(log.find(" WARN: 2 objects are saved without AO: their bake had not finished (\"B\", \"C\")\n"),
+              std::string::npos)
+        << log;
+    EXPECT_NE(log.find(" WARN: 1 object is saved without AO: it is set to skip (\"D\")\n"), std::string::npos) << log;
+    EXPECT_EQ(log.find("INFO: baked in ", log.find("INFO: baked in ") + 1), std::string::npos)
+        << "the second bake ended before the save\n" << log;
+    test_support::press_in(run, box, "Return");
+    ASSERT_TRUE(wait_until([&] { return !test_support::window_visible(run, box); })) << "the box stays";
+    EXPECT_EQ(run.log().find(" !ERR: "), std::string::npos) << run.log();
+    EXPECT_TRUE(run.close(60));
     EXPECT_EQ(run.exit_code, 0);
 }
 

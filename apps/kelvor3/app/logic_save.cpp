@@ -32,13 +32,15 @@ struct wait_cursor {
 };
 
 // The questions and reports of one save: each file that could not be written is logged at once
-// and named in one box when the save is over; so is per-vertex AO that the model cannot hold, in
-// a box of its own after it.
+// and named in one box when the save is over; so are per-vertex AO that the model cannot hold
+// and objects saved without the AO of their settings, as warnings in a box of their own after it.
 struct save_session {
+    explicit save_session(wnd_system::window_handle window) : window(window) {}
+
     wnd_system::window_handle window;
     std::vector<std::string> failed;
     std::string refusal;
-    std::string vertex_ao_lost;
+    std::vector<std::string> warnings;
 
     save_callbacks callbacks()
     {
@@ -56,11 +58,15 @@ struct save_session {
                         logging::error() << reason << logging::endl;
                     refusal = reason;
                 },
-                [this](const std::string& text) {
-                    if (logging::mask & logging::level::warn)
-                        logging::warn() << text << logging::endl;
-                    vertex_ao_lost = text;
-                }};
+                [this](const std::string& text) { warn(text); },
+                [this](const std::string& text) { warn(text); }};
+    }
+
+    void warn(const std::string& text)
+    {
+        if (logging::mask & logging::level::warn)
+            logging::warn() << text << logging::endl;
+        warnings.push_back(text);
     }
 
     // Shows the box saying why the save wrote nothing, or naming the files that could not be
@@ -73,9 +79,12 @@ struct save_session {
         else if (!failed.empty())
             wnd_system::show_message_box(window, write_failure_text(failed), "Save", wnd_system::box_buttons::ok,
                                          wnd_system::box_icon::error);
-        if (!vertex_ao_lost.empty())
-            wnd_system::show_message_box(window, vertex_ao_lost, "Save", wnd_system::box_buttons::ok,
-                                         wnd_system::box_icon::warning);
+        if (warnings.empty())
+            return;
+        std::string text;
+        for (const std::string& line : warnings)
+            text += (text.empty() ? "" : "\n") + line;
+        wnd_system::show_message_box(window, text, "Save", wnd_system::box_buttons::ok, wnd_system::box_icon::warning);
     }
 };
 
@@ -89,7 +98,7 @@ void save_through_dialog(wnd_system::window_handle window, const char* filter, u
     const std::optional<std::string> path = wnd_system::get_save_filename(filter, entry);
     if (!path)
         return;
-    save_session session{window, {}, {}};
+    save_session session(window);
     {
         wait_cursor busy;
         remember(entry);

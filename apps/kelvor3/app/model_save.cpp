@@ -26,6 +26,9 @@ constexpr int model_save_entries = 5;
 // Files named in a failure box at most; the log names them all.
 constexpr std::size_t listed_failures = 10;
 
+// Objects named in a note about missing AO at most.
+constexpr std::size_t named_objects = 3;
+
 // Whether a file exists at path; an error counts as none.
 bool file_exists(const std::string& path)
 {
@@ -59,7 +62,64 @@ void tell_vertex_ao_loss(const std::string& path, const save_options& options, c
         callbacks.vertex_ao_lost(loss);
 }
 
+// Tells the caller which objects of a model written went without the AO of their settings.
+void tell_missing_ao(const std::vector<const scene_part*>& parts, const save_callbacks& callbacks)
+{
+    if (callbacks.ao_missing)
+        for (const std::string& note : missing_ao_notes(parts))
+            callbacks.ao_missing(note);
+}
+
+// An object's name in a note: quoted, with control characters (a line feed, say) shown as '?'.
+std::string quoted_name(const std::string& name)
+{
+    std::string shown = "\"";
+    for (const char c : name)
+        shown += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
+    return shown + "\"";
+}
+
+// "N objects are saved <how>: <why_many> (names)", or for one object "1 object is saved <how>:
+// <why_one> (name)".
+std::string missing_ao_note(const std::vector<const scene_part*>& parts, const char* how, const char* why_many,
+                            const char* why_one)
+{
+    const bool one = parts.size() == 1;
+    std::string text = std::to_string(parts.size()) + (one ? " object is saved " : " objects are saved ") + how +
+                       ": " + (one ? why_one : why_many) + " (";
+    for (std::size_t i = 0; i < parts.size() && i < named_objects; ++i)
+        text += (i == 0 ? "" : ", ") + quoted_name(parts[i]->name);
+    if (parts.size() > named_objects)
+        text += " and " + std::to_string(parts.size() - named_objects) + " more";
+    return text + ")";
+}
+
 }  // namespace
+
+std::vector<std::string> missing_ao_notes(const std::vector<const scene_part*>& parts)
+{
+    std::vector<const scene_part*> unfinished, skipped, earlier;
+    for (const scene_part* part : parts) {
+        const bool has_ao = part->ao_texture.name || part->vertex_ao_texture.name;
+        if (has_ao) {
+            // A restarted bake leaves the last result in place until the new one replaces it.
+            if (part->needs_bake && part->settings.mode != bake_mode::skip)
+                earlier.push_back(part);
+        } else {
+            (part->settings.mode == bake_mode::skip ? skipped : unfinished).push_back(part);
+        }
+    }
+    std::vector<std::string> notes;
+    if (!unfinished.empty())
+        notes.push_back(missing_ao_note(unfinished, "without AO", "their bake had not finished",
+                                        "its bake had not finished"));
+    if (!skipped.empty())
+        notes.push_back(missing_ao_note(skipped, "without AO", "they are set to skip", "it is set to skip"));
+    if (!earlier.empty())
+        notes.push_back(missing_ao_note(earlier, "with the AO of an earlier bake", "their new bake had not finished",
+                                        "its new bake had not finished"));
+    return notes;
+}
 
 unsigned model_save_entry(int stored)
 {
@@ -134,10 +194,16 @@ void save_model_file(const scene& scene, const std::string& path, const save_opt
         if (!options.ask_overwrite || !file_exists(full) || callbacks.replace_existing(full))
             write_texture(part, full, callbacks);
     }
-    if (!model.close())
+    if (!model.close()) {
         callbacks.write_failed(path, model.failure());
-    else if (vertex_ao)
+        return;
+    }
+    if (vertex_ao)
         tell_vertex_ao_loss(path, options, callbacks);
+    std::vector<const scene_part*> parts;
+    for (const scene_object& object : scene.objects)
+        parts.push_back(&object.second);
+    tell_missing_ao(parts, callbacks);
 }
 
 void save_vertex_ao_file(const scene_part& part, const std::string& path, const save_options& options,
@@ -147,10 +213,13 @@ void save_vertex_ao_file(const scene_part& part, const std::string& path, const 
         return;
     model_output model(path, options.vertex_ao_format, options.y_up);
     model.write(part, std::string());
-    if (!model.close())
+    if (!model.close()) {
         callbacks.write_failed(path, model.failure());
-    else if (part.vertex_ao_texture.name)
+        return;
+    }
+    if (part.vertex_ao_texture.name)
         tell_vertex_ao_loss(path, options, callbacks);
+    tell_missing_ao({&part}, callbacks);
 }
 
 void save_texture_file(const scene_part& part, const std::string& path, const std::vector<input_file>& inputs,

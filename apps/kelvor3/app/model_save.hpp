@@ -49,12 +49,16 @@ struct save_callbacks {
     // once per such file, the save goes on.
     std::function<void(const std::string& path, const std::string& reason)> write_failed;
     // The save writes nothing: reason says which of its files would replace a file the loaded
-    // models are or use (input_files.hpp).
-    std::function<void(const std::string& reason)> refused;
+    // models are or use (input_files.hpp). May be left empty.
+    std::function<void(const std::string& reason)> refused = nullptr;
     // The model written cannot hold the per-vertex AO its objects carry in the vertex AO format:
     // what to tell the user (vertex_ao_loss). Called at most once per save, after the model is
     // written; may be left empty.
     std::function<void(const std::string& text)> vertex_ao_lost = nullptr;
+    // Objects written without AO, or with the AO of an earlier bake, because their bake had not
+    // finished or is set to skip: what to tell the user (missing_ao_notes), once per line. Called
+    // after the model is written; may be left empty.
+    std::function<void(const std::string& text)> ao_missing = nullptr;
 };
 
 // The files a box reports, one line each (lines not empty): the first ten, then "and N more files
@@ -65,6 +69,15 @@ std::string listed_lines(const std::vector<std::string>& lines);
 // and the listed paths.
 std::string write_failure_text(const std::vector<std::string>& failed);
 
+// What the user is told about the objects of a save that carry no AO, or the AO of an earlier
+// bake, one line per reason, in this order, each naming its first three objects in scene order:
+//   N objects are saved without AO: their bake had not finished ("A", "B", "C" and 2 more)
+//   N objects are saved without AO: they are set to skip ("D")
+//   N objects are saved with the AO of an earlier bake: their new bake had not finished ("E")
+// (for one object "1 object is", "its", "it is"). Empty when every object carries the AO of its
+// settings.
+std::vector<std::string> missing_ao_notes(const std::vector<const scene_part*>& parts);
+
 // Writes every object of the scene, in scene order, into the model at path: objects with
 // per-vertex AO carry it, objects with an AO texture refer to it by its bare file name (the
 // object's safe name and the image extension, made unique within the save ignoring case,
@@ -73,12 +86,13 @@ std::string write_failure_text(const std::vector<std::string>& failed);
 // on). Needs the GL context. Each save writes nothing, and says why through callbacks.refused,
 // when one of its files would replace a file of inputs (scene::inputs). When an object carries
 // per-vertex AO that the model's format cannot hold in options.vertex_ao_format, says so through
-// callbacks.vertex_ao_lost.
+// callbacks.vertex_ao_lost; tells callbacks.ao_missing the missing_ao_notes of its objects.
 void save_model_file(const scene& scene, const std::string& path, const save_options& options,
                      const save_callbacks& callbacks);
 
 // Writes the one object with its per-vertex AO (when it has some) as the model at path; says
-// through callbacks.vertex_ao_lost when the model's format cannot hold that AO.
+// through callbacks.vertex_ao_lost when the model's format cannot hold that AO, and through
+// callbacks.ao_missing when that AO is an earlier bake's.
 void save_vertex_ao_file(const scene_part& part, const std::string& path, const save_options& options,
                          const std::vector<input_file>& inputs, const save_callbacks& callbacks);
 
