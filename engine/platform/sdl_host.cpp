@@ -94,7 +94,7 @@ struct host_core::impl {
     bool keep_drawing = false;
     bool closed = false;
     bool screensaver_blocked = false;
-    SDL_Rect normal{};     // the last client rectangle while neither maximised nor minimised
+    SDL_Rect normal{};  // the last normal client rectangle (not maximised, minimised, full screen)
     window_frame normal_frame{};  // the frame the window manager drew around it then
     unsigned buttons = 0;  // mouse buttons held, as the events told
     drop_callback on_drop;
@@ -279,8 +279,11 @@ window_frame host_core::impl::shown_frame(window_frame expected) const
 
 void host_core::impl::remember_normal_rect()
 {
-    if (SDL_GetWindowFlags(window) &
-        (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN))
+    // Full screen made by the desktop (its window manager's command) is no normal rectangle
+    // either, though SDL's flags do not show it.
+    if ((SDL_GetWindowFlags(window) &
+         (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN)) ||
+        detail::full_screen_by_window_manager(window))
         return;
     SDL_GetWindowPosition(window, &normal.x, &normal.y);
     SDL_GetWindowSize(window, &normal.w, &normal.h);
