@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -133,6 +134,10 @@ namespace {
 
 host_core::impl* live = nullptr;
 
+// Whether SDL's event queue may take the wake-up of another thread (wake_main_loop).
+std::mutex wake_lock;
+bool wake_allowed = false;
+
 }  // namespace
 
 void host_core::impl::create(const view_parameters& view)
@@ -143,6 +148,10 @@ void host_core::impl::create(const view_parameters& view)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         BOOST_THROW_EXCEPTION(std::runtime_error(std::string("SDL_Init failed: ") + SDL_GetError()));
     video_started = true;
+    {
+        const std::lock_guard<std::mutex> lock(wake_lock);
+        wake_allowed = true;
+    }
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     main_thread = SDL_ThreadID();
@@ -237,6 +246,10 @@ void host_core::impl::release()
         SDL_DestroyWindow(window);
     window = nullptr;
     if (video_started) {
+        {
+            const std::lock_guard<std::mutex> lock(wake_lock);
+            wake_allowed = false;
+        }
         SDL_DelEventWatch(&impl::wake_on_event, this);
         if (wake_fd >= 0)
             ::close(wake_fd);
@@ -591,6 +604,17 @@ int host_core::run()
         }
         host.frame();
     }
+}
+
+void wake_main_loop()
+{
+    // An event of no meaning to the host: the loop takes it like input, and a frame follows.
+    const std::lock_guard<std::mutex> lock(wake_lock);
+    if (!wake_allowed)
+        return;
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
 }
 
 void set_window_title(window_handle window, const std::string& title)
