@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -94,7 +95,7 @@ struct host_core::impl {
     bool keep_drawing = false;
     bool closed = false;
     bool screensaver_blocked = false;
-    SDL_Rect normal{};     // the last client rectangle while neither maximised nor minimised
+    SDL_Rect normal{};  // the last normal client rectangle (not maximised, minimised, full screen)
     window_frame normal_frame{};  // the frame the window manager drew around it then
     unsigned buttons = 0;  // mouse buttons held, as the events told
     // The application reads the buttons once per frame: a button may change only once between
@@ -142,6 +143,10 @@ namespace {
 
 host_core::impl* live = nullptr;
 
+// Whether SDL's event queue may take the wake-up of another thread (wake_main_loop).
+std::mutex wake_lock;
+bool wake_allowed = false;
+
 }  // namespace
 
 void host_core::impl::create(const view_parameters& view)
@@ -152,6 +157,10 @@ void host_core::impl::create(const view_parameters& view)
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         BOOST_THROW_EXCEPTION(std::runtime_error(std::string("SDL_Init failed: ") + SDL_GetError()));
     video_started = true;
+    {
+        const std::lock_guard<std::mutex> lock(wake_lock);
+        wake_allowed = true;
+    }
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     wake_fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     main_thread = SDL_ThreadID();
@@ -246,6 +255,10 @@ void host_core::impl::release()
         SDL_DestroyWindow(window);
     window = nullptr;
     if (video_started) {
+        {
+            const std::lock_guard<std::mutex> lock(wake_lock);
+            wake_allowed = false;
+        }
         SDL_DelEventWatch(&impl::wake_on_event, this);
         if (wake_fd >= 0)
             ::close(wake_fd);
@@ -288,8 +301,11 @@ window_frame host_core::impl::shown_frame(window_frame expected) const
 
 void host_core::impl::remember_normal_rect()
 {
-    if (SDL_GetWindowFlags(window) &
-        (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN))
+    // Full screen made by the desktop (its window manager's command) is no normal rectangle
+    // either, though SDL's flags do not show it.
+    if ((SDL_GetWindowFlags(window) &
+         (SDL_WINDOW_MAXIMIZED | SDL_WINDOW_MINIMIZED | SDL_WINDOW_FULLSCREEN)) ||
+        detail::full_screen_by_window_manager(window))
         return;
     SDL_GetWindowPosition(window, &normal.x, &normal.y);
     SDL_GetWindowSize(window, &normal.w, &normal.h);
@@ -626,6 +642,17 @@ int host_core::run()
         }
         host.frame();
     }
+}
+
+void wake_main_loop()
+{
+    // An event of no meaning to the host: the loop takes it like input, and a frame follows.
+    const std::lock_guard<std::mutex> lock(wake_lock);
+    if (!wake_allowed)
+        return;
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
 }
 
 void set_window_title(window_handle window, const std::string& title)

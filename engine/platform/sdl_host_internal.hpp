@@ -23,6 +23,10 @@ void clear_stale_input();
 // Whether Ctrl is held now, read from the pointer's modifier state on the window's display.
 bool ctrl_held_at_pointer(SDL_Window* window);
 
+// Whether the window manager shows `window` full screen (_NET_WM_STATE_FULLSCREEN), also when the
+// desktop put it there rather than SDL.
+bool full_screen_by_window_manager(SDL_Window* window);
+
 // Translates an SDL key code to the host's key code; 0 for keys the host does not pass on.
 unsigned virtual_key(SDL_Keycode key);
 

@@ -40,6 +40,10 @@ inline constexpr const char* window_title = "Kelvor 3.0.54";
 // Sets the window's title (UTF-8).
 void set_window_title(window_handle window, const std::string& title);
 
+// Makes the main loop wake up and draw a frame (while the window is shown); callable from any
+// thread. Does nothing while no host window exists.
+void wake_main_loop();
+
 // Whether the key with the given code is held now, as the window last saw it; Shift, Ctrl and
 // Alt count when either side is held.
 bool key_held(unsigned key);

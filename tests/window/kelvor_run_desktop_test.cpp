@@ -1,7 +1,8 @@
 // The real kelvor on an X server of its own, where it meets the desktop: F1 hands the help page to
 // xdg-open; the automatic update check's notice in the second frame opens the home page on OK
 // and nothing on Cancel; the settings dialog's manual check reports a newer version. A stand-in
-// xdg-open first on PATH records what it was asked to open.
+// xdg-open first on PATH records what it was asked to open. Where xdg-open fails or is missing, F1
+// says so in a box that names the page.
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,14 @@
 #include <ctime>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kelvor3/update/update_check.hpp"
 #include "support/app_dialogs.hpp"
 #include "support/app_driver.hpp"
 #include "support/http_server.hpp"
 #include "support/temp_dir.hpp"
+#include "support/x_session.hpp"
 
 namespace {
 
@@ -113,6 +116,58 @@ TEST_F(kelvor_desktop, f1_opens_the_help_page_whatever_modifiers_are_held)
     }
     EXPECT_TRUE(test_support::exists(help_page()));
     EXPECT_TRUE(run.close());
+}
+
+// F1 where the help page cannot be opened, on a desktop with a window manager (openbox): xdg-open
+// is missing from PATH, or ends with a failure as it does when there is no browser.
+class kelvor_help_failure : public kelvor_desktop {
+protected:
+    void SetUp() override
+    {
+        kelvor_desktop::SetUp();
+        manager.emplace(std::vector<std::string>{"openbox", "--sm-disable"},
+                        std::vector<test_support::env_change>{{"DISPLAY", x.display}});
+        ASSERT_TRUE(test_support::wait_until([&] {
+            return test_support::run_on_display(x, {"/usr/bin/xprop", "-root", "_NET_SUPPORTING_WM_CHECK"})
+                       .find("window id") != std::string::npos;
+        })) << "openbox did not start";
+        ASSERT_TRUE(test_support::write_file(failing.file("xdg-open"), "#!/bin/sh\nexit 1\n"));
+        ASSERT_EQ(chmod(failing.file("xdg-open").c_str(), 0755), 0);
+    }
+
+    std::optional<test_support::child_process> manager;
+    temp_dir failing, nothing;
+};
+
+TEST_F(kelvor_help_failure, f1_names_the_page_in_a_box_and_the_log_when_xdg_open_fails)
+{
+    const struct {
+        const char* name;
+        std::string path;    // PATH of the run
+        std::string reason;  // in the log line
+    } cases[] = {
+        {"failing", failing.path() + ":/usr/bin:/bin", "xdg-open ended with status 1"},
+        {"missing", nothing.path(), "xdg-open cannot be started: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app_run run(x, home.path(), {}, {{"PATH", c.path}, {"KELVOR_UPDATE_URL", "http://127.0.0.1:9/"}});
+        ASSERT_NE(run.window(), 0u);
+        ASSERT_NO_FATAL_FAILURE(second_frame_passed(run));
+        run.key("F1");
+        const unsigned long box = test_support::wait_for_dialog(run, "^Help$");
+        ASSERT_NE(box, 0u) << run.log();
+        keep(test_support::grab_window(x, box), std::string("help_") + c.name);
+        EXPECT_NE(run.log().find(" WARN: Failed to open the help page " + help_page() + ": " + c.reason),
+                  std::string::npos)
+            << run.log();
+        test_support::press_in(run, box, "Return");
+        EXPECT_TRUE(test_support::wait_until([&] { return !test_support::window_visible(run, box); }));
+        // The window goes on as it was.
+        ASSERT_NO_FATAL_FAILURE(second_frame_passed(run));
+        EXPECT_TRUE(run.close());
+        EXPECT_EQ(run.exit_code, 0) << test_support::read_file(run.err_path);
+    }
 }
 
 // The automatic check finds a newer version: the second frame shows the notice.

@@ -280,4 +280,45 @@ TEST(window_placement_outside, kelvor_opens_where_it_was_closed)
     }
 }
 
+// Full screen the way the desktop makes it (the window manager's state, not kelvor's own) is a
+// full-screen session too: closed in it, kelvor keeps the last normal window, run after run.
+TEST(window_placement_outside, kelvor_closed_in_the_window_managers_full_screen_keeps_the_normal_window)
+{
+    x_session session(true);
+    test_support::temp_dir home;
+    const std::vector<test_support::env_change> env{{"XDG_CONFIG_HOME", home.path()}, {"HOME", home.path()},
+                                                    {"KELVOR_UPDATE_URL", "http://127.0.0.1:9/"}};
+    const auto stored = [&] {
+        boost::property_tree::ptree tree;
+        boost::property_tree::read_info(home.file("kelvor3/config.info"), tree);
+        return window_keys(tree);
+    };
+    geometry placed;
+    {
+        window_run run(session, {KELVOR_PATH}, env);
+        ASSERT_FALSE(run.window().empty());
+        EXPECT_EQ(run.settle_at(centred), centred);
+        session.run({"xdotool", "windowmove", run.window(), "200", "100"});
+        placed = run.changed_from(centred);
+        ASSERT_TRUE(run.close());
+    }
+    const std::string normal = stored();
+    {
+        window_run run(session, {KELVOR_PATH}, env);
+        ASSERT_EQ(run.settle_at(placed), placed);
+        session.run({"wmctrl", "-i", "-r", run.window(), "-b", "add,fullscreen"});
+        const geometry screen{0, 0, screen_width, screen_height};
+        ASSERT_EQ(run.settle_at(screen), screen);
+        ASSERT_TRUE(run.close());
+    }
+    EXPECT_EQ(stored(), normal);
+    for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE("start " + std::to_string(again + 3));
+        window_run run(session, {KELVOR_PATH}, env);
+        EXPECT_EQ(run.settle_at(placed), placed) << "the window opens where it was before full screen";
+        ASSERT_TRUE(run.close());
+        EXPECT_EQ(stored(), normal);
+    }
+}
+
 }  // namespace

@@ -29,6 +29,7 @@
 #include "vmath/vmath.hpp"
 #include "wnd_system/app.hpp"
 #include "wnd_system/drop_target.hpp"
+#include "wnd_system/shell_open.hpp"
 
 namespace kelvor3 {
 
@@ -114,6 +115,9 @@ struct logic {
     void apply_view_colors(std::int32_t background, std::int32_t wire, std::int32_t select);
     // F1: the help page beside the program, opened with the desktop's program for it.
     void open_help();
+    // In a frame: when the help page could not be opened (no xdg-open, or it failed, as it does
+    // without a browser), a box and the log say so and name the page.
+    void report_help_failure();
 
     // "GL vendor: " and the other three driver lines, and the program-binary warning.
     static void log_gl_info();
@@ -142,6 +146,9 @@ struct logic {
     bake_machine bake;
     // The automatic update check's answer, shared with its detached thread.
     std::shared_ptr<update_flag> update_available = std::make_shared<update_flag>();
+    // The help page's opening by F1, shared with the thread that watches xdg-open; reset once
+    // its outcome is known.
+    std::shared_ptr<const wnd_system::open_watch> help_opening;
     std::optional<mouse_pick> picker;
     std::optional<ostrel::shader_set> shader_set;
     std::optional<open_request_data> open_request;

@@ -63,6 +63,7 @@ bool logic::update()
         ++frame_counter;
     }
 
+    report_help_failure();
     load_pending();
     apply_pick();
 

@@ -6,12 +6,19 @@
 
 #include "logging/log.hpp"
 #include "wnd_system/help_document.hpp"
+#include "wnd_system/message_box.hpp"
 #include "wnd_system/shell_open.hpp"
 #include "wnd_system/virtual_keys.hpp"
+
+#include <chrono>
 
 namespace kelvor3 {
 
 namespace {
+
+// How long xdg-open may take to hand the help page on and end; a failure it reports later is
+// that of a browser it ran in the foreground, after the page was shown.
+constexpr std::chrono::seconds help_handoff{60};
 
 bool no_widget_holds_mouse(const gui::input_state& in)
 {
@@ -102,9 +109,27 @@ void logic::on_key_up(unsigned key)
 
 void logic::open_help()
 {
+    // xdg-open hands the page to the browser and ends; what it says comes to a later frame, so a
+    // hanging xdg-open never holds the window.
+    help_opening = wnd_system::shell_open_watched(wnd_system::help_document_path(), help_handoff,
+                                                  &wnd_system::wake_main_loop);
+}
+
+void logic::report_help_failure()
+{
+    if (!help_opening || help_opening->outcome.load() == wnd_system::open_outcome::pending)
+        return;
+    const std::shared_ptr<const wnd_system::open_watch> watch = std::move(help_opening);
+    help_opening.reset();
+    if (watch->outcome.load() != wnd_system::open_outcome::failed)
+        return;
     const std::string page = wnd_system::help_document_path();
-    if (!wnd_system::shell_open(page) && (logging::mask & logging::level::warn))
-        logging::warn() << "Failed to open the help page " << page << logging::endl;
+    if (logging::mask & logging::level::warn)
+        logging::warn() << "Failed to open the help page " << page << ": " << watch->reason << logging::endl;
+    wnd_system::show_message_box(window,
+                                 "The help page could not be opened (" + watch->reason +
+                                     ").\n\nOpen this file in a web browser:\n" + page,
+                                 "Help", wnd_system::box_buttons::ok, wnd_system::box_icon::warning);
 }
 
 }  // namespace kelvor3
