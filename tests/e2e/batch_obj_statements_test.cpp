@@ -1,6 +1,6 @@
 // OBJ statements as the common tools write them, through the built kelvorbatch: faces under
-// "s off" or "s 0" stay flat in every written model. The written models are read back through
-// Assimp.
+// "s off" or "s 0" stay flat in every written model, and "o" lines name the objects that are
+// baked and written. The written models are read back through Assimp.
 
 #include <gtest/gtest.h>
 
@@ -85,6 +85,22 @@ std::map<std::string, std::pair<unsigned, unsigned>> flat_corners(const aiScene&
   return out;
 }
 
+// The objects of an OBJ text as a reader that splits the file at "o" lines only sees them
+// (Blender's OBJ import does so): each object's name and its number of faces.
+std::map<std::string, unsigned> faces_by_o_line(const std::string& text) {
+  std::map<std::string, unsigned> out;
+  std::istringstream in(text);
+  std::string line, object;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("o ", 0) == 0)
+      object = line.substr(2);
+    else if (line.rfind("f ", 0) == 0)
+      ++out[object];
+  }
+  return out;
+}
+
 }  // namespace
 
 // Cubes without normals: faces under "s off" or "s 0" are written with their face normal at
@@ -114,4 +130,40 @@ TEST(batch_obj_statements, flat_faces_stay_flat_in_every_written_model) {
       EXPECT_EQ(flat, want_flat ? 24u : 0u);
     }
   }
+}
+
+// A file whose objects are named by "o" lines alone is baked as those objects, each into its own
+// texture; the OBJ written names each object with a "g" and an "o" line, so that readers which
+// split at either find the same objects.
+TEST(batch_obj_statements, objects_of_o_lines_are_baked_and_written_as_their_objects) {
+  batch_env env;
+  const std::string square = "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nf -4/1 -3/2 -2/3 -1/4\n";
+  ASSERT_TRUE(test_support::write_file(env.work.file("objects.obj"),
+                                       "o Left\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n" + square +
+                                           "o Right\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n" + square +
+                                           "f -4/1 -2/3 -1/4\n"));
+  const process_result r = env.run({"-i", "objects.obj", "-o", "out.obj", "-q", "1", "-width", "128", "-height", "128"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_NE(r.out.find("for Left...\tOk"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("for Right...\tOk"), std::string::npos) << r.out;
+  EXPECT_TRUE(test_support::exists(env.work.file("Left.png")));
+  EXPECT_TRUE(test_support::exists(env.work.file("Right.png")));
+  EXPECT_FALSE(test_support::exists(env.work.file("default.png")));
+
+  const std::map<std::string, unsigned> want = {{"Left", 1}, {"Right", 2}};
+  EXPECT_EQ(faces_by_o_line(test_support::read_file(env.work.file("out.obj"))), want);
+
+  // Assimp splits at both, and finds each object once, with its faces.
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFile(env.work.file("out.obj"), 0);
+  ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+  EXPECT_EQ(scene->mRootNode->mNumChildren, want.size());
+  std::map<std::string, unsigned> read;
+  for (unsigned i = 0; i < scene->mRootNode->mNumChildren; ++i) {
+    const aiNode* node = scene->mRootNode->mChildren[i];
+    unsigned faces = 0;
+    for (unsigned m = 0; m < node->mNumMeshes; ++m) faces += scene->mMeshes[node->mMeshes[m]]->mNumFaces;
+    read[node->mName.C_Str()] += faces;
+  }
+  EXPECT_EQ(read, want);
 }
