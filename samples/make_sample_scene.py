@@ -7,6 +7,9 @@ Base     the sides and bottom of the slab under the ground, without UVs: with th
 Crate    a box standing on the ground, each face its own UV island
 Pillar   a capped cylinder standing on the ground, with UVs
 Ring     a torus lying on the ground, without UVs (baked per vertex)
+
+No object has normals of its own: the ring, the ground and the pillar are one smoothing group each
+("s 1"), the two boxes have their faces unsmoothed ("s off"), so that every reader shades them alike.
 """
 import math
 
@@ -14,13 +17,15 @@ out = []
 base = [1, 1, 1]  # next index of v, vt, vn (OBJ indices start at 1)
 
 
-def emit(name, verts, uvs, faces):
-    """faces: lists of (vertex index, uv index or None), 0-based within the object."""
+def emit(name, smoothing, verts, uvs, faces):
+    """smoothing: the "s" line's value for the faces; faces: lists of (vertex index, uv index or
+    None), 0-based within the object."""
     out.append(f"g {name}\n")
     for x, y, z in verts:
         out.append(f"v {x:.6f} {y:.6f} {z:.6f}\n")
     for u, v in uvs:
         out.append(f"vt {u:.6f} {v:.6f}\n")
+    out.append(f"s {smoothing}\n")
     for face in faces:
         corners = []
         for vi, ti in face:
@@ -128,11 +133,11 @@ def ring(cx, cz, major, minor, segs=32, sides=12):
 out.append("# kelvor sample scene: Y up, metres\n")
 # Objects without UVs come first: a face without texture indices refers to the first "vt" once any
 # was read.
-emit("Ring", *ring(0.9, 1.3, 0.7, 0.2))
-emit("Base", *slab_base())
-emit("Ground", *ground())
-emit("Crate", *crate(-1.2, 0.4, 1.2))
-emit("Pillar", *pillar(1.3, -1.0, 0.4, 2.4))
+emit("Ring", 1, *ring(0.9, 1.3, 0.7, 0.2))
+emit("Base", "off", *slab_base())
+emit("Ground", 1, *ground())
+emit("Crate", "off", *crate(-1.2, 0.4, 1.2))
+emit("Pillar", 1, *pillar(1.3, -1.0, 0.4, 2.4))
 
 with open("sample_scene.obj", "w") as f:
     f.writelines(out)

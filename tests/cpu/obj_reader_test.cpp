@@ -150,6 +150,40 @@ TEST(obj_reader, group_names_keep_inner_and_trailing_blanks_and_bare_g_names_the
     EXPECT_EQ(objects[1].name, "");
 }
 
+// An "o" line starts an object as a "g" line does: files that name their objects with "o" lines
+// only (as Blender writes them) read as those objects, and a "g" line after one splits as it
+// always has. A "g" and an "o" line of one name, in either order (the OBJ writer writes both),
+// make one object, never an empty one beside it.
+TEST(obj_reader, o_lines_start_objects_as_g_lines_do)
+{
+    struct named_faces {
+        std::string name;
+        std::vector<float> corner_x;
+    };
+    const struct {
+        const char* text; // after four_positions
+        std::vector<named_faces> want;
+    } cases[] = {
+        {"o A\nf 1 2 3\no B\nf 2 3 4\n", {{"A", {1, 2, 3}}, {"B", {2, 3, 4}}}},
+        {"f 1 2 3\no B\nf 2 3 4\n", {{"default", {1, 2, 3}}, {"B", {2, 3, 4}}}},
+        {"o A\ng B\nf 1 2 3\ng C\nf 2 3 4\n", {{"B", {1, 2, 3}}, {"C", {2, 3, 4}}}},
+        {"o A\nf 1 2 3\ng B\nf 2 3 4\n", {{"A", {1, 2, 3}}, {"B", {2, 3, 4}}}},
+        {"g A\no A\nf 1 2 3\ng B\no B\nf 2 3 4\n", {{"A", {1, 2, 3}}, {"B", {2, 3, 4}}}},
+        {"o A\ng A\nf 1 2 3\no B\ng B\nf 2 3 4\n", {{"A", {1, 2, 3}}, {"B", {2, 3, 4}}}},
+        {"o A\nf 1 2 3\no B\nf 2 3 4\no A\nf 1 3 4\n", {{"A", {1, 2, 3, 1, 3, 4}}, {"B", {2, 3, 4}}}},
+        {"o  two words \nf 1 2 3\no\nf 2 3 4\n", {{"two words ", {1, 2, 3}}, {"", {2, 3, 4}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<object> objects = read_text(std::string(four_positions) + c.text);
+        ASSERT_EQ(objects.size(), c.want.size());
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            EXPECT_EQ(objects[i].name, c.want[i].name);
+            EXPECT_EQ(corner_x(objects[i]), c.want[i].corner_x);
+        }
+    }
+}
+
 TEST(obj_reader, one_face_without_normals_leaves_the_object_without_normals)
 {
     auto objects = read_text(std::string(four_positions) +

@@ -88,7 +88,8 @@ std::vector<std::array<float, 3>> texcoords_of(const std::string& path, const st
     return out;
 }
 
-// The OBJ text as the writer has always printed it, line after line through fmt's "{:g}".
+// The OBJ text as the writer prints it, line after line through fmt's "{:g}": each group's line
+// followed by an object line of the same name.
 std::string reference_text(const obj_model& model, unsigned texcoord_numbers)
 {
     std::string t = "# tarvane obj exporter";
@@ -109,7 +110,7 @@ std::string reference_text(const obj_model& model, unsigned texcoord_numbers)
         if (std::find(groups.begin(), groups.end(), part.group) == groups.end())
             groups.push_back(part.group);
     for (const std::string& group : groups) {
-        fmt::format_to(o, "\r\ng {}", group);
+        fmt::format_to(o, "\r\ng {0}\r\no {0}", group);
         for (const obj_part& part : model.parts) {
             if (part.group != group)
                 continue;
@@ -281,10 +282,10 @@ TEST(obj_writer, file_text_and_material_library)
               "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nv 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\n"
               "vt 0.5 0\r\nvt 0.25 0\r\nvt 1 0\r\nvt 0 0\r\nvt 0 0\r\nvt 1 0\r\nvt 0 1\r\n"
               "vn 0 0 1\r\nvn 0 0 1\r\nvn 0 0 1\r\nvn 0 0 1\r\nvn 0 0 1\r\nvn 0 0 1\r\n"
-              "g A\r\nusemtl vertex_ao_U\r\ns 1\r\nf 1/1 2/2 3/3\r\nf 1/1 3/3 4/4\r\ns off\r\nf 2/2 3/3 4/4\r\n"
+              "g A\r\no A\r\nusemtl vertex_ao_U\r\ns 1\r\nf 1/1 2/2 3/3\r\nf 1/1 3/3 4/4\r\ns off\r\nf 2/2 3/3 4/4\r\n"
               "s 2\r\nf 1/1 2/2 4/4\r\n"
-              "g B\r\nusemtl a.png\r\nf 5/5/1 6/6/2 7/7/3\r\n"
-              "g C\r\nusemtl a.png\r\nf 8//4 9//5 10//6\r\n");
+              "g B\r\no B\r\nusemtl a.png\r\nf 5/5/1 6/6/2 7/7/3\r\n"
+              "g C\r\no C\r\nusemtl a.png\r\nf 8//4 9//5 10//6\r\n");
     EXPECT_EQ(test_support::read_file(dir.file("my.models/scene.mtl")),
               "newmtl vertex_ao_U\r\nKd 1 1 1\r\n"
               "newmtl a.png\r\nKd 1 1 1\r\nmap_Kd a.png\r\n"

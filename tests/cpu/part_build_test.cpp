@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kelvor3/scene/export_prep.hpp"
 #include "kelvor3/scene/part_build.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "support/log_capture.hpp"
@@ -25,7 +26,7 @@ struct built {
 };
 
 // An object of the given positions whose polygons index them directly; one smoothing group
-// per polygon (0 when groups is empty). Identity placement.
+// per polygon (0, no smoothing, when groups is empty). Identity placement.
 built build(std::vector<t_vec3> positions, const std::vector<std::vector<std::uint32_t>>& polygons,
             std::vector<std::int32_t> groups = {}, std::uint32_t base_vertex = 0, std::uint32_t first_index = 0)
 {
@@ -219,6 +220,59 @@ TEST(part_build, smoothing_groups_and_welding)
     EXPECT_TRUE(small.indices.empty());
     for (const auto& v : small.vertices)
         EXPECT_TRUE(finite(v.normal));
+}
+
+// Smoothing group 0 (an OBJ face under "s off" or "s 0") smooths a polygon with no other: its
+// corners get its face normal and vertices of their own, in the bake and in the normals written
+// with the object. Every other group, -1 (faces before any "s" line) included, is smoothed across
+// its polygons. The unwrap welds the corners as the build does.
+TEST(part_build, group_zero_polygons_keep_their_face_normals)
+{
+    // Two triangles sharing the edge 1-2, and a third sharing position 2 with both.
+    const std::vector<t_vec3> p{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 1}, {-1, 1, 1}};
+    const std::vector<std::vector<std::uint32_t>> polygons{{0, 1, 2}, {1, 3, 2}, {0, 2, 4}};
+    const t_vec3 face[3] = {{0, 0, 1}, vmath::normalize(t_vec3{-1, -1, 1}), vmath::normalize(t_vec3{1, 0, 1})};
+    const struct {
+        const char* what;
+        std::vector<std::int32_t> groups;
+        std::size_t vertices;
+        std::vector<bool> flat; // per polygon: every corner has the face normal
+    } cases[] = {
+        {"all flat", {0, 0, 0}, 9, {true, true, true}},
+        {"no s line", {-1, -1, -1}, 5, {false, false, false}},
+        {"one group", {1, 1, 1}, 5, {false, false, false}},
+        {"flat beside a group", {2, 2, 0}, 7, {false, false, true}},
+        {"groups beside a flat one", {0, 1, 1}, 8, {true, false, false}},
+        {"a lone group between flat ones", {0, -1, 0}, 9, {true, true, true}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        built b = build(p, polygons, c.groups);
+        EXPECT_EQ(b.vertices.size(), c.vertices);
+        const auto& corners = b.part.geometry->corner_vertices;
+        for (std::size_t poly = 0, k = 0; poly < polygons.size(); ++poly) {
+            bool flat = true;
+            for (std::size_t i = 0; i < 3; ++i, ++k) {
+                const t_vec3 n = b.vertices[corners[k]].normal;
+                flat = flat && vmath::dot(n, face[poly]) > 0.9999f;
+                EXPECT_EQ(b.part.generator_input[corners[k]].w, kelvor3::pack_normal(n));
+            }
+            EXPECT_EQ(flat, c.flat[poly]) << "polygon " << poly;
+        }
+
+        std::vector<t_vec3> normals;
+        std::vector<std::uint32_t> normal_indices;
+        kelvor3::computed_normals(*b.part.geometry, normals, normal_indices);
+        ASSERT_EQ(normal_indices.size(), corners.size());
+        for (std::size_t k = 0; k < corners.size(); ++k)
+            expect_near(normals[normal_indices[k]], b.vertices[corners[k]].normal);
+
+        std::vector<t_vec3> positions;
+        std::vector<std::uint32_t> welded;
+        kelvor3::weld_without_uvs(*b.part.geometry, positions, welded);
+        EXPECT_EQ(welded, corners);
+        EXPECT_EQ(positions.size(), c.vertices);
+    }
 }
 
 TEST(part_build, texture_seam_keeps_one_normal)

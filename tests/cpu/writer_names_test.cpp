@@ -75,11 +75,11 @@ TEST(writer_names, texture_file_names_are_plain_files)
 }
 
 // Every line of the written model and its library is one line of a known kind, with one group
-// per object, whatever the object names hold; an output path with a line break in its file name
-// still gives an mtllib line naming the library that was written.
+// and one object line per object, whatever the object names hold; an output path with a line
+// break in its file name still gives an mtllib line naming the library that was written.
 TEST(writer_names, obj_lines_stay_whole)
 {
-    const std::vector<std::string> model_keywords = {"# ", "mtllib ", "v ", "vt ", "vn ", "g ", "usemtl ", "s ", "f "};
+    const std::vector<std::string> model_keywords = {"# ", "mtllib ", "v ", "vt ", "vn ", "g ", "o ", "usemtl ", "s ", "f "};
     const std::vector<std::string> library_keywords = {"newmtl ", "Kd ", "map_Kd "};
     for (const std::string model_name : {"plain.obj", "two\nlines.obj", "ctl\x02.obj", "...obj"}) {
         SCOPED_TRACE(model_name);
@@ -95,16 +95,18 @@ TEST(writer_names, obj_lines_stay_whole)
         ASSERT_TRUE(kelvor3::obj_writer_close());
 
         const std::vector<std::string> lines = dos_lines(test_support::read_file(path));
-        std::size_t groups = 0;
+        std::size_t groups = 0, object_lines = 0;
         std::string library;
         for (const std::string& line : lines) {
             EXPECT_TRUE(starts_with_one_of(line, model_keywords)) << "line: " << line;
             EXPECT_FALSE(has_control_character(line)) << "line: " << line;
             groups += line.rfind("g ", 0) == 0;
+            object_lines += line.rfind("o ", 0) == 0;
             if (line.rfind("mtllib ", 0) == 0)
                 library = line.substr(7);
         }
         EXPECT_EQ(groups, objects.size());
+        EXPECT_EQ(object_lines, objects.size());
         ASSERT_FALSE(library.empty());
         EXPECT_EQ(library, kelvor3::safe_file_name(library));
         EXPECT_EQ(dir.file(library), kelvor3::material_library_path(path));

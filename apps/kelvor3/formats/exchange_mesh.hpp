@@ -15,8 +15,12 @@ namespace kelvor3 {
 struct exchange_polygon
 {
     std::uint32_t vertex_count;   // number of corners
-    std::int32_t smoothing_group; // reader's value; only ever compared for equality
+    std::int32_t smoothing_group; // reader's value; see no_smoothing, else only compared for equality
 };
+
+// The smoothing group of a polygon smoothed with no other (an OBJ face under "s off" or "s 0"):
+// an object without normals of its own gives it its face normal at every corner.
+inline constexpr std::int32_t no_smoothing = 0;
 
 // One object. The record owns nothing: a reader's record and its arrays stay valid until the
 // reader's next next() or close(); a record handed to a writer is valid only during write().

@@ -177,7 +177,7 @@ const char* find_slash(const char* p, const char* end)
 // piece's "v", "vt" and "vn" lines, so that every piece knows how many elements of each list come
 // before it: its elements go straight to their places in the model's lists and its face indices
 // resolve as they would reading the whole text in order. A piece records its faces in runs split
-// at "g" lines; joining the runs in file order then does what reading line by line does.
+// at "g" and "o" lines; joining the runs in file order then does what reading line by line does.
 
 enum class line_kind { other, position, texcoord, normal, face, group, smoothing, library };
 
@@ -190,7 +190,10 @@ line_kind classify(utils::substring line, utils::substring& rest)
         switch (keyword.begin[0]) {
         case 'v': return line_kind::position;
         case 'f': return line_kind::face;
-        case 'g': return line_kind::group;
+        // An object starts a part as a group does (tools that name objects write "o" lines); a "g"
+        // and an "o" line of one name, as the OBJ writer writes them, lead to the same part.
+        case 'g':
+        case 'o': return line_kind::group;
         case 's': return line_kind::smoothing;
         default: return line_kind::other;
         }
@@ -232,7 +235,7 @@ struct element_counts
 // Corner lists of a piece are sized for this many corners per "f" line before they are filled.
 constexpr std::size_t expected_corners_per_face = 4;
 
-// Faces of one piece between two "g" lines (or the piece's ends), all going to one part.
+// Faces of one piece between two "g" or "o" lines (or the piece's ends), all going to one part.
 struct face_run
 {
     bool starts_group = false;        // the run follows a "g" line of this piece

@@ -1,8 +1,9 @@
 #pragma once
 
-// Wavefront OBJ reader module: positions, texture coordinates, normals, faces, groups and
-// smoothing groups; material libraries are read only for the texture files they name. One record per (group, material) part
-// that has faces, each attribute cut down to the elements that part uses.
+// Wavefront OBJ reader module: positions, texture coordinates, normals, faces, groups and objects
+// (an "o" line starts a part as a "g" line does) and smoothing groups; material libraries are read
+// only for the texture files they name. One record per (group, material) part that has faces, each
+// attribute cut down to the elements that part uses.
 
 #include <cstddef>
 #include <string>

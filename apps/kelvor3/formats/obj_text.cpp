@@ -188,7 +188,9 @@ std::vector<text_block> obj_text_blocks(const obj_model& model, unsigned texcoor
         run_lines = run_bytes = 0;
     };
     for (const auto& group : groups) {
-        std::string head = fmt::format("{}g {}", eol, group.front()->group);
+        // The group line, then an object line of the same name, for the readers that take objects
+        // from "o" lines only.
+        std::string head = fmt::format("{0}g {1}{0}o {1}", eol, group.front()->group);
         for (const obj_part* part : group) {
             if (!part->material.empty())
                 head += fmt::format("{}usemtl {}", eol, part->material);

@@ -1,7 +1,8 @@
 #pragma once
 
 // Wavefront OBJ writer module with its ".mtl" material library. Objects are gathered in world
-// space into an obj_model; nothing reaches the disk before obj_writer_close.
+// space into an obj_model; nothing reaches the disk before obj_writer_close. Each object's faces
+// follow a "g" and an "o" line of its name, for readers that split a file at either.
 
 #include <string>
 

@@ -84,14 +84,16 @@ void weld_without_uvs(const part_geometry& g, std::vector<vmath::t_vec3>& positi
         for (std::size_t k = 0; k < corners; ++k)
             corner_vertices[k] = vertices.insert(g.position_indices[k], g.normal_indices[k], 0);
     } else {
-        // Normal slots: one per (position, smoothing group), numbered in corner order.
+        // Normal slots as the build numbers them (normal_slot_key), in corner order.
         weld_map slots;
         slots.reserve(corners);
         std::size_t k = 0;
-        for (const exchange_polygon& polygon : g.polygons) {
+        for (std::size_t p = 0; p < g.polygons.size(); ++p) {
+            const exchange_polygon& polygon = g.polygons[p];
             for (std::uint32_t i = 0; i < polygon.vertex_count && k < corners; ++i, ++k) {
-                const std::uint32_t slot =
-                    slots.insert(g.position_indices[k], static_cast<std::uint32_t>(polygon.smoothing_group), 0);
+                const weld_map::key key =
+                    normal_slot_key(g.position_indices[k], static_cast<std::uint32_t>(p), polygon.smoothing_group);
+                const std::uint32_t slot = slots.insert(key[0], key[1], key[2]);
                 corner_vertices[k] = vertices.insert(g.position_indices[k], slot, 0);
             }
         }

@@ -41,7 +41,7 @@ void export_record(const scene_part& part, exchange_mesh& out, bool y_up, export
 inline constexpr vmath::t_quat y_down_turn{-0.7071068f, 0.0f, 0.0f, 0.7071068f};
 
 // Welds the geometry's corners as the object build does, without regard to texture coordinates:
-// by (position, normal) when it has normals, else by (position, smoothing-group normal slot).
+// by (position, normal) when it has normals, else by (position, normal slot of normal_slot_key).
 // positions gets one object-space position per vertex, corner_vertices one vertex per corner.
 void weld_without_uvs(const part_geometry& geometry, std::vector<vmath::t_vec3>& positions,
                       std::vector<std::uint32_t>& corner_vertices);

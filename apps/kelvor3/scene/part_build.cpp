@@ -432,9 +432,9 @@ float pack_normal(const t_vec3& given)
 
 namespace {
 
-// Normal slots numbered per (position, smoothing group) in corner order, each the normalised sum
-// of its polygons' unit normals. With positions_distinct no two corners share a position: corner
-// k is slot k and no map is needed.
+// Normal slots numbered per normal_slot_key in corner order, each the normalised sum of its
+// polygons' unit normals. With positions_distinct no two corners share a position: corner k is
+// slot k and no map is needed.
 void accumulate_normals(const part_geometry& g, bool positions_distinct, std::vector<t_vec3>& slot_normals,
                         std::vector<std::uint32_t>& corner_slot)
 {
@@ -443,19 +443,23 @@ void accumulate_normals(const part_geometry& g, bool positions_distinct, std::ve
     weld_map slot_map;
     if (!positions_distinct)
         slot_map.reserve(std::min(corners, g.positions.size()));
-    const auto slot_number = [&](std::size_t k, std::uint32_t smoothing_group) {
-        return positions_distinct ? std::uint32_t(k) : slot_map.insert(g.position_indices[k], smoothing_group, 0);
+    const auto slot_number = [&](std::size_t k, std::uint32_t polygon, std::int32_t smoothing_group) {
+        if (positions_distinct)
+            return std::uint32_t(k);
+        const weld_map::key key = normal_slot_key(g.position_indices[k], polygon, smoothing_group);
+        return slot_map.insert(key[0], key[1], key[2]);
     };
 
     corner_slot.assign(corners, 0);
     std::size_t cursor = 0;
-    for (const exchange_polygon& poly : g.polygons) {
+    for (std::size_t p = 0; p < g.polygons.size(); ++p) {
+        const exchange_polygon& poly = g.polygons[p];
         std::uint32_t count = poly.vertex_count;
         if (count > corners - cursor)
             count = std::uint32_t(corners - cursor);
         t_vec3 n = polygon_normal(g, cursor, count);
         for (std::uint32_t k = 0; k < count; ++k) {
-            std::uint32_t slot = slot_number(cursor + k, std::uint32_t(poly.smoothing_group));
+            std::uint32_t slot = slot_number(cursor + k, std::uint32_t(p), poly.smoothing_group);
             if (slot == slot_normals.size())
                 slot_normals.push_back(n);
             else
@@ -465,9 +469,9 @@ void accumulate_normals(const part_geometry& g, bool positions_distinct, std::ve
         cursor += count;
     }
     // Corners beyond the polygons' total (never the case for a checked record) still
-    // weld, under smoothing group 0 and without a normal of their own.
+    // weld, per position and without a normal of their own.
     for (std::size_t k = cursor; k < corners; ++k) {
-        std::uint32_t slot = slot_number(k, 0);
+        std::uint32_t slot = slot_number(k, 0, -1);
         if (slot == slot_normals.size())
             slot_normals.push_back({0, 0, 0});
         corner_slot[k] = slot;

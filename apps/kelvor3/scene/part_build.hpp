@@ -47,8 +47,18 @@ void split_quad(const vmath::t_vec3 p[4], const std::uint32_t c[4], std::vector<
 void ear_clip(const std::vector<vmath::t_vec3>& positions, const std::uint32_t* corners, std::size_t n,
               std::vector<std::uint32_t>& out);
 
+// The key of a corner's normal slot in an object without given normals: (position, smoothing
+// group, 0), so that polygons of one group share the slot at a position; a polygon of group
+// no_smoothing shares it with none: (position, its polygon number, 1).
+inline weld_map::key normal_slot_key(std::uint32_t position, std::uint32_t polygon, std::int32_t smoothing_group)
+{
+    if (smoothing_group == no_smoothing)
+        return {position, polygon, 1};
+    return {position, static_cast<std::uint32_t>(smoothing_group), 0};
+}
+
 // The normals the object build gives an object without given normals: one unit normal per
-// (position, smoothing group) slot, the normalised sum of the unit normals of the polygons
+// normal slot (normal_slot_key), the normalised sum of the unit normals of the polygons
 // meeting there, slots numbered in corner order; indices gets each corner's slot.
 void computed_normals(const part_geometry& geometry, std::vector<vmath::t_vec3>& normals,
                       std::vector<std::uint32_t>& indices);
