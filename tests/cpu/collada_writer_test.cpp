@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -236,11 +238,35 @@ TEST(collada_writer, close_reports_whether_the_file_was_written)
 {
     test_support::temp_dir dir;
     EXPECT_FALSE(dae_writer_close()) << "nothing open";
+    EXPECT_STREQ(dae_writer_error(), "");
 
     bool written = true;
     write_document(dir.file("missing/folder/out.dae"), {triangle()}, vertex_color, &written);
     EXPECT_FALSE(written);
     EXPECT_FALSE(test_support::exists(dir.file("missing")));
+
+    // A file that cannot be written says why, as the other writers do.
+    ASSERT_EQ(::mkdir(dir.file("folder.dae").c_str(), 0755), 0);
+    ASSERT_TRUE(test_support::write_file(dir.file("file"), "x"));
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        {dir.file("missing/out.dae"), "cannot create the file: No such file or directory"},
+        {dir.file("file/out.dae"), "cannot create the file: Not a directory"},
+        {dir.file("folder.dae"), "cannot put the file in place: Is a directory"},
+    };
+    const mesh_data object = triangle();
+    for (const auto& c : cases) {
+        dae_writer_open(c.path.c_str(), vertex_color);
+        const exchange_mesh m = object.record();
+        dae_writer_write(&m);
+        EXPECT_FALSE(dae_writer_close()) << c.path;
+        EXPECT_EQ(std::string(dae_writer_error()), c.reason) << c.path;
+    }
+    EXPECT_EQ(test_support::read_file(dir.file("file")), "x");
+    write_document(dir.file("out.dae"), {triangle()}, vertex_color, &written);
+    EXPECT_TRUE(written);
+    EXPECT_STREQ(dae_writer_error(), "") << "a close that writes its file clears the reason";
 
     // A second open drops the first document unwritten.
     dae_writer_open(dir.file("first.dae").c_str(), 0);
@@ -265,9 +291,9 @@ TEST(collada_writer, failed_write_keeps_the_existing_file)
     const bool reported = test_support::run_with_file_size_limit(4096, [&] {
         bool written = true;
         write_document(path, big, vertex_color, &written);
-        return !written;
+        return !written && std::string(dae_writer_error()) == "cannot write the file: File too large";
     });
-    EXPECT_TRUE(reported) << "close must report the failed write";
+    EXPECT_TRUE(reported) << "close must report the failed write and why";
     EXPECT_EQ(test_support::read_file(path), "good");
     EXPECT_EQ(std::system(("test $(ls -A '" + dir.path() + "' | wc -l) -eq 1").c_str()), 0);
 }

@@ -746,12 +746,15 @@ TEST(batch_run, fbx_output_takes_any_name_and_a_failed_write_says_why) {
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].name, "say \"hi\"");
 
-  r = env.run({"-i", "in.obj", "-o", "no/such/m.fbx", "-q", "1"});
-  EXPECT_EQ(r.exit_code, 1) << r.out;
-  const std::string reason = "cannot create the file: No such file or directory";
-  EXPECT_NE(r.out.find("Failed to write \"no/such/m.fbx\": " + reason + "\n"), std::string::npos) << r.out;
-  const std::string log = test_support::read_file(env.config_folder() + "/log.txt");
-  EXPECT_NE(log.find("failed to write no/such/m.fbx: " + reason + "\n"), std::string::npos) << log;
+  // COLLADA says why in the same words.
+  for (const std::string output : {"no/such/m.fbx", "no/such/m.dae"}) {
+    r = env.run({"-i", "in.obj", "-o", output, "-q", "1"});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    const std::string reason = "cannot create the file: No such file or directory";
+    EXPECT_NE(r.out.find("Failed to write \"" + output + "\": " + reason + "\n"), std::string::npos) << r.out;
+    const std::string log = test_support::read_file(env.config_folder() + "/log.txt");
+    EXPECT_NE(log.find("failed to write " + output + ": " + reason + "\n"), std::string::npos) << log;
+  }
 }
 
 }  // namespace

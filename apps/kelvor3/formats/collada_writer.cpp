@@ -6,7 +6,9 @@
 #include "utils/replace_file.hpp"
 #include "vmath/vmath.hpp"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <initializer_list>
 #include <iterator>
@@ -33,6 +35,7 @@ struct dae_writer_state {
 };
 
 std::unique_ptr<dae_writer_state> g_state;
+std::string g_error; // why the last close wrote nothing
 
 // Appends the UTF-8 encoding of code point c.
 void append_utf8(std::string& out, unsigned c)
@@ -284,6 +287,7 @@ void dae_writer_write(const exchange_mesh* mesh)
 
 bool dae_writer_close()
 {
+    g_error.clear();
     if (!g_state)
         return false;
     std::unique_ptr<dae_writer_state> s = std::move(g_state);
@@ -310,7 +314,22 @@ bool dae_writer_close()
          "<instance_visual_scene url=\"#Kelvor scene\"></instance_visual_scene>\n"
          "</scene>\n</COLLADA>\n";
 
-    return utils::replace_file(s->path, t);
+    utils::file_replacement file(s->path);
+    if (!file.ok()) {
+        g_error = std::string("cannot create the file: ") + std::strerror(errno);
+        return false;
+    }
+    if (!file.append(t)) {
+        g_error = std::string("cannot write the file: ") + std::strerror(errno);
+        return false;
+    }
+    if (!file.commit()) {
+        g_error = std::string("cannot put the file in place: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
+
+const char* dae_writer_error() { return g_error.c_str(); }
 
 } // namespace kelvor3

@@ -17,7 +17,11 @@ void dae_writer_write(const exchange_mesh* mesh);
 
 // Finishes the document, writes the file and frees the state. Returns true when the file was
 // written completely; false when nothing was open or the file could not be written, in which case
-// a file already at the path is left as it was.
+// a file already at the path is left as it was (dae_writer_error says why).
 bool dae_writer_close();
+
+// Why the last close wrote nothing (the system's reason the file could not be created, written or
+// put in place); "" after a close that wrote its file, and before any.
+const char* dae_writer_error();
 
 } // namespace kelvor3
