@@ -115,7 +115,7 @@ std::size_t utf8_sequence(const std::string& s, std::size_t i, unsigned& code)
     return len;
 }
 
-// Object names go into attribute values (ids, names, URL fragments). The five characters XML
+// Object names go into the name attributes (the ids are made by take_id). The five characters XML
 // reserves become entity references; control characters XML cannot carry at all become '_';
 // bytes that are not UTF-8 are taken as Latin-1 so the document stays well-formed.
 std::string dae_escape_name(const std::string& name)
