@@ -1,19 +1,26 @@
-# Run by scripts/check_fbx_in_blender.sh inside Blender: imports one FBX file into an empty scene
-# and prints what Blender made of it, one object after another: placement, world bounds, normals,
-# UV layers, colour attributes and the images of its materials. Exits with 1 when the import fails,
-# no mesh comes in, or a material's image has no pixels (not found beside the model).
+# Run by scripts/check_fbx_in_blender.sh inside Blender: imports one FBX or COLLADA (.dae) file
+# into an empty scene and prints what Blender made of it, one object after another: placement,
+# world bounds, normals, UV layers, colour attributes and the images of its materials. Exits with 1
+# when the import fails, no mesh comes in, a COLLADA node with a geometry does not come in as a
+# mesh object (Blender only prints an error for it), two objects share one mesh (an object that
+# lost its own geometry) or a material's image has no pixels (not found beside the model).
 import math
 import sys
+import xml.etree.ElementTree as ElementTree
 
 import bpy
 from mathutils import Vector
 
 path = sys.argv[sys.argv.index("--") + 1]
 bpy.ops.wm.read_factory_settings(use_empty=True)
-result = bpy.ops.import_scene.fbx(filepath=path)
+if path.lower().endswith(".dae"):
+    result = bpy.ops.wm.collada_import(filepath=path)
+else:
+    result = bpy.ops.import_scene.fbx(filepath=path)
 print("import:", sorted(result))
 ok = "FINISHED" in result
 meshes = 0
+owners = {}
 for ob in sorted(bpy.context.scene.objects, key=lambda o: o.name):
     location = tuple(round(v, 4) for v in ob.location)
     rotation = tuple(round(math.degrees(v), 3) + 0.0 for v in ob.rotation_euler)
@@ -23,6 +30,7 @@ for ob in sorted(bpy.context.scene.objects, key=lambda o: o.name):
         continue
     meshes += 1
     me = ob.data
+    owners.setdefault(me.name, []).append(ob.name)
     corners = [ob.matrix_world @ Vector(c) for c in ob.bound_box]
     low = tuple(round(min(c[i] for c in corners), 3) + 0.0 for i in range(3))
     high = tuple(round(max(c[i] for c in corners), 3) + 0.0 for i in range(3))
@@ -47,6 +55,18 @@ for ob in sorted(bpy.context.scene.objects, key=lambda o: o.name):
                     if size[0] == 0 or size[1] == 0:
                         ok = False
         print(f"  material {material.name if material else None!r}: image texture {images or 'none'}")
+print(f"{meshes} mesh objects")
+if path.lower().endswith(".dae"):
+    namespace = "{http://www.collada.org/2005/11/COLLADASchema}"
+    nodes = sum(1 for node in ElementTree.parse(path).iter(namespace + "node")
+                if node.find(namespace + "instance_geometry") is not None)
+    if nodes != meshes:
+        print(f"{nodes} nodes with a geometry in the file, {meshes} mesh objects in Blender")
+        ok = False
+for mesh, objects in sorted(owners.items()):
+    if len(objects) > 1:
+        print(f"mesh {mesh!r} shared by the objects {objects}")
+        ok = False
 if meshes == 0:
     ok = False
 print("blender check:", "ok" if ok else "FAILED")

@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Opens an FBX file in Blender (in the background) and prints what Blender made of it: objects,
-# placement, UV layers, vertex colours, material images. A check by hand, not part of CI:
+# Opens an FBX or COLLADA file in Blender (in the background) and prints what Blender made of it:
+# objects, placement, UV layers, vertex colours, material images. A check by hand, not part of CI:
 # without Blender on the PATH it says so and ends with 0.
 #
-#   bash scripts/check_fbx_in_blender.sh [file.fbx]    (default: sample_out/sample_scene.fbx,
-#                                                       which scripts/bake_sample.sh writes)
+#   bash scripts/check_fbx_in_blender.sh [file.fbx|file.dae]    (default:
+#       sample_out/sample_scene.fbx, which scripts/bake_sample.sh writes)
 set -euo pipefail
+# A file given is taken from where the script was started; the default from the repository.
+file="${1:+$(realpath -m "$1")}"
 cd "$(dirname "$0")/.."
-file="${1:-sample_out/sample_scene.fbx}"
+file="${file:-sample_out/sample_scene.fbx}"
 if ! command -v blender >/dev/null 2>&1; then
   echo "check_fbx_in_blender: blender not found, skipped"
   exit 0

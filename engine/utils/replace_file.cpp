@@ -100,9 +100,17 @@ void disarm_temp_name(int slot)
     count_armed_name(-1);
 }
 
+// path's file name followed by ".tmp", the pid and a count; the file name is cut so that the
+// temporary one fits the longest file name there may be, as the file name itself does.
 std::string next_temp_name(const std::string& path)
 {
-    return path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(temp_serial++);
+    const std::string suffix = ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(temp_serial++);
+    const std::size_t slash = path.rfind('/');
+    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t name_size = path.size() - name_start;
+    if (name_size + suffix.size() <= NAME_MAX)
+        return path + suffix;
+    return path.substr(0, name_start + (NAME_MAX - suffix.size())) + suffix;
 }
 
 // The folder that holds path, as open() takes it.

@@ -9,7 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -125,7 +129,7 @@ TEST(collada_writer, document_frame_and_nodes)
                           0),
               0u);
     EXPECT_TRUE(contains(empty, "<up_axis>Z_UP</up_axis></asset>\n<library_geometries>\n</library_geometries>\n"));
-    EXPECT_TRUE(contains(empty, "<visual_scene id=\"Kelvor scene\" name=\"Kelvor scene\">\n<extra><technique "
+    EXPECT_TRUE(contains(empty, "<visual_scene id=\"Kelvor_scene\" name=\"Kelvor scene\">\n<extra><technique "
                                 "profile=\"FCOLLADA\"><start_time>0.000000</start_time>"));
     EXPECT_TRUE(contains(empty, "</scene>\n</COLLADA>\n"));
     EXPECT_EQ(empty.back(), '\n');
@@ -143,7 +147,7 @@ TEST(collada_writer, document_frame_and_nodes)
 }
 
 // Names with characters XML reserves still give a well-formed document, and a reader gets the
-// names back as they were.
+// names back as they were (from the name attributes: ids cannot hold such characters).
 TEST(collada_writer, reserved_characters_in_names_are_escaped)
 {
     test_support::temp_dir dir;
@@ -154,9 +158,102 @@ TEST(collada_writer, reserved_characters_in_names_are_escaped)
 
     Assimp::Importer importer;
     importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
+    importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_USE_COLLADA_NAMES, true);
     const aiScene* scene = importer.ReadFile(path, 0);
     ASSERT_NE(scene, nullptr) << importer.GetErrorString();
     EXPECT_NE(scene->mRootNode->FindNode(name.c_str()), nullptr);
+}
+
+// The values of every attribute `attribute`="..." in the document, in order.
+std::vector<std::string> attribute_values(const std::string& text, const std::string& attribute)
+{
+    std::vector<std::string> values;
+    const std::string start = " " + attribute + "=\"";
+    for (std::size_t at = text.find(start); at != std::string::npos; at = text.find(start, at)) {
+        at += start.size();
+        values.push_back(text.substr(at, text.find('"', at) - at));
+    }
+    return values;
+}
+
+// Whether value can be an XML id (a name without a colon): not empty, no blank, quote, markup,
+// control character or URL delimiter, and not starting with a digit, '-' or '.'.
+bool xml_id(const std::string& value)
+{
+    if (value.empty() || std::string("0123456789-.").find(value[0]) != std::string::npos)
+        return false;
+    for (char c : value)
+        if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f || std::string("\"'<>&:#%/").find(c) != std::string::npos)
+            return false;
+    return true;
+}
+
+// Whatever the object names (blanks, quotes, markup, control characters, none, one name twice,
+// names that look like the ids made from another), every id and node sid is a valid XML id
+// used once, every "#..." reference finds its id, the names stay in the name attributes, and a
+// reader gets every object with its own geometry.
+TEST(collada_writer, every_object_keeps_ids_of_its_own_whatever_its_name)
+{
+    const std::vector<std::string> names = {"Box 01",   "say \"hi\"", "a<b>&c", "default", "default",
+                                            "\xd0\x9a\xd1\x83\xd0\xb1" "1", "\xd0\x9a\xd1\x83\xd0\xb1" "1",
+                                            "ctl\x01",  "ctl\x02",    "1st",    "",        "",
+                                            "x",        "x-lib",      "x-lib",  "Box_01",  "Kelvor_scene",
+                                            "tab\there", "a:b",       "#frag",  ".dot",    "-dash"};
+    std::vector<mesh_data> meshes;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        // Each object a triangle of its own size, so a node given another's geometry shows.
+        meshes.push_back(triangle(names[i]));
+        for (vmath::t_vec3& p : meshes.back().positions)
+            p = p * float(i + 1);
+    }
+    test_support::temp_dir dir;
+    const std::string path = dir.file("names.dae");
+    for (int format : {vertex_color, u_texcoord}) {
+        SCOPED_TRACE(format);
+        bool written = false;
+        const std::string text = write_document(path, meshes, format, &written);
+        ASSERT_TRUE(written);
+        ASSERT_TRUE(well_formed(path));
+
+        const std::vector<std::string> ids = attribute_values(text, "id");
+        const std::set<std::string> unique(ids.begin(), ids.end());
+        EXPECT_EQ(unique.size(), ids.size()) << "an id used twice";
+        for (const std::string& id : ids)
+            EXPECT_TRUE(xml_id(id)) << id;
+        std::set<std::string> node_sids;
+        for (const std::string& sid : attribute_values(text, "sid")) {
+            EXPECT_TRUE(xml_id(sid)) << sid;
+            if (sid != "matrix") {
+                EXPECT_TRUE(node_sids.insert(sid).second) << "sid used twice: " << sid;
+            }
+        }
+        EXPECT_EQ(node_sids.size(), names.size());
+        for (const char* attribute : {"url", "source"})
+            for (const std::string& reference : attribute_values(text, attribute)) {
+                ASSERT_EQ(reference[0], '#') << reference;
+                EXPECT_EQ(unique.count(reference.substr(1)), 1u) << "nothing has the id of " << reference;
+            }
+        EXPECT_TRUE(contains(text, "<node name=\"Box 01\" id="));
+        EXPECT_TRUE(contains(text, "<node name=\"a&lt;b&gt;&amp;c\" id="));
+        EXPECT_TRUE(contains(text, "<geometry id=\"Box_01-lib\" name=\"Box 01Mesh\">"));
+
+        Assimp::Importer importer;
+        importer.SetPropertyBool(AI_CONFIG_IMPORT_COLLADA_IGNORE_UP_DIRECTION, true);
+        const aiScene* scene = importer.ReadFile(path, 0);
+        ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        ASSERT_EQ(scene->mRootNode->mNumChildren, names.size());
+        EXPECT_EQ(scene->mNumMeshes, names.size()) << "one mesh per object";
+        for (unsigned i = 0; i < scene->mRootNode->mNumChildren; ++i) {
+            const aiNode* node = scene->mRootNode->mChildren[i];
+            SCOPED_TRACE(names[i]);
+            ASSERT_EQ(node->mNumMeshes, 1u);
+            const aiMesh* mesh = scene->mMeshes[node->mMeshes[0]];
+            float size = 0;
+            for (unsigned v = 0; v < mesh->mNumVertices; ++v)
+                size = std::max(size, mesh->mVertices[v].x);
+            EXPECT_FLOAT_EQ(size, float(i + 1)) << "the geometry of another object";
+        }
+    }
 }
 
 // A reader gets back each object's placement and its geometry, corner by corner.
@@ -236,11 +333,35 @@ TEST(collada_writer, close_reports_whether_the_file_was_written)
 {
     test_support::temp_dir dir;
     EXPECT_FALSE(dae_writer_close()) << "nothing open";
+    EXPECT_STREQ(dae_writer_error(), "");
 
     bool written = true;
     write_document(dir.file("missing/folder/out.dae"), {triangle()}, vertex_color, &written);
     EXPECT_FALSE(written);
     EXPECT_FALSE(test_support::exists(dir.file("missing")));
+
+    // A file that cannot be written says why, as the other writers do.
+    ASSERT_EQ(::mkdir(dir.file("folder.dae").c_str(), 0755), 0);
+    ASSERT_TRUE(test_support::write_file(dir.file("file"), "x"));
+    const struct {
+        std::string path, reason;
+    } cases[] = {
+        {dir.file("missing/out.dae"), "cannot create the file: No such file or directory"},
+        {dir.file("file/out.dae"), "cannot create the file: Not a directory"},
+        {dir.file("folder.dae"), "cannot put the file in place: Is a directory"},
+    };
+    const mesh_data object = triangle();
+    for (const auto& c : cases) {
+        dae_writer_open(c.path.c_str(), vertex_color);
+        const exchange_mesh m = object.record();
+        dae_writer_write(&m);
+        EXPECT_FALSE(dae_writer_close()) << c.path;
+        EXPECT_EQ(std::string(dae_writer_error()), c.reason) << c.path;
+    }
+    EXPECT_EQ(test_support::read_file(dir.file("file")), "x");
+    write_document(dir.file("out.dae"), {triangle()}, vertex_color, &written);
+    EXPECT_TRUE(written);
+    EXPECT_STREQ(dae_writer_error(), "") << "a close that writes its file clears the reason";
 
     // A second open drops the first document unwritten.
     dae_writer_open(dir.file("first.dae").c_str(), 0);
@@ -265,9 +386,9 @@ TEST(collada_writer, failed_write_keeps_the_existing_file)
     const bool reported = test_support::run_with_file_size_limit(4096, [&] {
         bool written = true;
         write_document(path, big, vertex_color, &written);
-        return !written;
+        return !written && std::string(dae_writer_error()) == "cannot write the file: File too large";
     });
-    EXPECT_TRUE(reported) << "close must report the failed write";
+    EXPECT_TRUE(reported) << "close must report the failed write and why";
     EXPECT_EQ(test_support::read_file(path), "good");
     EXPECT_EQ(std::system(("test $(ls -A '" + dir.path() + "' | wc -l) -eq 1").c_str()), 0);
 }

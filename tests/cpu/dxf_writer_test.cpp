@@ -138,7 +138,7 @@ TEST(dxf_writer, assimp_reads_back_the_same_triangles_in_the_same_places)
 
 TEST(dxf_writer, layer_names_are_safe_and_unique_ignoring_case)
 {
-    std::unordered_set<std::string> taken;
+    kelvor3::dxf_layer_names taken;
     const std::string long_name(40, 'a');
     const struct {
         const char* name;
@@ -147,6 +147,8 @@ TEST(dxf_writer, layer_names_are_safe_and_unique_ignoring_case)
         {"Crate", "Crate"},
         {"crate", "crate_2"},        // a clash ignoring case gets a number
         {"CRATE", "CRATE_3"},
+        {"Crate_4", "Crate_4"},
+        {"crate", "crate_5"},        // the next number no layer has yet
         {"a b.c;d\"e", "a_b_c_d_e"}, // blanks, dots, quotes and the like
         {"$Top-1_x", "$Top-1_x"},
         {"", "object_7"},            // a nameless object is called after its number

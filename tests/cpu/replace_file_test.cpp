@@ -55,6 +55,21 @@ TEST(replace_file, never_writes_into_a_taken_temporary_name)
     EXPECT_EQ(entries_in(dir.path()), 2u);
 }
 
+// A file name as long as a file name may be (255 bytes) is replaced like any other: the
+// temporary name beside it is cut to fit as well.
+TEST(replace_file, a_file_name_of_the_longest_length)
+{
+    test_support::temp_dir dir;
+    const std::string path = dir.file(std::string(255, 'n'));
+    ASSERT_TRUE(utils::replace_file(path, "first"));
+    ASSERT_TRUE(utils::replace_file(path, "second"));
+    EXPECT_EQ(test_support::read_file(path), "second");
+    utils::file_replacement pieces(path);
+    ASSERT_TRUE(pieces.append("third") && pieces.commit());
+    EXPECT_EQ(test_support::read_file(path), "third");
+    EXPECT_EQ(entries_in(dir.path()), 1u);
+}
+
 // Failures report false, leave what was at the target and leave no stray file.
 TEST(replace_file, failures_leave_the_target_and_no_stray_file)
 {

@@ -69,3 +69,35 @@ TEST(safe_file_name, texture_file_names_are_unique_within_a_run_ignoring_case)
         EXPECT_EQ(files, c.expected) << c.objects.front();
     }
 }
+
+// A name longer than a file name may be is cut to fit 255 bytes with its extension, before the
+// "_2" of a clash, and never inside a UTF-8 sequence.
+TEST(safe_file_name, long_names_are_cut_to_fit_a_file_name)
+{
+    const std::string n255(255, 'n'), n251(251, 'n'), n249(249, 'n');
+    std::string e_acute, smile;
+    for (int i = 0; i < 127; ++i)
+        e_acute += "\xc3\xa9";
+    for (int i = 0; i < 64; ++i)
+        smile += "\xf0\x9f\x98\x80";
+    struct run_case {
+        std::vector<std::string> objects;
+        std::vector<std::string> expected;
+    };
+    const std::vector<run_case> cases = {
+        {{n255, n255, n251 + "tail", n251 + "\n"}, {n251 + ".png", n249 + "_2.png", n249 + "_3.png", n249 + "_4.png"}},
+        {{n251, n251 + "x"}, {n251 + ".png", n249 + "_2.png"}},
+        {{std::string(250, 'n')}, {std::string(250, 'n') + ".png"}},
+        {{e_acute + "b"}, {e_acute.substr(0, 250) + ".png"}},       // 251 bytes would end inside a letter
+        {{"a" + e_acute}, {"a" + e_acute.substr(0, 250) + ".png"}}, // 251 bytes end after one
+        {{smile}, {smile.substr(0, 248) + ".png"}},
+    };
+    for (const run_case& c : cases) {
+        kelvor3::texture_file_names names;
+        for (std::size_t i = 0; i < c.objects.size(); ++i) {
+            const std::string file = kelvor3::take_texture_file_name(names, c.objects[i], i + 1, ".png");
+            EXPECT_EQ(file, c.expected[i]) << i;
+            EXPECT_LE(file.size(), 255u);
+        }
+    }
+}

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kelvor3/formats/format_modules.hpp"
@@ -137,20 +138,37 @@ TEST(writer_placement, every_writer_puts_objects_back_where_they_were)
     }
 }
 
-// Object names of any bytes never break a file: each writer writes both objects, and the file
-// reads back with all their faces.
+// Object names of any bytes never break a file: each writer writes both objects, each with its
+// own geometry (the second box is twice the size of the first), and the file reads back with all
+// their faces. Two objects may have one name, or names that differ only in control characters.
 TEST(writer_placement, awkward_object_names_through_every_writer)
 {
-    const std::string names[] = {"say \"hi\" <now> & 'then'", "two\nlines", std::string("ctl\x01\x1b\x7f", 6),
-                                 ".", "..", "", "W\xc3\xbcrfel \xe2\x80\x94 \xe7\xae\xb1", std::string(255, 'n'),
-                                 "back\\slash;comma,{brace}"};
+    const std::pair<std::string, std::string> names[] = {
+        {"say \"hi\" <now> & 'then'", "say \"hi\" <now> & 'then'2"},
+        {"two\nlines", "two\nlines2"},
+        {std::string("ctl\x01\x1b\x7f", 6), std::string("ctl\x01\x1b\x7f" "2", 7)},
+        {".", ".2"},
+        {"..", "..2"},
+        {"", "2"},
+        {"W\xc3\xbcrfel \xe2\x80\x94 \xe7\xae\xb1", "W\xc3\xbcrfel \xe2\x80\x94 \xe7\xae\xb1" "2"},
+        {std::string(255, 'n'), std::string(255, 'n') + "2"},
+        {"back\\slash;comma,{brace}", "back\\slash;comma,{brace}2"},
+        {"Box 01", "Box 01"},
+        {"default", "default"},
+        {"\xd0\x9a\xd1\x83\xd0\xb1" "1", "\xd0\x9a\xd1\x83\xd0\xb1" "1"},
+        {"ctl\x01", "ctl\x02"},
+        {"", ""},
+    };
     for (const char* extension :
          {".obj", ".dae", ".fbx", ".3ds", ".glb", ".gltf", ".ply", ".stl", ".x", ".dxf"}) {
-        for (const std::string& name : names) {
-            SCOPED_TRACE(std::string(extension) + " name of " + std::to_string(name.size()) + " bytes");
+        for (const auto& [first_name, second_name] : names) {
+            SCOPED_TRACE(std::string(extension) + " names of " + std::to_string(first_name.size()) + " and " +
+                         std::to_string(second_name.size()) + " bytes: " + first_name);
             mesh_data first = box(false), second = box(false);
-            first.name = name;
-            second.name = name + "2";
+            first.name = first_name;
+            second.name = second_name;
+            for (t_vec3& p : second.positions)
+                p = p * 2.0f;
             second.transform.translation = {5, 0, 0};
 
             test_support::temp_dir dir;
@@ -158,7 +176,7 @@ TEST(writer_placement, awkward_object_names_through_every_writer)
             std::string why;
             ASSERT_TRUE(write_and_read_back(dir.file(std::string("model") + extension), {&first, &second}, got, why))
                 << why;
-            EXPECT_NEAR(got.volume(), 2.0, 1e-4) << "both boxes, whole";
+            EXPECT_NEAR(got.volume(), 9.0, 1e-3) << "both boxes, whole, each of its own size";
         }
     }
 }

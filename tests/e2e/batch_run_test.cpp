@@ -389,6 +389,33 @@ TEST(batch_run, objects_named_alike_get_texture_files_of_their_own) {
   const std::string boxes = test_support::read_file(dae_env.work.file("out/boxes.obj"));
   EXPECT_NE(boxes.find("usemtl Box.png"), std::string::npos) << boxes;
   EXPECT_NE(boxes.find("usemtl Box_2.png"), std::string::npos) << boxes;
+
+  // Names of 255 bytes, alike in their first 251: the texture files are cut to fit a file name
+  // (255 bytes, the second keeping its "_2"), and the models refer to the files written.
+  const std::string long_name(255, 'n');
+  const std::string first = long_name.substr(0, 251) + ".png", second = long_name.substr(0, 249) + "_2.png";
+  for (const char* output : {"out/long.obj", "out/long.fbx"}) {
+    SCOPED_TRACE(output);
+    batch_env long_env;
+    test_support::write_file(long_env.work.file("long.obj"),
+                             square_obj(long_name, 1) + square_obj(long_name.substr(0, 251) + "tail", 1));
+    const process_result l =
+        long_env.run({"-i", "long.obj", "-o", output, "-q", "1", "-width", "128", "-height", "128"});
+    ASSERT_EQ(l.exit_code, 0) << l.out;
+    EXPECT_TRUE(test_support::exists(long_env.work.file("out/" + first)));
+    EXPECT_TRUE(test_support::exists(long_env.work.file("out/" + second)));
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(long_env.work.file(output), 0);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    std::vector<std::string> textures;
+    for (unsigned i = 0; i < scene->mNumMaterials; ++i) {
+      aiString file;
+      if (scene->mMaterials[i]->GetTexture(aiTextureType_DIFFUSE, 0, &file) == AI_SUCCESS)
+        textures.push_back(file.C_Str());
+    }
+    std::sort(textures.begin(), textures.end());
+    EXPECT_EQ(textures, (std::vector<std::string>{second, first}));
+  }
 }
 
 TEST(batch_run, per_vertex_ao_the_output_cannot_hold_is_warned_about_once) {
@@ -719,12 +746,15 @@ TEST(batch_run, fbx_output_takes_any_name_and_a_failed_write_says_why) {
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].name, "say \"hi\"");
 
-  r = env.run({"-i", "in.obj", "-o", "no/such/m.fbx", "-q", "1"});
-  EXPECT_EQ(r.exit_code, 1) << r.out;
-  const std::string reason = "cannot create the file: No such file or directory";
-  EXPECT_NE(r.out.find("Failed to write \"no/such/m.fbx\": " + reason + "\n"), std::string::npos) << r.out;
-  const std::string log = test_support::read_file(env.config_folder() + "/log.txt");
-  EXPECT_NE(log.find("failed to write no/such/m.fbx: " + reason + "\n"), std::string::npos) << log;
+  // COLLADA says why in the same words.
+  for (const std::string output : {"no/such/m.fbx", "no/such/m.dae"}) {
+    r = env.run({"-i", "in.obj", "-o", output, "-q", "1"});
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    const std::string reason = "cannot create the file: No such file or directory";
+    EXPECT_NE(r.out.find("Failed to write \"" + output + "\": " + reason + "\n"), std::string::npos) << r.out;
+    const std::string log = test_support::read_file(env.config_folder() + "/log.txt");
+    EXPECT_NE(log.find("failed to write " + output + ": " + reason + "\n"), std::string::npos) << log;
+  }
 }
 
 }  // namespace

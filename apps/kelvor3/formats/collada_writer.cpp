@@ -6,12 +6,16 @@
 #include "utils/replace_file.hpp"
 #include "vmath/vmath.hpp"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -22,7 +26,30 @@ namespace {
 
 struct dae_node {
     std::string name; // already escaped for XML
+    std::string id;   // the object's id, from which its geometry's ids are made
     vmath::transform transform;
+};
+
+// The id of the visual scene, which no object id may take.
+constexpr const char* scene_id = "Kelvor_scene";
+
+// What an object's id is followed by in the ids of its geometry, its sources and their arrays.
+constexpr const char* id_suffixes[] = {"",
+                                       "-lib",
+                                       "-POSITION",
+                                       "-POSITION-array",
+                                       "-NORMAL",
+                                       "-NORMAL-array",
+                                       "-UV0",
+                                       "-UV0-array",
+                                       "-VERTEX_COLOR0",
+                                       "-VERTEX_COLOR0-array",
+                                       "-VERTEX"};
+
+// The ids a document has handed out, and for each stem the next "_N" to try after it.
+struct dae_ids {
+    std::unordered_set<std::string> taken{scene_id};
+    std::unordered_map<std::string, unsigned> next_number;
 };
 
 struct dae_writer_state {
@@ -30,9 +57,11 @@ struct dae_writer_state {
     std::string path;
     int ao_format = 0;
     std::vector<dae_node> nodes;
+    dae_ids ids;
 };
 
 std::unique_ptr<dae_writer_state> g_state;
+std::string g_error; // why the last close wrote nothing
 
 // Appends the UTF-8 encoding of code point c.
 void append_utf8(std::string& out, unsigned c)
@@ -86,7 +115,7 @@ std::size_t utf8_sequence(const std::string& s, std::size_t i, unsigned& code)
     return len;
 }
 
-// Object names go into attribute values (ids, names, URL fragments). The five characters XML
+// Object names go into the name attributes (the ids are made by take_id). The five characters XML
 // reserves become entity references; control characters XML cannot carry at all become '_';
 // bytes that are not UTF-8 are taken as Latin-1 so the document stays well-formed.
 std::string dae_escape_name(const std::string& name)
@@ -120,6 +149,75 @@ std::string dae_escape_name(const std::string& name)
     return out;
 }
 
+// Whether code point c may start an XML name without a colon (an NCName), and whether it may
+// follow in one.
+bool starts_name(unsigned c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || (c >= 0xC0 && c <= 0xD6) ||
+           (c >= 0xD8 && c <= 0xF6) || (c >= 0xF8 && c <= 0x2FF) || (c >= 0x370 && c <= 0x37D) ||
+           (c >= 0x37F && c <= 0x1FFF) || (c >= 0x200C && c <= 0x200D) || (c >= 0x2070 && c <= 0x218F) ||
+           (c >= 0x2C00 && c <= 0x2FEF) || (c >= 0x3001 && c <= 0xD7FF) || (c >= 0xF900 && c <= 0xFDCF) ||
+           (c >= 0xFDF0 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0xEFFFF);
+}
+
+bool continues_name(unsigned c)
+{
+    return starts_name(c) || c == '-' || c == '.' || (c >= '0' && c <= '9') || c == 0xB7 ||
+           (c >= 0x300 && c <= 0x36F) || (c >= 0x203F && c <= 0x2040);
+}
+
+// The stem of an object's id: its name with every character an XML id cannot hold (blanks,
+// quotes, '<', '&', ':', control characters, bytes that are not UTF-8) replaced by '_', and '_'
+// put before a first character that cannot start one (a digit, '-', '.'); "object" for an
+// empty name.
+std::string id_stem(const std::string& name)
+{
+    if (name.empty())
+        return "object";
+    std::string out;
+    out.reserve(name.size() + 1);
+    for (std::size_t i = 0; i < name.size();) {
+        unsigned code = 0;
+        const std::size_t len = utf8_sequence(name, i, code);
+        const bool kept = len > 0 && continues_name(code);
+        if (out.empty() && kept && !starts_name(code))
+            out += '_';
+        if (kept)
+            out.append(name, i, len);
+        else
+            out += '_';
+        i += len > 0 ? len : 1;
+    }
+    return out;
+}
+
+bool id_free(const dae_ids& ids, const std::string& id)
+{
+    for (const char* suffix : id_suffixes)
+        if (ids.taken.count(id + suffix))
+            return false;
+    return true;
+}
+
+// Hands out the id of an object named name, unique in the document together with every id made
+// from it: its stem, or on a clash the stem followed by "_2", "_3", ... (the first that is free).
+std::string take_id(dae_ids& ids, const std::string& name)
+{
+    const std::string stem = id_stem(name);
+    std::string id = stem;
+    // Ids are never given back, so a number once found taken stays taken: each stem goes on
+    // from where it stopped, and many objects of one name cost no more than as many names.
+    auto [next, first] = ids.next_number.try_emplace(stem, 2u);
+    if (!first || !id_free(ids, id)) {
+        do
+            id = stem + "_" + std::to_string(next->second++);
+        while (!id_free(ids, id));
+    }
+    for (const char* suffix : id_suffixes)
+        ids.taken.insert(id + suffix);
+    return id;
+}
+
 using out_it = std::back_insert_iterator<std::string>;
 
 // Appends the values as "{:g}" writes them, a blank between two.
@@ -142,19 +240,19 @@ void add_index(std::string& t, std::uint32_t value)
     t.append(text, end);
 }
 
-void write_source(std::string& t, const std::string& n, const char* suffix, unsigned elements,
+void write_source(std::string& t, const std::string& id, const char* suffix, unsigned elements,
                   unsigned stride, const char* params, auto&& element_line)
 {
     out_it o(t);
-    fmt::format_to(o, "<source id=\"{}{}\">\n", n, suffix);
-    fmt::format_to(o, "<float_array id=\"{}{}-array\" count=\"{}\">\n", n, suffix,
+    fmt::format_to(o, "<source id=\"{}{}\">\n", id, suffix);
+    fmt::format_to(o, "<float_array id=\"{}{}-array\" count=\"{}\">\n", id, suffix,
                    static_cast<unsigned long long>(elements) * stride);
     for (unsigned i = 0; i < elements; ++i) {
         element_line(i);
         t += '\n';
     }
     t += "</float_array>\n<technique_common>\n";
-    fmt::format_to(o, "<accessor source=\"#{}{}-array\" count=\"{}\" stride=\"{}\">\n", n, suffix,
+    fmt::format_to(o, "<accessor source=\"#{}{}-array\" count=\"{}\" stride=\"{}\">\n", id, suffix,
                    elements, stride);
     for (const char* p = params; *p; ++p)
         fmt::format_to(o, "<param name=\"{}\" type=\"float\"/>\n", *p);
@@ -200,7 +298,10 @@ void dae_writer_write(const exchange_mesh* mesh)
     const exchange_mesh& m = *mesh;
     std::string& t = s.text;
     out_it o(t);
-    const std::string n = dae_escape_name(m.name ? m.name : "");
+    const std::string name = m.name ? m.name : "";
+    const std::string n = dae_escape_name(name);
+    // Ids are made from the name but stand for this object alone, whatever the name holds.
+    const std::string id = take_id(s.ids, name);
 
     const bool has_ao = m.ao_count > 0 && m.ao && m.ao_indices;
     const bool ao_as_uv = has_ao && s.ao_format == 1;
@@ -209,49 +310,49 @@ void dae_writer_write(const exchange_mesh* mesh)
     const bool has_uvs = m.uv_count > 0 && m.uvs && m.uv_indices;
     const bool write_uv0 = ao_as_uv || has_uvs;
 
-    fmt::format_to(o, "<geometry id=\"{0}-lib\" name=\"{0}Mesh\">\n<mesh>\n", n);
+    fmt::format_to(o, "<geometry id=\"{}-lib\" name=\"{}Mesh\">\n<mesh>\n", id, n);
 
-    write_source(t, n, "-POSITION", m.position_count, 3, "XYZ", [&](unsigned i) {
+    write_source(t, id, "-POSITION", m.position_count, 3, "XYZ", [&](unsigned i) {
         const vmath::t_vec3& p = m.positions[i];
         add_numbers(t, {p.x, p.y, p.z});
     });
     if (has_normals)
-        write_source(t, n, "-NORMAL", m.normal_count, 3, "XYZ", [&](unsigned i) {
+        write_source(t, id, "-NORMAL", m.normal_count, 3, "XYZ", [&](unsigned i) {
             const vmath::t_vec3& p = m.normals[i];
             add_numbers(t, {p.x, p.y, p.z});
         });
     if (ao_as_uv)
-        write_source(t, n, "-UV0", m.ao_count, 2, "ST", [&](unsigned i) {
+        write_source(t, id, "-UV0", m.ao_count, 2, "ST", [&](unsigned i) {
             add_numbers(t, {m.ao[i]});
             t += " 0";
         });
     else if (has_uvs)
-        write_source(t, n, "-UV0", m.uv_count, 2, "ST",
+        write_source(t, id, "-UV0", m.uv_count, 2, "ST",
                      [&](unsigned i) { add_numbers(t, {m.uvs[i][0], m.uvs[i][1]}); });
     if (ao_as_color)
-        write_source(t, n, "-VERTEX_COLOR0", m.ao_count, 4, "RGBA", [&](unsigned i) {
+        write_source(t, id, "-VERTEX_COLOR0", m.ao_count, 4, "RGBA", [&](unsigned i) {
             add_numbers(t, {m.ao[i], m.ao[i], m.ao[i]});
             t += " 1";
         });
 
-    fmt::format_to(o, "<vertices id=\"{0}-VERTEX\">\n<input semantic=\"POSITION\" source=\"#{0}-POSITION\"/>\n</vertices>\n", n);
+    fmt::format_to(o, "<vertices id=\"{0}-VERTEX\">\n<input semantic=\"POSITION\" source=\"#{0}-POSITION\"/>\n</vertices>\n", id);
     // Points and lines are no faces: the polygon list holds the faces only.
     unsigned face_count = 0;
     for (unsigned i = 0; i < m.polygon_count; ++i)
         face_count += is_face(m.polygons[i]) ? 1 : 0;
     fmt::format_to(o, "<polylist count=\"{}\">\n", face_count);
-    fmt::format_to(o, "<input semantic=\"VERTEX\" offset=\"0\" source=\"#{}-VERTEX\"/>\n", n);
+    fmt::format_to(o, "<input semantic=\"VERTEX\" offset=\"0\" source=\"#{}-VERTEX\"/>\n", id);
     unsigned offset = 1;
     if (has_normals)
         fmt::format_to(o, "<input semantic=\"NORMAL\" offset=\"{}\" source=\"#{}-NORMAL\"/>\n",
-                       offset++, n);
+                       offset++, id);
     if (write_uv0)
         fmt::format_to(o, "<input semantic=\"TEXCOORD\" offset=\"{}\" source=\"#{}-UV0\"/>\n",
-                       offset++, n);
+                       offset++, id);
     if (ao_as_color)
         fmt::format_to(o,
                        "<input semantic=\"COLOR\" offset=\"{}\" source=\"#{}-VERTEX_COLOR0\"/>\n",
-                       offset++, n);
+                       offset++, id);
 
     t += "<vcount>";
     for (unsigned i = 0; i < m.polygon_count; ++i)
@@ -279,11 +380,12 @@ void dae_writer_write(const exchange_mesh* mesh)
     }
     t += "</p>\n</polylist>\n</mesh>\n</geometry>\n";
 
-    s.nodes.push_back({n, m.transform});
+    s.nodes.push_back({n, id, m.transform});
 }
 
 bool dae_writer_close()
 {
+    g_error.clear();
     if (!g_state)
         return false;
     std::unique_ptr<dae_writer_state> s = std::move(g_state);
@@ -291,26 +393,43 @@ bool dae_writer_close()
     out_it o(t);
 
     t += "</library_geometries>\n<library_visual_scenes>\n";
-    t += "<visual_scene id=\"Kelvor scene\" name=\"Kelvor scene\">\n";
+    fmt::format_to(o, "<visual_scene id=\"{}\" name=\"Kelvor scene\">\n", scene_id);
     for (const dae_node& node : s->nodes) {
-        fmt::format_to(o, "<node name=\"{0}\" id=\"{0}\" sid=\"{0}\">\n<matrix sid=\"matrix\">",
-                       node.name);
+        fmt::format_to(o, "<node name=\"{0}\" id=\"{1}\" sid=\"{1}\">\n<matrix sid=\"matrix\">",
+                       node.name, node.id);
         // COLLADA lists matrix values row by row; ours are stored column by column.
         const vmath::t_mat4 m = vmath::to_mat4(node.transform);
         for (int row = 0; row < 4; ++row)
             for (int col = 0; col < 4; ++col)
                 fmt::format_to(o, "{:g} ", m.m[4 * col + row]);
-        fmt::format_to(o, "</matrix>\n<instance_geometry url=\"#{}-lib\"/>\n", node.name);
+        fmt::format_to(o, "</matrix>\n<instance_geometry url=\"#{}-lib\"/>\n", node.id);
         t += "<extra><technique profile=\"FCOLLADA\"><visibility>1</visibility></technique>"
              "</extra></node>";
     }
     t += "<extra><technique profile=\"FCOLLADA\"><start_time>0.000000</start_time>"
          "<end_time>1.000000</end_time></technique></extra>\n";
-    t += "</visual_scene>\n</library_visual_scenes>\n<scene>\n"
-         "<instance_visual_scene url=\"#Kelvor scene\"></instance_visual_scene>\n"
-         "</scene>\n</COLLADA>\n";
+    fmt::format_to(o,
+                   "</visual_scene>\n</library_visual_scenes>\n<scene>\n"
+                   "<instance_visual_scene url=\"#{}\"></instance_visual_scene>\n"
+                   "</scene>\n</COLLADA>\n",
+                   scene_id);
 
-    return utils::replace_file(s->path, t);
+    utils::file_replacement file(s->path);
+    if (!file.ok()) {
+        g_error = std::string("cannot create the file: ") + std::strerror(errno);
+        return false;
+    }
+    if (!file.append(t)) {
+        g_error = std::string("cannot write the file: ") + std::strerror(errno);
+        return false;
+    }
+    if (!file.commit()) {
+        g_error = std::string("cannot put the file in place: ") + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
+
+const char* dae_writer_error() { return g_error.c_str(); }
 
 } // namespace kelvor3

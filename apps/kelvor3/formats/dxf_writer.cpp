@@ -30,7 +30,7 @@ struct dxf_writer_state
 {
     std::string path;
     std::vector<std::string> layers; // in write order
-    std::unordered_set<std::string> taken;
+    dxf_layer_names taken;
     std::vector<dxf_face> faces;
 };
 
@@ -122,7 +122,7 @@ void write_face(std::string& out, const dxf_face& face, const std::string& layer
 
 } // namespace
 
-std::string dxf_layer_name(std::unordered_set<std::string>& taken, const char* name, std::size_t object_number)
+std::string dxf_layer_name(dxf_layer_names& names, const char* name, std::size_t object_number)
 {
     std::string stem = name ? name : "";
     for (char& c : stem)
@@ -131,11 +131,16 @@ std::string dxf_layer_name(std::unordered_set<std::string>& taken, const char* n
     if (stem.empty())
         stem = "object_" + std::to_string(object_number);
     stem.resize(std::min(stem.size(), layer_name_max));
+    // Names are never given back, so a number once found taken stays taken: each stem goes on
+    // from where it stopped, and many objects of one name cost no more than as many names.
+    auto [next, first] = names.next_number.try_emplace(lower_copy(stem), 2u);
     std::string layer = stem;
-    for (unsigned n = 2; !taken.insert(lower_copy(layer)).second; ++n) {
-        const std::string suffix = "_" + std::to_string(n);
+    if (first && names.taken.insert(lower_copy(layer)).second)
+        return layer;
+    do {
+        const std::string suffix = "_" + std::to_string(next->second++);
         layer = stem.substr(0, layer_name_max - suffix.size()) + suffix;
-    }
+    } while (!names.taken.insert(lower_copy(layer)).second);
     return layer;
 }
 

@@ -5,6 +5,7 @@
 // normals, texture coordinates, materials or per-vertex AO; none is written.
 
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "kelvor3/formats/exchange_mesh.hpp"
@@ -26,10 +27,18 @@ void dxf_writer_write(const exchange_mesh* mesh);
 // was written; false without an open drawing or when it could not be written.
 bool dxf_writer_close();
 
-// The layer name of an object, unique among taken (which records it) ignoring ASCII case: the
+// The layer names one drawing has handed out (lower-cased), and for each name before its number
+// the next "_N" to try.
+struct dxf_layer_names {
+    std::unordered_set<std::string> taken;
+    std::unordered_map<std::string, unsigned> next_number;
+};
+
+// The layer name of an object, unique among names (which records it) ignoring ASCII case: the
 // object's name with every byte other than an ASCII letter, digit, '$', '-' or '_' replaced by
 // '_' (what release 12 allows in a layer name), cut to 31 bytes; "object_" and object_number
-// for an empty name; on a clash "_2", "_3", ... follow, the name cut to keep 31 bytes.
-std::string dxf_layer_name(std::unordered_set<std::string>& taken, const char* name, std::size_t object_number);
+// for an empty name; on a clash "_2", "_3", ... follow (the first that is free), the name cut to
+// keep 31 bytes. Many objects of one name take time in proportion to their number, not its square.
+std::string dxf_layer_name(dxf_layer_names& names, const char* name, std::size_t object_number);
 
 } // namespace kelvor3

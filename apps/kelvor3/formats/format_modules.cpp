@@ -26,7 +26,7 @@ mesh_writer pick_mesh_writer(std::string_view path)
     if (boost::algorithm::iends_with(path, ".obj"))
         return {obj_writer_open, obj_writer_write, obj_writer_close};
     if (boost::algorithm::iends_with(path, ".dae"))
-        return {dae_writer_open, dae_writer_write, dae_writer_close};
+        return {dae_writer_open, dae_writer_write, dae_writer_close, dae_writer_error};
     if (boost::algorithm::iends_with(path, ".dxf"))
         return {dxf_writer_open, dxf_writer_write, dxf_writer_close};
     return {fbx_writer_open, fbx_writer_write, fbx_writer_close, fbx_writer_error};

@@ -7,13 +7,36 @@
 
 namespace kelvor3 {
 
+namespace {
+
+// The longest file name the file systems take, in bytes (NAME_MAX).
+constexpr std::size_t file_name_max = 255;
+
+// stem followed by tail, the stem cut so that the whole fits file_name_max bytes. The cut never
+// splits a UTF-8 sequence: one that would not fit whole is left out.
+std::string fitted_file_name(const std::string& stem, const std::string& tail)
+{
+    if (stem.size() + tail.size() <= file_name_max)
+        return stem + tail;
+    const std::size_t keep = file_name_max > tail.size() ? file_name_max - tail.size() : 0;
+    const auto continuation = [&](std::size_t i) { return (static_cast<unsigned char>(stem[i]) & 0xC0) == 0x80; };
+    std::size_t cut = keep;
+    while (cut > 0 && keep - cut < 3 && continuation(cut))
+        --cut;
+    if (continuation(cut) || static_cast<unsigned char>(stem[cut]) < 0xC0)
+        cut = keep; // not the start of a sequence (bytes that are no UTF-8): cut where it fits
+    return stem.substr(0, cut) + tail;
+}
+
+} // namespace
+
 std::string take_texture_file_name(texture_file_names& names, const std::string& object_name,
                                    std::size_t object_number, const std::string& extension)
 {
     const std::string stem = object_name.empty() ? "object_" + std::to_string(object_number) : safe_file_name(object_name);
-    std::string file = stem + extension;
+    std::string file = fitted_file_name(stem, extension);
     for (unsigned n = 2; !names.taken.insert(boost::algorithm::to_lower_copy(file)).second; ++n)
-        file = stem + "_" + std::to_string(n) + extension;
+        file = fitted_file_name(stem, "_" + std::to_string(n) + extension);
     return file;
 }
 

@@ -21,7 +21,9 @@ struct texture_file_names {
 
 // Hands out the AO texture file name of an object, unique within names ignoring ASCII case:
 // safe_file_name(object_name) + extension, or "object_" + object_number + extension for a
-// nameless object; on a clash "_2", "_3", ... follow the name. Records the name in names.
+// nameless object; on a clash "_2", "_3", ... follow the name. A name longer than a file name may
+// be (255 bytes) is cut before its "_N" and extension, never inside a UTF-8 sequence. Records
+// the name in names.
 std::string take_texture_file_name(texture_file_names& names, const std::string& object_name,
                                    std::size_t object_number, const std::string& extension);
 
