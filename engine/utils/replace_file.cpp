@@ -7,7 +7,9 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits.h>
+#include <memory>
 #include <mutex>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -156,12 +158,15 @@ file_replacement::~file_replacement()
 
 void file_replacement::discard()
 {
-    if (fd < 0)
+    if (fd < 0 && !flushed)
         return;
-    ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
     fd = -1;
+    flushed = false;
     if (!temp.empty())
         ::unlink(temp.c_str());
+    temp.clear();
     disarm_temp_name(std::exchange(temp_slot, -1));
 }
 
@@ -205,7 +210,7 @@ bool file_replacement::link_unnamed()
     return false;
 }
 
-bool file_replacement::commit()
+bool file_replacement::flush_named()
 {
     if (fd < 0)
         return false;
@@ -214,11 +219,25 @@ bool file_replacement::commit()
         ok = link_unnamed();
     ok = (::close(fd) == 0) && ok;
     fd = -1;
+    flushed = true;
+    if (!ok) {
+        const int error = errno;
+        discard();
+        errno = error;
+    }
+    return ok;
+}
+
+bool file_replacement::commit()
+{
+    if (!flush_named())
+        return false;
+    const bool ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    const int error = errno;
     if (ok)
-        ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok && !temp.empty())
-        ::unlink(temp.c_str());
-    disarm_temp_name(std::exchange(temp_slot, -1));
+        temp.clear();  // the name is the target's now
+    discard();
+    errno = error;
     return ok;
 }
 
@@ -226,6 +245,80 @@ bool replace_file(const std::string& path, std::string_view bytes)
 {
     file_replacement file(path);
     return file.append(bytes) && file.commit();
+}
+
+bool commit_together(const std::vector<file_replacement*>& files)
+{
+    for (file_replacement* file : files)
+        if (!file->flush_named()) {
+            const int error = errno;
+            for (file_replacement* other : files)
+                other->discard();
+            errno = error;
+            return false;
+        }
+
+    // Each new file takes its target's place. An existing target is swapped with its new file, so
+    // that its old content, now under the temporary name, can be put back; a new target is simply
+    // named. How each one went, for the way back:
+    enum class placed { swapped, created, replaced };
+    std::vector<placed> done;
+    int error = 0;
+    for (file_replacement* file : files) {
+        struct stat target{};
+        const bool exists = ::lstat(file->path.c_str(), &target) == 0;
+        if (exists && S_ISDIR(target.st_mode)) {
+            error = EISDIR;  // a swap would put the folder under the temporary name
+            break;
+        }
+        if (exists &&
+            ::renameat2(AT_FDCWD, file->temp.c_str(), AT_FDCWD, file->path.c_str(), RENAME_EXCHANGE) == 0) {
+            done.push_back(placed::swapped);
+            continue;
+        }
+        if (exists && errno != EINVAL && errno != ENOSYS && errno != ENOENT) {
+            error = errno;
+            break;
+        }
+        if (std::rename(file->temp.c_str(), file->path.c_str()) != 0) {
+            error = errno;
+            break;
+        }
+        file->temp.clear();  // the name is the target's now
+        done.push_back(exists ? placed::replaced : placed::created);
+    }
+
+    if (error != 0) {
+        for (std::size_t i = done.size(); i-- > 0;) {
+            file_replacement& file = *files[i];
+            if (done[i] == placed::swapped)
+                ::renameat2(AT_FDCWD, file.temp.c_str(), AT_FDCWD, file.path.c_str(), RENAME_EXCHANGE);
+            else if (done[i] == placed::created)
+                ::unlink(file.path.c_str());
+        }
+    }
+    // Every temporary name left holds an old file (once swapped) or a new one not used: both go.
+    for (file_replacement* file : files)
+        file->discard();
+    errno = error;
+    return error == 0;
+}
+
+bool replace_files(const std::vector<std::pair<std::string, std::string_view>>& files)
+{
+    std::vector<std::unique_ptr<file_replacement>> replacements;
+    std::vector<file_replacement*> pointers;
+    for (const auto& [path, bytes] : files) {
+        replacements.push_back(std::make_unique<file_replacement>(path));
+        pointers.push_back(replacements.back().get());
+        if (!replacements.back()->append(bytes)) {
+            const int error = errno;
+            replacements.clear();  // every replacement made so far removes its file
+            errno = error;
+            return false;
+        }
+    }
+    return commit_together(pointers);
 }
 
 } // namespace utils

@@ -3,6 +3,8 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace utils {
 
@@ -36,13 +38,31 @@ public:
     bool commit();
 
 private:
+    friend bool commit_together(const std::vector<file_replacement*>& files);
+
+    // All of commit() but the rename: the new file is flushed, closed and named beside path.
+    // False (and the file removed) when that fails.
+    bool flush_named();
     void discard();
     bool link_unnamed();
 
     std::string path;
     std::string temp;     // the new file's name; empty while it has none
     int fd = -1;
+    bool flushed = false; // flush_named() closed the file: only its name temp is left to remove
     int temp_slot = -1;   // its entry in the names removed on SIGINT and SIGTERM
 };
+
+// Commits several replacements as one, for a model made of several files: every new file is
+// flushed and named beside its target first, and only when all of them are does each take its
+// target's place, in the order given. When a new file cannot be completed, or one cannot take its
+// place (e.g. a folder stands there), the targets already replaced get their old files back, so
+// every target keeps what it had and no stray file remains. (A file system that cannot swap two
+// names, unlike ext4, XFS, Btrfs or tmpfs, replaces without that way back.) True when every
+// target now holds its new content; the replacements are used up either way.
+bool commit_together(const std::vector<file_replacement*>& files);
+
+// The same for whole contents: files holds each target path and its bytes.
+bool replace_files(const std::vector<std::pair<std::string, std::string_view>>& files);
 
 } // namespace utils

@@ -6,7 +6,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,7 @@
 #include "support/fbx_tree.hpp"
 #include "support/mesh_data.hpp"
 #include "support/temp_dir.hpp"
+#include "support/writer_fixtures.hpp"
 
 namespace {
 
@@ -120,6 +123,37 @@ vmath::t_vec3 euler_rotate(const std::vector<double>& degrees, vmath::t_vec3 p)
     const double x1 = p.x, y1 = std::cos(a) * p.y - std::sin(a) * p.z, z1 = std::sin(a) * p.y + std::cos(a) * p.z;
     const double x2 = std::cos(b) * x1 + std::sin(b) * z1, y2 = y1, z2 = -std::sin(b) * x1 + std::cos(b) * z1;
     return {float(std::cos(c) * x2 - std::sin(c) * y2), float(std::sin(c) * x2 + std::cos(c) * y2), float(z2)};
+}
+
+// A grid of n x n quads in one object: a large buffer beside a short glTF text.
+object_spec grid(int n)
+{
+    object_spec o;
+    o.name = "grid";
+    for (int y = 0; y <= n; ++y)
+        for (int x = 0; x <= n; ++x) {
+            o.positions.push_back({float(x), float(y), 0});
+            o.uvs.push_back({float(x) / float(n), float(y) / float(n)});
+        }
+    for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+            const std::uint32_t a = std::uint32_t(y * (n + 1) + x);
+            for (std::uint32_t i : {a, a + 1, a + std::uint32_t(n) + 2, a + std::uint32_t(n) + 1})
+                o.position_indices.push_back(i);
+            o.polygons.push_back({4, 0});
+        }
+    o.uv_indices = o.position_indices;
+    return o;
+}
+
+// Names of the entries of a folder, sorted.
+std::vector<std::string> entries(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 } // namespace
@@ -372,6 +406,74 @@ TEST(fbx_writer, names_of_any_bytes_come_back_from_the_import)
     EXPECT_EQ(read, names);
 }
 
+// A format that splits a model over several files (glTF: the text and its ".bin" buffer) has
+// them all named before anything is written, by the exporter's own rule, so that the saves can
+// check them; the model written refers to the buffer written beside it; and when one of the files
+// cannot be written (here it outgrows what the process may write, as on a full disk) every
+// existing file stays as it was and nothing else is left.
+TEST(fbx_writer, a_model_of_several_files_is_named_first_and_written_together)
+{
+    test_support::temp_dir dir;
+    const struct
+    {
+        std::string path;
+        std::vector<std::string> files;
+    } named[] = {
+        {dir.file("m.gltf"), {dir.file("m.gltf"), dir.file("m.bin")}},
+        {dir.file("a.d/m.x.gltf"), {dir.file("a.d/m.x.gltf"), dir.file("a.d/m.x.bin")}},
+        {"m.gltf", {"m.gltf", "m.bin"}},
+        {dir.file("m.glb"), {dir.file("m.glb")}},
+        {dir.file("m.ply"), {dir.file("m.ply")}},
+        {dir.file("m.fbx"), {dir.file("m.fbx")}},
+        {dir.file("m.3mf"), {dir.file("m.3mf")}},
+        {dir.file("m.unknownformat"), {dir.file("m.unknownformat")}},
+    };
+    for (const auto& n : named)
+        EXPECT_EQ(kelvor3::fbx_writer_files(n.path), n.files) << n.path;
+    EXPECT_TRUE(entries(dir.path()).empty()) << "naming the files wrote one";
+
+    object_spec textured = test_support::triangle("tri");
+    textured.texture = "tri.png";
+    const std::string model = dir.file("m.gltf");
+    ASSERT_TRUE(write_objects(model, kelvor3::vertex_color, {quad_and_line(), textured}));
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"m.bin", "m.gltf"}));
+    std::vector<std::string> read;
+    kelvor3::fbx_reader_open(model.c_str());
+    while (const kelvor3::exchange_mesh* m = kelvor3::fbx_reader_next())
+        read.push_back(m->name);
+    EXPECT_STREQ(kelvor3::fbx_reader_error(), "");
+    std::vector<std::string> side_files;
+    kelvor3::fbx_reader_side_files(side_files);
+    kelvor3::fbx_reader_close();
+    EXPECT_EQ(read, (std::vector<std::string>{"quad", "tri"}));
+    EXPECT_NE(std::find(side_files.begin(), side_files.end(), dir.file("m.bin")), side_files.end());
+
+    // The buffer outgrows the limit, or the text does (many small objects, little buffer).
+    std::vector<object_spec> small_ones;
+    for (int i = 0; i < 60; ++i)
+        small_ones.push_back(test_support::triangle("t" + std::to_string(i)));
+    const struct
+    {
+        const char* label;
+        std::vector<object_spec> objects;
+    } too_big[] = {{"buffer", {grid(40)}}, {"text", small_ones}};
+    for (const auto& c : too_big) {
+        ASSERT_TRUE(test_support::write_file(model, "old model"));
+        ASSERT_TRUE(test_support::write_file(dir.file("m.bin"), "old buffer"));
+        EXPECT_TRUE(test_support::run_with_file_size_limit(16384, [&] {
+            return !write_objects(model, kelvor3::vertex_color, c.objects) &&
+                   std::string(kelvor3::fbx_writer_error()) == "cannot write the files: File too large";
+        })) << c.label;
+        EXPECT_EQ(test_support::read_file(model), "old model") << c.label;
+        EXPECT_EQ(test_support::read_file(dir.file("m.bin")), "old buffer") << c.label;
+        EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"m.bin", "m.gltf"})) << c.label;
+        // Without the limit the same objects are written.
+        EXPECT_TRUE(write_objects(model, kelvor3::vertex_color, c.objects)) << c.label;
+        EXPECT_GT(test_support::read_file(c.label == std::string("buffer") ? dir.file("m.bin") : model).size(), 16384u)
+            << c.label;
+    }
+}
+
 TEST(fbx_writer, a_file_that_cannot_be_written_says_why_and_leaves_nothing)
 {
     test_support::temp_dir dir;
@@ -385,13 +487,16 @@ TEST(fbx_writer, a_file_that_cannot_be_written_says_why_and_leaves_nothing)
         {dir.file("file/m.fbx"), "cannot create the file: Not a directory"},
         {dir.file("folder.fbx"), "cannot put the file in place: Is a directory"},
         {dir.file("m.unknownformat"), "no writer takes the file's extension"},
+        // Assimp's 3MF exporter writes past Assimp's file access, its PBRT one elsewhere.
+        {dir.file("m.3mf"), "no writer takes the file's extension"},
+        {dir.file("m.pbrt"), "no writer takes the file's extension"},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(write_objects(c.path, 0, {quad_and_line()})) << c.path;
         EXPECT_EQ(std::string(kelvor3::fbx_writer_error()), c.reason) << c.path;
     }
     EXPECT_EQ(test_support::read_file(dir.file("file")), "x");
-    EXPECT_FALSE(test_support::exists(dir.file("m.unknownformat")));
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"file", "folder.fbx"}));
 
     // A close that writes its file clears the reason.
     EXPECT_TRUE(write_objects(dir.file("m.fbx"), 0, {quad_and_line()}));

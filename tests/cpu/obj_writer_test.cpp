@@ -396,14 +396,16 @@ TEST(obj_writer, close_reports_failure_and_keeps_existing_files)
     EXPECT_FALSE(write_model(dir.file("missing/out.obj"), {triangle()}, vertex_color));
     EXPECT_FALSE(test_support::exists(dir.file("missing")));
 
-    // The OBJ text outgrows what the process may write: the old model stays whole.
+    // The OBJ text outgrows what the process may write: the old model and its library stay whole.
     const std::string path = dir.file("model.obj");
     ASSERT_TRUE(test_support::write_file(path, "good"));
+    ASSERT_TRUE(test_support::write_file(dir.file("model.mtl"), "good library"));
     std::vector<mesh_data> big;
     for (int i = 0; i < 40; ++i)
         big.push_back(cube("cube" + std::to_string(i)));
     EXPECT_TRUE(test_support::run_with_file_size_limit(4096, [&] { return !write_model(path, big, vertex_color); }));
     EXPECT_EQ(test_support::read_file(path), "good");
+    EXPECT_EQ(test_support::read_file(dir.file("model.mtl")), "good library");
     std::vector<std::string> left;
     for (const auto& entry : boost::filesystem::directory_iterator(dir.path()))
         left.push_back(entry.path().filename().string());

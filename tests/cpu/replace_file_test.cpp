@@ -7,7 +7,11 @@
 
 #include <boost/filesystem/operations.hpp>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -125,6 +129,86 @@ TEST(replace_file, pieces_land_whole_or_not_at_all)
     EXPECT_EQ(entries_in(dir.path()), 1u);
 
     EXPECT_FALSE(utils::file_replacement(dir.file("missing/out.txt")).ok());
+}
+
+// The files of one model are replaced together: each lands whole, and when one cannot be written
+// (it outgrows what the process may write) or cannot take its place (a folder stands there),
+// every target keeps what it had, those already put in place included, and no stray file remains.
+TEST(replace_file, several_files_land_together_or_not_at_all)
+{
+    const std::string big(8000, 'x');
+    struct together_case {
+        const char* label;
+        std::vector<std::string> old_files;            // names holding "old <name>" beforehand
+        std::vector<std::pair<std::string, std::string>> writes;  // name, new content
+        bool folder_at_last = false;                   // the last name is a non-empty folder
+        bool ok;
+    };
+    const std::vector<together_case> cases = {
+        {"both replaced", {"m.gltf", "m.bin"}, {{"m.bin", "new bin"}, {"m.gltf", "new model"}}, false, true},
+        {"one made, one replaced", {"m.gltf"}, {{"m.bin", "new bin"}, {"m.gltf", "new model"}}, false, true},
+        {"the first too big", {"m.gltf", "m.bin"}, {{"m.bin", big}, {"m.gltf", "new model"}}, false, false},
+        {"the last too big", {"m.gltf", "m.bin"}, {{"m.bin", "new bin"}, {"m.gltf", big}}, false, false},
+        {"a folder in the last one's place", {"m.bin"}, {{"m.bin", "new bin"}, {"m.gltf", "new model"}}, true, false},
+        {"a new file before the folder", {}, {{"m.bin", "new bin"}, {"m.gltf", "new model"}}, true, false},
+    };
+    for (const together_case& c : cases) {
+        test_support::temp_dir dir;
+        for (const std::string& name : c.old_files)
+            ASSERT_TRUE(test_support::write_file(dir.file(name), "old " + name));
+        if (c.folder_at_last) {
+            boost::filesystem::create_directory(dir.file(c.writes.back().first));
+            ASSERT_TRUE(test_support::write_file(dir.file(c.writes.back().first) + "/inside", "kept"));
+        }
+        const std::size_t entries = entries_in(dir.path());
+        std::vector<std::pair<std::string, std::string_view>> files;
+        for (const auto& [name, content] : c.writes)
+            files.emplace_back(dir.file(name), content);
+        const bool ok = test_support::run_with_file_size_limit(4096, [&] { return utils::replace_files(files); });
+        EXPECT_EQ(ok, c.ok) << c.label;
+        for (const auto& [name, content] : c.writes) {
+            const bool was_there = std::find(c.old_files.begin(), c.old_files.end(), name) != c.old_files.end();
+            if (c.ok) {
+                EXPECT_EQ(test_support::read_file(dir.file(name)), content) << c.label << ": " << name;
+            } else if (was_there) {
+                EXPECT_EQ(test_support::read_file(dir.file(name)), "old " + name) << c.label << ": " << name;
+            } else if (!c.folder_at_last || name != c.writes.back().first) {
+                EXPECT_FALSE(test_support::exists(dir.file(name))) << c.label << ": " << name;
+            }
+        }
+        if (c.folder_at_last) {
+            EXPECT_EQ(test_support::read_file(dir.file(c.writes.back().first) + "/inside"), "kept") << c.label;
+        }
+        EXPECT_EQ(entries_in(dir.path()), c.ok ? c.writes.size() : entries) << c.label;
+    }
+    EXPECT_TRUE(utils::replace_files({}));
+}
+
+// Pieces handed over one replacement at a time land together too.
+TEST(replace_file, replacements_committed_together)
+{
+    test_support::temp_dir dir;
+    ASSERT_TRUE(test_support::write_file(dir.file("m.mtl"), "old library"));
+    ASSERT_TRUE(test_support::write_file(dir.file("m.obj"), "old model"));
+    {
+        utils::file_replacement library(dir.file("m.mtl"));
+        utils::file_replacement model(dir.file("missing/m.obj"));
+        ASSERT_TRUE(library.append("new library"));
+        EXPECT_FALSE(utils::commit_together({&library, &model}));
+    }
+    EXPECT_EQ(test_support::read_file(dir.file("m.mtl")), "old library");
+    EXPECT_EQ(entries_in(dir.path()), 2u);
+
+    utils::file_replacement library(dir.file("m.mtl"));
+    utils::file_replacement model(dir.file("m.obj"));
+    ASSERT_TRUE(library.append("new "));
+    ASSERT_TRUE(library.append("library"));
+    ASSERT_TRUE(model.append("new model"));
+    ASSERT_TRUE(utils::commit_together({&library, &model}));
+    EXPECT_FALSE(model.commit());
+    EXPECT_EQ(test_support::read_file(dir.file("m.mtl")), "new library");
+    EXPECT_EQ(test_support::read_file(dir.file("m.obj")), "new model");
+    EXPECT_EQ(entries_in(dir.path()), 2u);
 }
 
 }  // namespace

@@ -535,6 +535,24 @@ TEST_F(model_save, saves_over_a_file_the_input_uses_write_nothing_and_say_why)
     EXPECT_EQ(read_file(image), "the user's own image");
     EXPECT_FALSE(test_support::exists(folder.file("both.dae")));
 
+    // A glTF output writes its buffer beside it, named after it: out.gltf's would be out.bin,
+    // the buffer of the glTF input m.gltf.
+    const std::string buffered = folder.file("m.gltf"), buffer = folder.file("out.bin");
+    ASSERT_TRUE(write_file(buffered, model_texts::gltf_textured("out.bin")));
+    ASSERT_TRUE(write_file(buffer, model_texts::gltf_textured_buffer()));
+    chairs.load_file(buffered, true);
+    ASSERT_EQ(chairs.objects.size(), 3u);
+    recorded_callbacks over;
+    save_model_file(chairs, folder.file("out.gltf"), options, over.callbacks());
+    save_vertex_ao_file(chairs.objects[2].second, folder.file("out.gltf"), options, chairs.inputs, over.callbacks());
+    const std::string over_buffer =
+        "refusing to write \"" + buffer + "\" over \"" + buffer + "\", which the input model \"" + buffered + "\" uses";
+    EXPECT_EQ(over.refused, (std::vector<std::string>{over_buffer, over_buffer}));
+    EXPECT_TRUE(over.asked.empty() && over.failed.empty());
+    EXPECT_EQ(read_file(buffer), model_texts::gltf_textured_buffer());
+    EXPECT_EQ(read_file(buffered), model_texts::gltf_textured("out.bin"));
+    EXPECT_FALSE(test_support::exists(folder.file("out.gltf")));
+
     // Elsewhere the same names are free, and a picture the model does not use is replaced.
     ASSERT_TRUE(write_file(out_file("Chair.png"), "an earlier save's texture"));
     recorded_callbacks record;

@@ -5,7 +5,6 @@
 
 #include <GL/glcorearb.h>
 
-#include <boost/algorithm/string/predicate.hpp>
 #include <boost/exception/diagnostic_information.hpp>
 #include <boost/filesystem/operations.hpp>
 #include <boost/throw_exception.hpp>
@@ -21,7 +20,6 @@
 #include "kelvor3/batch/batch_baker.hpp"
 #include "kelvor3/batch/batch_steps.hpp"
 #include "kelvor3/batch/worker_pool.hpp"
-#include "kelvor3/formats/obj_writer.hpp"
 #include "kelvor3/ostrel/depth_pass.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/ostrel/texture_targets.hpp"
@@ -167,11 +165,11 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
     std::cout.flush();
 
     // The run never writes over a model it reads: not the model or image output, nor the OBJ
-    // writer's material library. (The files the models use are known once they are read.)
+    // writer's material library or the side files of an export through Assimp. (The files the
+    // models use are known once they are read.)
     if (output) {
-        refuse_overwriting_inputs(output, inputs);
-        if (model_output && boost::algorithm::iends_with(std::string(output), ".obj"))
-            refuse_overwriting_inputs(material_library_path(output), inputs);
+        for (const std::string& path : model_output ? model_output_files(output) : std::vector<std::string>{output})
+            refuse_overwriting_inputs(path, inputs);
     }
 
     // Several objects bake at once in worker processes, as many as the processors this process

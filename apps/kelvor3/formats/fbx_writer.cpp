@@ -2,15 +2,18 @@
 
 #include "kelvor3/formats/exchange_check.hpp"
 #include "kelvor3/formats/fbx_document.hpp"
+#include "kelvor3/formats/memory_export.hpp"
 
 #include "utils/replace_file.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <assimp/Exporter.hpp>
@@ -76,13 +79,21 @@ bool ends_with_nocase(const std::string& s, const std::string& suffix)
     return true;
 }
 
-// The Assimp exporter for the path's extension; empty when none takes it.
-std::string pick_exporter(Assimp::Exporter& exporter, const std::string& path)
+// The Assimp exporter for the path's extension; empty when none takes it. Two are never used:
+// the 3MF exporter writes its archive straight to disk past Assimp's file access (so it could
+// be neither checked nor written whole), and the PBRT one writes its text under the name of the
+// path's folder.
+std::string pick_exporter(const std::string& path)
 {
+    Assimp::Exporter exporter;
     for (std::size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
         const aiExportFormatDesc* d = exporter.GetExportFormatDescription(i);
-        if (d && d->fileExtension && ends_with_nocase(path, std::string(".") + d->fileExtension))
-            return d->id;
+        if (!d || !d->id || !d->fileExtension || !ends_with_nocase(path, std::string(".") + d->fileExtension))
+            continue;
+        const std::string id = d->id;
+        if (id == "3mf" || id == "pbrt")
+            return {};
+        return id;
     }
     return {};
 }
@@ -137,36 +148,9 @@ void place_in_world(aiMesh& mesh, aiNode& node)
     node.mTransformation = aiMatrix4x4();
 }
 
-} // namespace
-
-void fbx_writer_open(const char* path, int ao_format)
+// Adds one object to the Assimp scene being built.
+void add_object(fbx_writer_state& st, const exchange_mesh& m)
 {
-    g_state.reset();
-    g_fbx_file.reset();
-    g_error.clear();
-    if (path && ends_with_nocase(path, ".fbx")) {
-        g_fbx_file = std::make_unique<fbx_file_state>();
-        g_fbx_file->path = path;
-        g_fbx_file->document.ao_format = ao_format;
-        return;
-    }
-    g_state = std::make_unique<fbx_writer_state>();
-    g_state->path = path ? path : "";
-    g_state->ao_format = ao_format;
-}
-
-void fbx_writer_write(const exchange_mesh* in)
-{
-    if (g_fbx_file) {
-        if (in)
-            add_fbx_object(g_fbx_file->document, *in);
-        return;
-    }
-    if (!g_state || !in)
-        return;
-    fbx_writer_state& st = *g_state;
-    const exchange_mesh& m = *in;
-
     bool has_ao = m.ao_count != 0 && m.ao && m.ao_indices;
     bool ao_as_uv = has_ao && st.ao_format == u_texcoord;
     bool ao_as_colour = has_ao && st.ao_format == vertex_color;
@@ -265,6 +249,121 @@ void fbx_writer_write(const exchange_mesh* in)
     st.nodes.push_back(std::move(node));
 }
 
+// Moves the objects of st into scene, laid out as the exporter format takes them.
+void build_scene(fbx_writer_state& st, const std::string& format, aiScene& scene)
+{
+    scene.mRootNode = new aiNode("RootNode");
+    // 3DS is Z-up and written as given; Assimp's other writers take Y-up scenes: turn Z-up back
+    // by -90 degrees about X.
+    if (format != "3ds")
+        scene.mRootNode->mTransformation = aiMatrix4x4(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
+    if (format == "3ds")
+        for (std::size_t i = 0; i < st.nodes.size(); ++i)
+            place_in_world(*st.meshes[i], *st.nodes[i]);
+    if (!st.materials.empty()) {
+        scene.mNumMaterials = unsigned(st.materials.size());
+        scene.mMaterials = new aiMaterial*[scene.mNumMaterials];
+        for (unsigned i = 0; i < scene.mNumMaterials; ++i)
+            scene.mMaterials[i] = st.materials[i].release();
+    }
+    if (!st.meshes.empty()) {
+        scene.mNumMeshes = unsigned(st.meshes.size());
+        scene.mMeshes = new aiMesh*[scene.mNumMeshes];
+        for (unsigned i = 0; i < scene.mNumMeshes; ++i)
+            scene.mMeshes[i] = st.meshes[i].release();
+    }
+    if (!st.nodes.empty()) {
+        scene.mRootNode->mNumChildren = unsigned(st.nodes.size());
+        scene.mRootNode->mChildren = new aiNode*[scene.mRootNode->mNumChildren];
+        for (unsigned i = 0; i < scene.mRootNode->mNumChildren; ++i) {
+            scene.mRootNode->mChildren[i] = st.nodes[i].release();
+            scene.mRootNode->mChildren[i]->mParent = scene.mRootNode;
+        }
+    }
+}
+
+// The files the export of st to path writes, in memory; false with error set when it fails.
+bool export_files(fbx_writer_state& st, const std::string& format, const std::string& path,
+                  std::vector<exported_file>& files, std::string& error)
+{
+    aiScene scene;
+    build_scene(st, format, scene);
+    return export_to_memory(scene, format, path, files, error);
+}
+
+// The files the exporter format writes for path: the files of a one-triangle scene with a
+// textured material, exported to memory. A side file's name follows from the path and the format
+// (a glTF's buffer is the path's stem + ".bin"), not from what the scene holds.
+std::vector<std::string> exporter_files(const std::string& format, const std::string& path)
+{
+    static const vmath::t_vec3 positions[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    static const float uvs[3][2] = {{0, 0}, {1, 0}, {0, 1}};
+    static const std::uint32_t corners[3] = {0, 1, 2};
+    static const exchange_polygon triangle[1] = {{3, -1}};
+    exchange_mesh record{};
+    record.name = "placeholder";
+    record.position_count = 3;
+    record.positions = positions;
+    record.position_indices = corners;
+    record.uv_count = 3;
+    record.uvs = uvs;
+    record.uv_indices = corners;
+    record.corner_count = 3;
+    record.polygon_count = 1;
+    record.polygons = triangle;
+    record.texture = "placeholder.png";
+    record.transform.rotation.w = 1;
+    fbx_writer_state st;
+    add_object(st, record);
+    std::vector<exported_file> files;
+    std::string ignored;
+    std::vector<std::string> names = {path};
+    if (export_files(st, format, path, files, ignored))
+        for (const exported_file& file : files)
+            if (file.name != path)
+                names.push_back(file.name);
+    return names;
+}
+
+} // namespace
+
+void fbx_writer_open(const char* path, int ao_format)
+{
+    g_state.reset();
+    g_fbx_file.reset();
+    g_error.clear();
+    if (path && ends_with_nocase(path, ".fbx")) {
+        g_fbx_file = std::make_unique<fbx_file_state>();
+        g_fbx_file->path = path;
+        g_fbx_file->document.ao_format = ao_format;
+        return;
+    }
+    g_state = std::make_unique<fbx_writer_state>();
+    g_state->path = path ? path : "";
+    g_state->ao_format = ao_format;
+}
+
+void fbx_writer_write(const exchange_mesh* in)
+{
+    if (g_fbx_file) {
+        if (in)
+            add_fbx_object(g_fbx_file->document, *in);
+        return;
+    }
+    if (g_state && in)
+        add_object(*g_state, *in);
+}
+
+std::vector<std::string> fbx_writer_files(const std::string& path)
+{
+    if (ends_with_nocase(path, ".fbx"))
+        return {path};
+    const std::string format = pick_exporter(path);
+    if (format.empty())
+        return {path};
+    return exporter_files(format, path);
+}
+
 bool fbx_writer_close()
 {
     g_error.clear();
@@ -273,59 +372,42 @@ bool fbx_writer_close()
     std::unique_ptr<fbx_writer_state> state = std::move(g_state);
     if (!state)
         return false;
-    Assimp::Exporter exporter;
-    std::string format = pick_exporter(exporter, state->path);
+    const std::string format = pick_exporter(state->path);
     if (format.empty()) {
         g_error = "no writer takes the file's extension";
         return false;
     }
 
-    aiScene scene;
-    scene.mRootNode = new aiNode("RootNode");
-    // 3DS is Z-up and written as given; Assimp's other writers take Y-up scenes: turn Z-up back
-    // by -90 degrees about X.
-    if (format != "3ds")
-        scene.mRootNode->mTransformation = aiMatrix4x4(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
-    if (format == "3ds")
-        for (std::size_t i = 0; i < state->nodes.size(); ++i)
-            place_in_world(*state->meshes[i], *state->nodes[i]);
-    if (!state->materials.empty()) {
-        scene.mNumMaterials = unsigned(state->materials.size());
-        scene.mMaterials = new aiMaterial*[scene.mNumMaterials];
-        for (unsigned i = 0; i < scene.mNumMaterials; ++i)
-            scene.mMaterials[i] = state->materials[i].release();
-    }
-    if (!state->meshes.empty()) {
-        scene.mNumMeshes = unsigned(state->meshes.size());
-        scene.mMeshes = new aiMesh*[scene.mNumMeshes];
-        for (unsigned i = 0; i < scene.mNumMeshes; ++i)
-            scene.mMeshes[i] = state->meshes[i].release();
-    }
-    if (!state->nodes.empty()) {
-        scene.mRootNode->mNumChildren = unsigned(state->nodes.size());
-        scene.mRootNode->mChildren = new aiNode*[scene.mRootNode->mNumChildren];
-        for (unsigned i = 0; i < scene.mRootNode->mNumChildren; ++i) {
-            scene.mRootNode->mChildren[i] = state->nodes[i].release();
-            scene.mRootNode->mChildren[i]->mParent = scene.mRootNode;
+    // Every file of the model is built in memory first. Only files named beforehand (the ones
+    // fbx_writer_files lists, which the saves check against their inputs) are written; then all
+    // of them are put in place together, the model last, so that a failed write leaves every
+    // existing file as it was.
+    std::vector<exported_file> files;
+    if (!export_files(*state, format, state->path, files, g_error))
+        return false;
+    const std::vector<std::string> named = exporter_files(format, state->path);
+    std::vector<std::pair<std::string, std::string_view>> contents;
+    const exported_file* model = nullptr;
+    for (const exported_file& file : files) {
+        if (file.name == state->path) {
+            model = &file;
+            continue;
         }
+        if (std::find(named.begin(), named.end(), file.name) == named.end()) {
+            g_error = "the exporter writes a file not named beforehand: " + file.name;
+            return false;
+        }
+        contents.emplace_back(file.name, file.bytes);
     }
-    // One file is built in memory and put in place whole, so a failed write leaves an existing
-    // file as it was. A format that splits its output over several files names them from the
-    // path: the exporter writes those itself.
-    const aiExportDataBlob* blob = exporter.ExportToBlob(&scene, format, 0);
-    if (!blob) {
-        g_error = exporter.GetErrorString();
+    if (!model) {
+        g_error = "the exporter wrote no file at the path";
         return false;
     }
-    if (!blob->next) {
-        if (utils::replace_file(state->path, std::string_view(static_cast<const char*>(blob->data), blob->size)))
-            return true;
-        g_error = std::string("cannot write the file: ") + std::strerror(errno);
-        return false;
-    }
-    if (exporter.Export(&scene, format, state->path, 0) == aiReturn_SUCCESS)
+    contents.emplace_back(model->name, model->bytes);
+    if (utils::replace_files(contents))
         return true;
-    g_error = exporter.GetErrorString();
+    g_error = std::string(contents.size() > 1 ? "cannot write the files: " : "cannot write the file: ") +
+              std::strerror(errno);
     return false;
 }
 

@@ -235,14 +235,15 @@ bool obj_writer_close()
     for (const std::string& name : s->texture_names)
         fmt::format_to(std::back_inserter(library), "newmtl {1}{0}Kd 1 1 1{0}map_Kd {1}{0}", eol, name);
 
-    // The library first, so a written model never names a library that is not there.
-    if (!utils::replace_file(library_path, library))
-        return false;
+    // Both files are complete before either replaces anything, and they take their places
+    // together (the library first, so a written model never names a library that is not there):
+    // a failure leaves the old model and library as they were.
+    utils::file_replacement library_file(library_path);
     utils::file_replacement file(s->path);
-    return file.ok() &&
+    return library_file.append(library) && file.ok() &&
            write_obj_text(s->model, s->ao_format == w_texcoord ? 3 : 2, utils::usable_processors(),
                           [&](std::string_view text) { return file.append(text); }) &&
-           file.commit();
+           utils::commit_together({&library_file, &file});
 }
 
 } // namespace kelvor3

@@ -20,10 +20,10 @@ void obj_writer_open(const char* path, int ao_format);
 // faces of both are kept.
 void obj_writer_write(const exchange_mesh* mesh);
 
-// Writes the material library and then the OBJ file, and frees the state. Each file is written
-// beside its target and renamed over it, so a failure never leaves a partial file over an
-// existing one. Returns true when both files were written; false when no model was open or a
-// file could not be written.
+// Writes the material library and the OBJ file, and frees the state. Both are written beside
+// their targets and renamed over them together once both are complete, so a failure leaves the
+// existing model and library as they were. Returns true when both files were written; false
+// when no model was open or a file could not be written.
 bool obj_writer_close();
 
 // path with everything after the last '.' of its file name replaced by extension, or with '.'

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "kelvor3/formats/fbx_writer.hpp"
 #include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/formats/obj_writer.hpp"
 #include "kelvor3/scene/ao_readback.hpp"
@@ -20,9 +21,12 @@ bool export_turns_y_up(const std::string& path, bool y_up)
 
 std::vector<std::string> model_output_files(const std::string& path)
 {
-    if (boost::algorithm::iends_with(path, ".obj"))
+    using boost::algorithm::iends_with;
+    if (iends_with(path, ".obj"))
         return {path, material_library_path(path)};
-    return {path};
+    if (iends_with(path, ".dae") || iends_with(path, ".dxf"))
+        return {path};
+    return fbx_writer_files(path);
 }
 
 model_output::model_output(const std::string& path, int ao_format, bool y_up)
