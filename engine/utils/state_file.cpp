@@ -23,6 +23,28 @@ bool info_space(char c)
     return u < 128 && std::isspace(u) != 0;
 }
 
+// What the XML parser takes for a blank.
+bool xml_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The position of the '>' that ends a DOCTYPE whose body starts at `from`, as the XML parser finds
+// it: brackets nest, and a '>' inside them is text; npos when the text ends first.
+std::size_t doctype_end(std::string_view text, std::size_t from)
+{
+    int brackets = 0;
+    for (std::size_t j = from; j < text.size(); ++j) {
+        if (text[j] == '[')
+            ++brackets;
+        else if (text[j] == ']' && brackets > 0)
+            --brackets;
+        else if (text[j] == '>' && brackets == 0)
+            return j;
+    }
+    return std::string_view::npos;
+}
+
 void warn_ignored(const std::string& path, const char* why)
 {
     if (logging::mask & logging::level::warn)
@@ -72,7 +94,16 @@ bool xml_nesting_within(std::string_view text, int limit)
     std::size_t i = 0;
     while ((i = text.find('<', i)) != std::string_view::npos) {
         const std::string_view rest = text.substr(i);
-        // Comments, CDATA, declarations and processing instructions open no element.
+        // A DOCTYPE ends at its first '>' outside brackets: the parser skips a bracketed
+        // internal subset whole, whatever tags it holds.
+        if (rest.starts_with("<!DOCTYPE") && rest.size() > 9 && xml_space(rest[9])) {
+            const std::size_t close = doctype_end(text, i + 9);
+            if (close == std::string_view::npos)
+                return true;
+            i = close + 1;
+            continue;
+        }
+        // Comments, CDATA, other declarations and processing instructions open no element.
         std::string_view end = ">";
         if (rest.starts_with("<!--"))
             end = "-->";

@@ -28,8 +28,9 @@ bool names_non_regular_file(const std::string& path);
 // State files and presets nest two or three levels; text nested deeper than this is damage.
 inline constexpr int max_state_nesting = 64;
 
-// False when an element of the XML `text` lies more than `limit` elements deep (comments, CDATA,
-// declarations and quoted attribute values are skipped); malformed text otherwise passes.
+// False when an element of the XML `text` lies more than `limit` elements deep. What the XML
+// parser skips is skipped: comments, CDATA, declarations (a DOCTYPE with its bracketed internal
+// subset) and quoted attribute values; malformed text otherwise passes.
 bool xml_nesting_within(std::string_view text, int limit);
 
 // False when a block of the property tree INFO `text` lies more than `limit` levels deep, or when

@@ -71,6 +71,33 @@ TEST(state_file, info_nesting_follows_the_reader)
         EXPECT_EQ(utils::info_nesting_within(c.text, 3), c.within) << c.label;
 }
 
+// Nesting is counted where the XML parser opens and closes elements: what it skips (comments,
+// CDATA, declarations, a DOCTYPE's bracketed internal subset, quoted attribute values) opens and
+// closes nothing.
+TEST(state_file, xml_nesting_follows_the_parser)
+{
+    struct nesting_case {
+        const char* label;
+        std::string text;
+        bool within;  // at a limit of 3
+    };
+    const nesting_case cases[] = {
+        {"three levels", "<a><b><c/></b></a>", true},
+        {"four levels", "<a><b><c><d></d></c></b></a>", false},
+        {"closed elements do not add up", "<a><b><c></c></b></a><d><e><f/></e></d>", true},
+        {"tags in comments, CDATA and quotes", "<a x='<b><b>'><!-- <c><c> --><![CDATA[<d><d>]]></a>", true},
+        {"closing tags in a DOCTYPE subset close nothing",
+         "<!DOCTYPE x [" + repeated("</a>", 5) + "]>" + repeated("<a>", 4), false},
+        {"a '>' in a DOCTYPE subset does not end it", "<!DOCTYPE x [<!ENTITY e '>'></a></a>]><a><b><c><d>", false},
+        {"nested brackets in a DOCTYPE subset", "<!DOCTYPE x [[</a>]</a>]><a><b><c><d>", false},
+        {"a DOCTYPE subset of elements opens nothing", "<!DOCTYPE x [<a><b><c><d>]><r/>", true},
+        {"tags after a DOCTYPE count", "<!DOCTYPE x><a><b><c><d></d></c></b></a>", false},
+        {"other declarations end at their first '>'", "<!DOCTYPEx [</a>]><a><b><c>", true},
+    };
+    for (const nesting_case& c : cases)
+        EXPECT_EQ(utils::xml_nesting_within(c.text, 3), c.within) << c.label;
+}
+
 // Every kind of state file that cannot be used reads as missing (an empty tree) without
 // blocking; a FIFO, a folder and a file nested too deeply (which would crash the tree's
 // destructor) are named in a warning, a missing or malformed one is not.
