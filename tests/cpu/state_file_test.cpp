@@ -98,6 +98,42 @@ TEST(state_file, xml_nesting_follows_the_parser)
         EXPECT_EQ(utils::xml_nesting_within(c.text, 3), c.within) << c.label;
 }
 
+// A limit on the bytes read holds for a file that reports a larger size (a sparse file is never
+// read), and files of procfs, whose size says nothing of what they yield, are not regular files.
+TEST(state_file, a_read_stops_at_its_limit_and_procfs_files_are_not_read)
+{
+    temp_dir dir;
+    constexpr std::size_t limit = 1000;
+    ASSERT_TRUE(test_support::write_file(dir.file("exact"), std::string(limit, 'x')));
+    ASSERT_TRUE(test_support::write_file(dir.file("over"), std::string(limit + 1, 'x')));
+    ASSERT_TRUE(test_support::write_file(dir.file("sparse"), "map_Kd a.png\n"));
+    ASSERT_EQ(::truncate(dir.file("sparse").c_str(), off_t(64) << 30), 0);
+    struct limit_case {
+        std::string path;
+        utils::state_file_status status;
+        std::size_t bytes;
+    };
+    const limit_case cases[] = {
+        {dir.file("exact"), utils::state_file_status::read, limit},
+        {dir.file("over"), utils::state_file_status::too_large, 0},
+        {dir.file("sparse"), utils::state_file_status::too_large, 0},
+        {"/proc/self/pagemap", utils::state_file_status::not_regular, 0},
+        {"/proc/self/status", utils::state_file_status::not_regular, 0},
+    };
+    for (const limit_case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto reading = std::async(std::launch::async, [&] {
+            std::string bytes = "old";
+            const utils::state_file_status status = utils::read_state_file(c.path, bytes, limit);
+            return std::make_pair(status, bytes.size());
+        });
+        ASSERT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "read on and on";
+        const auto [status, bytes] = reading.get();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(bytes, c.bytes);
+    }
+}
+
 // Every kind of state file that cannot be used reads as missing (an empty tree) without
 // blocking; a FIFO, a folder and a file nested too deeply (which would crash the tree's
 // destructor) are named in a warning, a missing or malformed one is not.

@@ -157,6 +157,26 @@ TEST(batch_state_files, an_unusable_preset_is_named_and_the_run_goes_on_without_
   }
 }
 
+// A material library far larger than any (a sparse file of 64 GiB) is read no further than the
+// bound and named in a warning on the console and in the log; a file of procfs named as a
+// library is not read at all. The run bakes and writes as usual.
+TEST(batch_state_files, a_material_library_over_the_bound_is_named_and_read_no_further) {
+  batch_home env;
+  ASSERT_TRUE(test_support::write_file(env.work.file("big.mtl"), "newmtl a\nmap_Kd Floor.png\n"));
+  ASSERT_EQ(::truncate(env.work.file("big.mtl").c_str(), off_t(64) << 30), 0);
+  ASSERT_TRUE(test_support::write_file(env.work.file("t.obj"),
+                                       std::string("mtllib big.mtl\nmtllib /proc/self/pagemap\n") + floor_and_box));
+  const process_result r = env.run({"-i", "t.obj", "-o", "out.obj", "-q", "1", "-width", "128", "-height", "128"}, 60);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Generating texture AO for Box...\tOk\n"), std::string::npos) << r.out;
+  const std::string warning = "the material library \"big.mtl\" is larger than 4 MiB and is not read: outputs are "
+                              "not checked against the textures it names";
+  EXPECT_NE(r.out.find("WARNING: " + warning + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(env.log().find("WARN: " + warning + "\n"), std::string::npos) << env.log();
+  EXPECT_EQ(r.out.find("pagemap"), std::string::npos) << r.out;
+  EXPECT_FALSE(test_support::read_file(env.work.file("out.obj")).empty());
+}
+
 // Greyscale pixels of a PNG; empty when it cannot be read.
 std::vector<unsigned char> png_pixels(const std::string& path) {
   int w = 0, h = 0, channels = 0;

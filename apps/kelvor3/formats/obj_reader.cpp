@@ -654,6 +654,7 @@ struct obj_reader_state
     index_map map;
     exchange_mesh mesh{};
     std::vector<std::string> side_files;
+    std::vector<std::string> warnings;
 };
 
 std::unique_ptr<obj_reader_state> state;
@@ -752,7 +753,7 @@ void obj_reader_open(const char* path)
         if (file.data && file.size != 0)
             state->model = parse_obj(static_cast<const char*>(file.data), file.size);
     }
-    obj_side_files(path, state->model.material_libraries, state->side_files);
+    obj_side_files(path, state->model.material_libraries, state->side_files, state->warnings);
     state->cursor = state->model.parts.begin();
 }
 
@@ -808,6 +809,12 @@ void obj_reader_side_files(std::vector<std::string>& out)
 {
     if (state)
         out.insert(out.end(), state->side_files.begin(), state->side_files.end());
+}
+
+void obj_reader_warnings(std::vector<std::string>& out)
+{
+    if (state)
+        out.insert(out.end(), state->warnings.begin(), state->warnings.end());
 }
 
 } // namespace kelvor3
