@@ -383,6 +383,34 @@ TEST(batch_run, a_backslash_in_the_output_is_part_of_its_name) {
       << textures.out;
 }
 
+// A model saved as UTF-16 with its byte-order mark, in either byte order, bakes as the shape it
+// holds: the same objects and exported positions as its UTF-8 text.
+TEST(batch_run, a_utf16_obj_bakes_as_the_shape_it_holds) {
+  batch_env env;
+  const std::string text = square_obj("Floor", 2) + box_obj("Box", 1);
+  test_support::write_file(env.work.file("scene.obj"), text);
+  const std::vector<std::string> settings = {"-vert", "-q", "1"};
+  const auto bake = [&](const std::string& input, const std::string& output) {
+    std::vector<std::string> args = {"-i", input, "-o", output};
+    args.insert(args.end(), settings.begin(), settings.end());
+    const process_result r = env.run(args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("Generating per-vertex AO for Floor...\tOk\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Generating per-vertex AO for Box...\tOk\n"), std::string::npos) << r.out;
+    return lines_starting(test_support::read_file(env.work.file(output)), "v ");
+  };
+  const std::vector<std::string> positions = bake("scene.obj", "plain.obj");
+  ASSERT_FALSE(positions.empty());
+  for (const bool big_endian : {true, false}) {
+    SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
+    std::string utf16 = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : text) utf16 += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+    const std::string name = big_endian ? "be.obj" : "le.obj";
+    test_support::write_file(env.work.file(name), utf16);
+    EXPECT_EQ(bake(name, "out_" + name), positions);
+  }
+}
+
 TEST(batch_run, empty_output_counts_as_no_output) {
   batch_env env;
   test_support::write_file(env.work.file("scene.obj"), square_obj("Floor", 1, true, true) + square_obj("Top", 1));

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "kelvor3/formats/obj_side_files.hpp"
+#include "kelvor3/formats/text_encoding.hpp"
 #include "utils/large_buffer.hpp"
 #include "utils/machine.hpp"
 #include "utils/mapped_file.hpp"
@@ -737,10 +738,10 @@ std::array<float, 2> drop_w(const std::array<float, 3>& uvw) { return {uvw[0], u
 
 obj_model parse_obj(const char* text, std::size_t size, unsigned pieces)
 {
+    std::string converted;
+    const std::string_view utf8 = text ? utf8_text({text, size}, converted) : std::string_view();
     // Mapped files report 32-bit sizes; longer texts are read up to that limit.
-    utils::substring whole{text, static_cast<unsigned>(std::min<std::size_t>(size, UINT_MAX))};
-    if (!text)
-        whole.size = 0;
+    utils::substring whole{utf8.data(), static_cast<unsigned>(std::min<std::size_t>(utf8.size(), UINT_MAX))};
     return parse_pieces(whole, pieces != 0 ? pieces : automatic_piece_count(whole.size));
 }
 

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "kelvor3/formats/text_encoding.hpp"
 #include "utils/state_file.hpp"
 #include "utils/substring.hpp"
 
@@ -159,7 +160,8 @@ void obj_side_files(const std::string& obj_path, const std::vector<std::string>&
             if (status != utils::state_file_status::read)
                 continue;
             const std::string library_folder = folder_of(library);
-            for (const std::string& texture : mtl_texture_names(text))
+            std::string converted;
+            for (const std::string& texture : mtl_texture_names(utf8_text(text, converted)))
                 add(beside(library_folder, texture));
         }
     }
