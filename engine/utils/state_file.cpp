@@ -7,9 +7,12 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace utils {
@@ -23,6 +26,28 @@ bool info_space(char c)
     return u < 128 && std::isspace(u) != 0;
 }
 
+// What the XML parser takes for a blank.
+bool xml_space(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The position of the '>' that ends a DOCTYPE whose body starts at `from`, as the XML parser finds
+// it: brackets nest, and a '>' inside them is text; npos when the text ends first.
+std::size_t doctype_end(std::string_view text, std::size_t from)
+{
+    int brackets = 0;
+    for (std::size_t j = from; j < text.size(); ++j) {
+        if (text[j] == '[')
+            ++brackets;
+        else if (text[j] == ']' && brackets > 0)
+            --brackets;
+        else if (text[j] == '>' && brackets == 0)
+            return j;
+    }
+    return std::string_view::npos;
+}
+
 void warn_ignored(const std::string& path, const char* why)
 {
     if (logging::mask & logging::level::warn)
@@ -31,20 +56,31 @@ void warn_ignored(const std::string& path, const char* why)
 
 }  // namespace
 
-state_file_status read_state_file(const std::string& path, std::string& bytes)
+state_file_status read_state_file(const std::string& path, std::string& bytes, std::size_t limit)
 {
     bytes.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return errno == ENOENT ? state_file_status::missing : state_file_status::unreadable;
     struct stat info;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    struct statfs system;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fstatfs(fd, &system) != 0 ||
+        system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC) {
         ::close(fd);
         return state_file_status::not_regular;
     }
+    // The size is only a hint: the file may grow while it is read.
+    if (info.st_size > 0 && std::uintmax_t(info.st_size) > limit) {
+        ::close(fd);
+        return state_file_status::too_large;
+    }
     char buffer[65536];
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        // bytes.size() <= limit here. One byte past the limit tells a file of exactly `limit`
+        // bytes from a longer one.
+        const std::size_t left = limit - bytes.size();
+        const std::size_t room = left < sizeof buffer ? left + 1 : sizeof buffer;
+        const ssize_t n = ::read(fd, buffer, room);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -55,6 +91,11 @@ state_file_status read_state_file(const std::string& path, std::string& bytes)
         if (n == 0)
             break;
         bytes.append(buffer, std::size_t(n));
+        if (bytes.size() > limit) {
+            ::close(fd);
+            bytes.clear();
+            return state_file_status::too_large;
+        }
     }
     ::close(fd);
     return state_file_status::read;
@@ -72,7 +113,16 @@ bool xml_nesting_within(std::string_view text, int limit)
     std::size_t i = 0;
     while ((i = text.find('<', i)) != std::string_view::npos) {
         const std::string_view rest = text.substr(i);
-        // Comments, CDATA, declarations and processing instructions open no element.
+        // A DOCTYPE ends at its first '>' outside brackets: the parser skips a bracketed
+        // internal subset whole, whatever tags it holds.
+        if (rest.starts_with("<!DOCTYPE") && rest.size() > 9 && xml_space(rest[9])) {
+            const std::size_t close = doctype_end(text, i + 9);
+            if (close == std::string_view::npos)
+                return true;
+            i = close + 1;
+            continue;
+        }
+        // Comments, CDATA, other declarations and processing instructions open no element.
         std::string_view end = ">";
         if (rest.starts_with("<!--"))
             end = "-->";

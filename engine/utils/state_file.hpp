@@ -4,6 +4,7 @@
 // opened without blocking and read only when they are regular files, and tree-shaped text is
 // refused before parsing when it nests deeper than any such file does.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -14,13 +15,17 @@ namespace utils {
 enum class state_file_status {
     read,         // a regular file, read whole
     missing,      // nothing at the path
-    not_regular,  // a FIFO, device, socket or folder: left alone
+    not_regular,  // a FIFO, device, socket, folder or file of procfs or sysfs: left alone
     unreadable,   // present but could not be opened or read
+    too_large,    // a regular file holding more than the reader's limit: not read
 };
 
 // Reads the whole file at `path` into `bytes` (emptied first). The file is opened with
-// O_NONBLOCK, so a FIFO or device there never blocks, and read only when it is a regular file.
-state_file_status read_state_file(const std::string& path, std::string& bytes);
+// O_NONBLOCK, so a FIFO or device there never blocks, and read only when it is a regular file;
+// files of procfs and sysfs are not (their size says nothing of what they yield) and give
+// not_regular. More than `limit` bytes are never read: a longer file gives too_large and no bytes.
+state_file_status read_state_file(const std::string& path, std::string& bytes,
+                                  std::size_t limit = std::size_t(-1));
 
 // True when `path` (symbolic links followed) names something that is not a regular file.
 bool names_non_regular_file(const std::string& path);
@@ -28,8 +33,9 @@ bool names_non_regular_file(const std::string& path);
 // State files and presets nest two or three levels; text nested deeper than this is damage.
 inline constexpr int max_state_nesting = 64;
 
-// False when an element of the XML `text` lies more than `limit` elements deep (comments, CDATA,
-// declarations and quoted attribute values are skipped); malformed text otherwise passes.
+// False when an element of the XML `text` lies more than `limit` elements deep. What the XML
+// parser skips is skipped: comments, CDATA, declarations (a DOCTYPE with its bracketed internal
+// subset) and quoted attribute values; malformed text otherwise passes.
 bool xml_nesting_within(std::string_view text, int limit);
 
 // False when a block of the property tree INFO `text` lies more than `limit` levels deep, or when

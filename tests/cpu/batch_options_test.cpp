@@ -210,6 +210,58 @@ TEST(batch_preset, cases) {
   }
 }
 
+// A preset that cannot be used applies as empty (the command line's settings stay, vert is off)
+// and is named, with the reason, in the warning the run gives; a sound one is not.
+TEST(batch_preset, an_unusable_preset_is_named_in_a_warning) {
+  std::string doctype = "<!DOCTYPE x [";
+  for (int i = 0; i < 100000; ++i) doctype += "</a>";
+  doctype += "]>";
+  for (int i = 0; i < 100050; ++i) doctype += "<a>";
+  std::string deep;
+  for (int i = 0; i < 200; ++i) deep = "<a>" + deep + "</a>";
+  struct warning_case {
+    const char* label;
+    enum { text, fifo, folder, none } kind;
+    std::string content;
+    const char* why;  // null: no warning
+  };
+  const warning_case cases[] = {
+      {"sound", warning_case::text, preset_xml("", "<icosa_segs>40</icosa_segs>"), nullptr},
+      {"missing", warning_case::none, "", "not found"},
+      {"FIFO", warning_case::fifo, "", "not a regular file"},
+      {"folder", warning_case::folder, "", "not a regular file"},
+      {"too deep", warning_case::text, "<obj_info_provider>" + deep + "</obj_info_provider>", "damaged (nested too deeply)"},
+      {"too deep behind a DOCTYPE", warning_case::text, doctype, "damaged (nested too deeply)"},
+      {"malformed", warning_case::text, "<obj_info_provider><icosa_segs>40</icosa", "damaged (line 1: "},
+      {"no preset element", warning_case::text, "<other><icosa_segs>40</icosa_segs></other>",
+       "damaged (no obj_info_provider element)"},
+  };
+  for (const warning_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    temp_dir dir;
+    const std::string path = dir.file("p.kvr");
+    if (c.kind == warning_case::text) {
+      ASSERT_TRUE(test_support::write_file(path, c.content));
+    } else if (c.kind == warning_case::fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else if (c.kind == warning_case::folder) {
+      ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    }
+    arg_list argv({"-vert", "-q", "7", "-kvr", path});
+    const batch_options o = kelvor3::collect_options(dir.path(), argv.argc(), argv.argv.data());
+    if (!c.why) {
+      EXPECT_EQ(o.preset_warning, "");
+      EXPECT_EQ(o.quality, 40u);
+      continue;
+    }
+    const std::string warning = "ignored \"" + path + "\": " + c.why;
+    EXPECT_EQ(o.preset_warning.rfind(warning, 0), 0u) << o.preset_warning;
+    EXPECT_TRUE(o.preset_warning.ends_with("; defaults are used")) << o.preset_warning;
+    EXPECT_EQ(o.quality, 7u);
+    EXPECT_FALSE(o.vert);
+  }
+}
+
 // Opens the FIFO's writing end and closes it again, so a reader blocked in opening it sees an
 // empty file. Returns false when no reader was waiting.
 bool release_fifo_reader(const std::string& path) {

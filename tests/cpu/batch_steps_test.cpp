@@ -66,7 +66,9 @@ TEST(batch_steps, outputs_are_images_by_extension_and_folders_end_at_the_last_se
   EXPECT_FALSE(kelvor3::is_image_path("a.png.obj"));
   EXPECT_FALSE(kelvor3::is_image_path("png"));
   EXPECT_EQ(kelvor3::folder_part("out/model.obj"), "out/");
-  EXPECT_EQ(kelvor3::folder_part("a\\b/c\\model.obj"), "a\\b/c\\");
+  // Only '/' separates folders here: a backslash is part of a name.
+  EXPECT_EQ(kelvor3::folder_part("a\\b/c\\model.obj"), "a\\b/");
+  EXPECT_EQ(kelvor3::folder_part("sub\\model.obj"), "");
   EXPECT_EQ(kelvor3::folder_part("model.obj"), "");
 }
 

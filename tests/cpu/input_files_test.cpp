@@ -1,18 +1,22 @@
 // The files an input model uses and the rule that no output replaces one of them: the refusal
-// naming the file and its model, the libraries and textures an OBJ names, and a FIFO or folder in
-// a library's place that is never opened.
+// naming the file and its model, the libraries and textures an OBJ names, a FIFO or folder in a
+// library's place that is never opened, and a library too large to be one.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "kelvor3/formats/obj_reader.hpp"
 #include "kelvor3/formats/obj_side_files.hpp"
 #include "kelvor3/scene/input_files.hpp"
+#include "kelvor3/scene/scene.hpp"
+#include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -92,6 +96,47 @@ TEST(input_files, an_obj_uses_its_libraries_and_their_textures_and_never_waits_o
         dir.file("missing.mtl"),      dir.file("mats"),
     };
     EXPECT_EQ(files, expected);
+}
+
+// A material library longer than the bound is read no further, whatever size it reports, and is
+// named in a warning, logged as the model is read, saying the textures it names are not known; a
+// library of exactly the bound is read, and a file of procfs is no library at all.
+TEST(input_files, a_material_library_over_the_bound_is_read_no_further_and_named_in_a_warning)
+{
+    test_support::temp_dir dir;
+    const std::size_t bound = kelvor3::max_material_library_bytes;
+    const auto library = [](const std::string& texture, std::size_t size) {
+        std::string text = "newmtl a\nmap_Kd " + texture + "\n";
+        text.resize(size, '\n');
+        return text;
+    };
+    ASSERT_TRUE(test_support::write_file(dir.file("exact.mtl"), library("Exact.png", bound)));
+    ASSERT_TRUE(test_support::write_file(dir.file("over.mtl"), library("Over.png", bound + 1)));
+    ASSERT_TRUE(test_support::write_file(dir.file("sparse.mtl"), library("Sparse.png", 64)));
+    ASSERT_EQ(::truncate(dir.file("sparse.mtl").c_str(), off_t(64) << 30), 0);
+    const std::string obj = dir.file("m.obj");
+    ASSERT_TRUE(test_support::write_file(obj, "mtllib exact.mtl\nmtllib over.mtl\nmtllib sparse.mtl\n"
+                                              "mtllib /proc/self/pagemap\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+
+    test_support::log_capture log;
+    auto reading = std::async(std::launch::async, [&] {
+        kelvor3::built_model model;
+        kelvor3::read_model(obj, false, model);
+        return model;
+    });
+    ASSERT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "read on and on";
+    const kelvor3::built_model model = reading.get();
+    EXPECT_EQ(model.side_files, (std::vector<std::string>{dir.file("exact.mtl"), dir.file("Exact.png"),
+                                                          dir.file("over.mtl"), dir.file("sparse.mtl"),
+                                                          "/proc/self/pagemap"}));
+    std::vector<std::string> warnings;
+    for (const char* name : {"over.mtl", "sparse.mtl"})
+        warnings.push_back("the material library \"" + dir.file(name) +
+                           "\" is larger than 4 MiB and is not read: outputs are not checked against the "
+                           "textures it names");
+    EXPECT_EQ(model.warnings, warnings);
+    for (const std::string& warning : warnings)
+        EXPECT_NE(log.text().find("WARN: " + warning + "\n"), std::string::npos) << log.text();
 }
 
 } // namespace

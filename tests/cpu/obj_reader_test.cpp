@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kelvor3/formats/exchange_check.hpp"
@@ -598,6 +599,76 @@ TEST(obj_reader, pieces_read_as_the_whole_text)
             EXPECT_EQ(model_bytes(parse_obj(text.data(), text.size(), pieces)), whole)
                 << "text " << t << ", " << pieces << " pieces";
     }
+}
+
+// ---- Text encodings -------------------------------------------------------------------------
+
+// The bytes of UTF-16 text with its byte-order mark, in either byte order.
+std::string utf16_bytes(std::u16string_view text, bool big_endian)
+{
+    std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char16_t unit : text) {
+        const char high = char(unit >> 8), low = char(unit & 0xFF);
+        out += big_endian ? high : low;
+        out += big_endian ? low : high;
+    }
+    return out;
+}
+
+#define ENCODED_MODEL(prefix) \
+    prefix##"v 1 0 0\r\nv 2 0 0\r\nv 3 0 0\r\nvt 0.5 0.25\r\nmtllib lib.mtl\r\n" \
+    prefix##"g Stuhl \u00C4 \U0001F600\r\nf 1/1 2/1 3/1\r\ng b\r\nf 3 2 1\r\n"
+
+// UTF-16 text with its byte-order mark, in either byte order, reads as the text it holds, and so
+// does UTF-8 text with a mark: the model of the plain UTF-8 text, names in UTF-8, and its
+// material library, in UTF-16 too, names its textures.
+TEST(obj_reader, utf16_and_marked_utf8_text_read_as_the_text_they_hold)
+{
+    const std::u16string utf16 = ENCODED_MODEL(u);
+    const std::u8string u8_text = ENCODED_MODEL(u8);
+    const std::string utf8(u8_text.begin(), u8_text.end());
+    const std::string plain = model_bytes(parse_obj(utf8.data(), utf8.size(), 1));
+    const std::vector<object> expected = read_text(utf8);
+    ASSERT_EQ(expected.size(), 2u);
+    ASSERT_NE(find(expected, "Stuhl \xC3\x84 \xF0\x9F\x98\x80"), nullptr);
+
+    struct encoding_case {
+        const char* label;
+        std::string bytes;
+    };
+    const encoding_case cases[] = {
+        {"UTF-16 big-endian", utf16_bytes(utf16, true)},
+        {"UTF-16 little-endian", utf16_bytes(utf16, false)},
+        {"UTF-16 with an odd last byte", utf16_bytes(utf16, false) + "v"},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8},
+    };
+    for (const encoding_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(model_bytes(parse_obj(c.bytes.data(), c.bytes.size(), 1)), plain);
+        EXPECT_EQ(model_bytes(parse_obj(c.bytes.data(), c.bytes.size(), 3)), plain);
+
+        test_support::temp_dir dir;
+        ASSERT_TRUE(test_support::write_file(dir.file("model.obj"), c.bytes));
+        ASSERT_TRUE(test_support::write_file(dir.file("lib.mtl"), utf16_bytes(u"newmtl a\r\nmap_Kd T\u00C4.png\r\n", true)));
+        obj_reader_open(dir.file("model.obj").c_str());
+        std::vector<std::string> side_files;
+        obj_reader_side_files(side_files);
+        const std::vector<object> objects = drain();
+        obj_reader_close();
+        ASSERT_EQ(objects.size(), expected.size());
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            EXPECT_EQ(objects[i].name, expected[i].name);
+            EXPECT_EQ(corner_x(objects[i]), corner_x(expected[i]));
+            EXPECT_EQ(objects[i].uvs, expected[i].uvs);
+        }
+        EXPECT_EQ(side_files, (std::vector<std::string>{dir.file("lib.mtl"), dir.file("T\xC3\x84.png")}));
+    }
+
+    // A surrogate without its partner becomes U+FFFD.
+    const std::string lone = utf16_bytes(u"v 1 0 0\nv 2 0 0\nv 3 0 0\ng a\xD800" u"b\nf 1 2 3\n", false);
+    const std::vector<object> objects = read_text(lone);
+    ASSERT_EQ(objects.size(), 1u);
+    EXPECT_EQ(objects[0].name, "a\xEF\xBF\xBD" "b");
 }
 
 TEST(obj_reader, picked_for_obj_paths_in_any_case)

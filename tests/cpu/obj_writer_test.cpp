@@ -375,10 +375,11 @@ TEST(obj_writer, library_name_replaces_only_the_file_extension)
     };
     for (const name_case& c : {
              name_case{"model.obj", "model.mtl", "model.mtl"},
-             name_case{"out\\scene.obj", "out\\scene.mtl", "scene.mtl"},
+             name_case{"out\\scene.obj", "out\\scene.mtl", "out\\scene.mtl"},  // a backslash is part of a name
              name_case{"/a.b/c.d/scene.OBJ", "/a.b/c.d/scene.mtl", "scene.mtl"},
              name_case{"/a.b/model", "/a.b/model.mtl", "model.mtl"},
-             name_case{"C:\\x.y\\model", "C:\\x.y\\model.mtl", "model.mtl"},
+             name_case{"C:\\x.y\\model", "C:\\x.mtl", "C:\\x.mtl"},
+             name_case{"a.b\\c/x.y\\model", "a.b\\c/x.mtl", "x.mtl"},
              name_case{"m.obj.bak", "m.obj.mtl", "m.obj.mtl"},
              name_case{"trailing.", "trailing.mtl", "trailing.mtl"},
          }) {

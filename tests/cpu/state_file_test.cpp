@@ -71,6 +71,69 @@ TEST(state_file, info_nesting_follows_the_reader)
         EXPECT_EQ(utils::info_nesting_within(c.text, 3), c.within) << c.label;
 }
 
+// Nesting is counted where the XML parser opens and closes elements: what it skips (comments,
+// CDATA, declarations, a DOCTYPE's bracketed internal subset, quoted attribute values) opens and
+// closes nothing.
+TEST(state_file, xml_nesting_follows_the_parser)
+{
+    struct nesting_case {
+        const char* label;
+        std::string text;
+        bool within;  // at a limit of 3
+    };
+    const nesting_case cases[] = {
+        {"three levels", "<a><b><c/></b></a>", true},
+        {"four levels", "<a><b><c><d></d></c></b></a>", false},
+        {"closed elements do not add up", "<a><b><c></c></b></a><d><e><f/></e></d>", true},
+        {"tags in comments, CDATA and quotes", "<a x='<b><b>'><!-- <c><c> --><![CDATA[<d><d>]]></a>", true},
+        {"closing tags in a DOCTYPE subset close nothing",
+         "<!DOCTYPE x [" + repeated("</a>", 5) + "]>" + repeated("<a>", 4), false},
+        {"a '>' in a DOCTYPE subset does not end it", "<!DOCTYPE x [<!ENTITY e '>'></a></a>]><a><b><c><d>", false},
+        {"nested brackets in a DOCTYPE subset", "<!DOCTYPE x [[</a>]</a>]><a><b><c><d>", false},
+        {"a DOCTYPE subset of elements opens nothing", "<!DOCTYPE x [<a><b><c><d>]><r/>", true},
+        {"tags after a DOCTYPE count", "<!DOCTYPE x><a><b><c><d></d></c></b></a>", false},
+        {"other declarations end at their first '>'", "<!DOCTYPEx [</a>]><a><b><c>", true},
+    };
+    for (const nesting_case& c : cases)
+        EXPECT_EQ(utils::xml_nesting_within(c.text, 3), c.within) << c.label;
+}
+
+// A limit on the bytes read holds for a file that reports a larger size (a sparse file is never
+// read), and files of procfs, whose size says nothing of what they yield, are not regular files.
+TEST(state_file, a_read_stops_at_its_limit_and_procfs_files_are_not_read)
+{
+    temp_dir dir;
+    constexpr std::size_t limit = 1000;
+    ASSERT_TRUE(test_support::write_file(dir.file("exact"), std::string(limit, 'x')));
+    ASSERT_TRUE(test_support::write_file(dir.file("over"), std::string(limit + 1, 'x')));
+    ASSERT_TRUE(test_support::write_file(dir.file("sparse"), "map_Kd a.png\n"));
+    ASSERT_EQ(::truncate(dir.file("sparse").c_str(), off_t(64) << 30), 0);
+    struct limit_case {
+        std::string path;
+        utils::state_file_status status;
+        std::size_t bytes;
+    };
+    const limit_case cases[] = {
+        {dir.file("exact"), utils::state_file_status::read, limit},
+        {dir.file("over"), utils::state_file_status::too_large, 0},
+        {dir.file("sparse"), utils::state_file_status::too_large, 0},
+        {"/proc/self/pagemap", utils::state_file_status::not_regular, 0},
+        {"/proc/self/status", utils::state_file_status::not_regular, 0},
+    };
+    for (const limit_case& c : cases) {
+        SCOPED_TRACE(c.path);
+        auto reading = std::async(std::launch::async, [&] {
+            std::string bytes = "old";
+            const utils::state_file_status status = utils::read_state_file(c.path, bytes, limit);
+            return std::make_pair(status, bytes.size());
+        });
+        ASSERT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "read on and on";
+        const auto [status, bytes] = reading.get();
+        EXPECT_EQ(status, c.status);
+        EXPECT_EQ(bytes, c.bytes);
+    }
+}
+
 // Every kind of state file that cannot be used reads as missing (an empty tree) without
 // blocking; a FIFO, a folder and a file nested too deeply (which would crash the tree's
 // destructor) are named in a warning, a missing or malformed one is not.

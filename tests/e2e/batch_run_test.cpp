@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -342,6 +344,70 @@ TEST(batch_run, models_export_through_every_writer) {
     EXPECT_EQ(r.exit_code, 0) << output << "\n" << r.out;
     EXPECT_GT(test_support::read_file(env.work.file(output)).size(), 100u) << output;
     EXPECT_TRUE(test_support::exists(env.work.file("out/Box.png"))) << output;
+  }
+}
+
+// The names of the files and folders in `folder`.
+std::set<std::string> names_in(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
+  return names;
+}
+
+// On this system only '/' separates folders: an output named "sub\x.obj" is a file of that name
+// in the current folder with its textures and material library beside it, the names the model and
+// its library refer to are those files, and the model reads back with them.
+TEST(batch_run, a_backslash_in_the_output_is_part_of_its_name) {
+  batch_env env;
+  test_support::write_file(env.work.file("scene.obj"), square_obj("Floor", 2) + box_obj("Box", 1));
+  const process_result r =
+      env.run({"-i", "scene.obj", "-o", "sub\\x.obj", "-q", "1", "-width", "128", "-height", "128"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(names_in(env.work.path()),
+            (std::set<std::string>{"Box.png", "Floor.png", "scene.obj", "sub-x.mtl", "sub\\x.obj"}));
+  const std::string obj = test_support::read_file(env.work.file("sub\\x.obj"));
+  EXPECT_EQ(lines_starting(obj, "mtllib "), std::vector<std::string>{"mtllib sub-x.mtl"}) << obj;
+  const std::string mtl = test_support::read_file(env.work.file("sub-x.mtl"));
+  EXPECT_EQ(lines_starting(mtl, "map_Kd "), (std::vector<std::string>{"map_Kd Floor.png", "map_Kd Box.png"})) << mtl;
+
+  // The model reads back, and its reader finds the library and the textures it names: a run that
+  // would write those textures again is refused.
+  const process_result back = env.run({"-i", "sub\\x.obj", "-o", "again.obj", "-vert", "-q", "1"});
+  EXPECT_EQ(back.exit_code, 0) << back.out;
+  EXPECT_NE(back.out.find("Generating per-vertex AO for Box...\tOk\n"), std::string::npos) << back.out;
+  const process_result textures = env.run({"-i", "sub\\x.obj", "-q", "1", "-width", "128", "-height", "128"});
+  EXPECT_EQ(textures.exit_code, 1) << textures.out;
+  EXPECT_NE(textures.out.find("refusing to write \"Floor.png\" over \"Floor.png\", which the input model "
+                              "\"sub\\x.obj\" uses"),
+            std::string::npos)
+      << textures.out;
+}
+
+// A model saved as UTF-16 with its byte-order mark, in either byte order, bakes as the shape it
+// holds: the same objects and exported positions as its UTF-8 text.
+TEST(batch_run, a_utf16_obj_bakes_as_the_shape_it_holds) {
+  batch_env env;
+  const std::string text = square_obj("Floor", 2) + box_obj("Box", 1);
+  test_support::write_file(env.work.file("scene.obj"), text);
+  const std::vector<std::string> settings = {"-vert", "-q", "1"};
+  const auto bake = [&](const std::string& input, const std::string& output) {
+    std::vector<std::string> args = {"-i", input, "-o", output};
+    args.insert(args.end(), settings.begin(), settings.end());
+    const process_result r = env.run(args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_NE(r.out.find("Generating per-vertex AO for Floor...\tOk\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Generating per-vertex AO for Box...\tOk\n"), std::string::npos) << r.out;
+    return lines_starting(test_support::read_file(env.work.file(output)), "v ");
+  };
+  const std::vector<std::string> positions = bake("scene.obj", "plain.obj");
+  ASSERT_FALSE(positions.empty());
+  for (const bool big_endian : {true, false}) {
+    SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
+    std::string utf16 = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+    for (const char c : text) utf16 += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
+    const std::string name = big_endian ? "be.obj" : "le.obj";
+    test_support::write_file(env.work.file(name), utf16);
+    EXPECT_EQ(bake(name, "out_" + name), positions);
   }
 }
 

@@ -110,6 +110,73 @@ TEST(batch_state_files, damaged_state_files_neither_crash_nor_hang_a_run) {
   }
 }
 
+// A preset that cannot be used, a DOCTYPE whose internal subset hides closing tags from a
+// nesting check that does not skip it among them (the XML parser's recursion used to overflow
+// the stack), is named in a warning on the console and in the log; the run goes on as without it.
+TEST(batch_state_files, an_unusable_preset_is_named_and_the_run_goes_on_without_it) {
+  struct preset_case {
+    const char* label;
+    enum { text, fifo, folder, none } kind;
+    std::string content;
+    const char* why;
+  };
+  const preset_case cases[] = {
+      {"missing", preset_case::none, "", "not found"},
+      {"FIFO", preset_case::fifo, "", "not a regular file"},
+      {"folder", preset_case::folder, "", "not a regular file"},
+      {"too deep", preset_case::text, "<obj_info_provider>" + repeated("<a>", 200000), "damaged (nested too deeply)"},
+      {"too deep behind a DOCTYPE", preset_case::text,
+       "<!DOCTYPE x [" + repeated("</a>", 600000) + "]>" + repeated("<a>", 600050), "damaged (nested too deeply)"},
+      {"damaged", preset_case::text, "<obj_info_provider><icosa_segs>40</icosa", "damaged (line 1: "},
+  };
+  for (const preset_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    batch_home env;
+    ASSERT_TRUE(test_support::write_file(env.work.file("t.obj"), floor_and_box));
+    const std::string path = env.work.file("p.kvr");
+    if (c.kind == preset_case::text) {
+      ASSERT_TRUE(test_support::write_file(path, c.content));
+    } else if (c.kind == preset_case::fifo) {
+      ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    } else if (c.kind == preset_case::folder) {
+      ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+    }
+
+    const process_result r =
+        env.run({"-i", "t.obj", "-o", "out.obj", "-q", "1", "-width", "128", "-height", "128", "-kvr", path}, 60);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Generating texture AO for Box...\tOk\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("  Quality [-q]:                    1\n"), std::string::npos) << r.out;
+    const std::string warning = "ignored \"" + path + "\": " + c.why;
+    const std::size_t at = r.out.find("WARNING: " + warning);
+    EXPECT_NE(at, std::string::npos) << r.out;
+    if (at != std::string::npos) {
+      EXPECT_NE(r.out.find("; defaults are used\n", at), std::string::npos) << r.out;
+    }
+    EXPECT_NE(env.log().find("WARN: " + warning), std::string::npos) << env.log();
+  }
+}
+
+// A material library far larger than any (a sparse file of 64 GiB) is read no further than the
+// bound and named in a warning on the console and in the log; a file of procfs named as a
+// library is not read at all. The run bakes and writes as usual.
+TEST(batch_state_files, a_material_library_over_the_bound_is_named_and_read_no_further) {
+  batch_home env;
+  ASSERT_TRUE(test_support::write_file(env.work.file("big.mtl"), "newmtl a\nmap_Kd Floor.png\n"));
+  ASSERT_EQ(::truncate(env.work.file("big.mtl").c_str(), off_t(64) << 30), 0);
+  ASSERT_TRUE(test_support::write_file(env.work.file("t.obj"),
+                                       std::string("mtllib big.mtl\nmtllib /proc/self/pagemap\n") + floor_and_box));
+  const process_result r = env.run({"-i", "t.obj", "-o", "out.obj", "-q", "1", "-width", "128", "-height", "128"}, 60);
+  EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Generating texture AO for Box...\tOk\n"), std::string::npos) << r.out;
+  const std::string warning = "the material library \"big.mtl\" is larger than 4 MiB and is not read: outputs are "
+                              "not checked against the textures it names";
+  EXPECT_NE(r.out.find("WARNING: " + warning + "\n"), std::string::npos) << r.out;
+  EXPECT_NE(env.log().find("WARN: " + warning + "\n"), std::string::npos) << env.log();
+  EXPECT_EQ(r.out.find("pagemap"), std::string::npos) << r.out;
+  EXPECT_FALSE(test_support::read_file(env.work.file("out.obj")).empty());
+}
+
 // Greyscale pixels of a PNG; empty when it cannot be read.
 std::vector<unsigned char> png_pixels(const std::string& path) {
   int w = 0, h = 0, channels = 0;

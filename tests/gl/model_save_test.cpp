@@ -12,8 +12,10 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -220,6 +222,20 @@ TEST_F(model_save, textures_get_unique_safe_names_beside_the_model_which_refers_
     const std::string plain = obj_group(obj, "plain");
     ASSERT_FALSE(plain.empty()) << obj;
     EXPECT_EQ(plain.find("usemtl"), std::string::npos) << plain;
+}
+
+// Only '/' separates folders here: a save to "sub\\model.obj" writes that file with its textures
+// and its material library beside it, and the model refers to the library by its name.
+TEST_F(model_save, a_backslash_in_the_path_is_part_of_the_file_name)
+{
+    save_model_file(s, out_file("sub\\model.obj"), options, calls.callbacks());
+    EXPECT_TRUE(calls.failed.empty());
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(out.path()))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"object_5.png", "sub-model.mtl", "sub\\model.obj", "wall-left.png",
+                                            "wall-left_2.png"}));
+    EXPECT_NE(read_file(out_file("sub\\model.obj")).find("\r\nmtllib sub-model.mtl\r\n"), std::string::npos);
 }
 
 TEST_F(model_save, an_object_with_neither_ao_carries_no_texture_nor_values)

@@ -146,20 +146,41 @@ void apply_preset(batch_options& options, const boost::property_tree::ptree& pre
   options.vert = type && *type == "obj_vert_only_provider";
 }
 
-void read_preset(batch_options& options, const char* path) {
-  boost::property_tree::ptree preset;
+namespace {
+
+// Reads the XML preset at `path` into `preset`; why it cannot be used, or empty when it can.
+std::string read_preset_tree(const char* path, boost::property_tree::ptree& preset) {
+  // A FIFO or a device would block the run, and the XML parser descends once per nested
+  // element: such files read as unusable presets.
+  std::string text;
+  switch (utils::read_state_file(path, text)) {
+    case utils::state_file_status::read: break;
+    case utils::state_file_status::missing: return "not found";
+    case utils::state_file_status::not_regular: return "not a regular file";
+    default: return "cannot be read";
+  }
+  if (!utils::xml_nesting_within(text, utils::max_state_nesting)) return "damaged (nested too deeply)";
   try {
-    // A FIFO or a device would block the run, and the XML parser descends once per nested
-    // element: such files read as unreadable presets.
-    std::string text;
-    if (utils::read_state_file(path, text) == utils::state_file_status::read &&
-        utils::xml_nesting_within(text, utils::max_state_nesting)) {
-      std::istringstream stream(text);
-      boost::property_tree::read_xml(stream, preset);
-    }
+    std::istringstream stream(text);
+    boost::property_tree::read_xml(stream, preset);
+  } catch (const boost::property_tree::xml_parser_error& e) {
+    preset.clear();
+    return "damaged (line " + std::to_string(e.line()) + ": " + e.message() + ")";
   } catch (...) {
     preset.clear();
+    return "damaged";
   }
+  if (!preset.get_child_optional("obj_info_provider")) return "damaged (no obj_info_provider element)";
+  return {};
+}
+
+}  // namespace
+
+void read_preset(batch_options& options, const char* path) {
+  boost::property_tree::ptree preset;
+  const std::string why = read_preset_tree(path, preset);
+  options.preset_warning.clear();
+  if (!why.empty()) options.preset_warning = "ignored \"" + std::string(path) + "\": " + why + "; defaults are used";
   apply_preset(options, preset);
 }
 

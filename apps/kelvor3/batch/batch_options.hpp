@@ -32,6 +32,7 @@ struct batch_options {
   bool unwrap = false;
   int eflood = -1;                      // edge-flood radius, -1 = automatic
   const char* preset = nullptr;         // "-kvr"
+  std::string preset_warning;           // why the preset was not used ("ignored ..."); empty when it was
   boost::property_tree::ptree config;   // config.info
 };
 
@@ -57,8 +58,10 @@ void parse_command_line(batch_options& options, int argc, char** argv);
 // vert is set from the root's xsi:type in every case.
 void apply_preset(batch_options& options, const boost::property_tree::ptree& preset);
 
-// Reads the XML preset at `path` and applies it; an unreadable or malformed file applies as empty,
-// and so does anything but a regular file, or one nested deeper than utils::max_state_nesting.
+// Reads the XML preset at `path` and applies it. A preset that cannot be used (missing, anything
+// but a regular file, nested deeper than utils::max_state_nesting, malformed, without its root
+// element) applies as empty, and preset_warning says so ("ignored \"PATH\": why; defaults are
+// used"); the run tells it on the console and in the log.
 void read_preset(batch_options& options, const char* path);
 
 // The settings of one run: start values, config.info of the per-user folder `folder` (its

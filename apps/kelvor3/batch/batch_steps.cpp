@@ -66,7 +66,7 @@ bool is_image_path(const char* path)
 std::string folder_part(const char* path)
 {
     const std::string p(path);
-    const std::size_t last = p.find_last_of("/\\");
+    const std::size_t last = p.rfind('/');
     return last == std::string::npos ? std::string() : p.substr(0, last + 1);
 }
 

@@ -30,6 +30,11 @@ int main(int argc, char** argv) {
       kelvor3::print_usage(std::cout, std::cin);
       return 0;
     }
+    // A preset that could not be used is named before the run that goes on without it.
+    if (!o.preset_warning.empty()) {
+      std::cout << "WARNING: " << o.preset_warning << '\n' << std::flush;
+      if (logging::mask & logging::level::warn) logging::warn() << o.preset_warning << logging::endl;
+    }
     const bool all_written = kelvor3::run_batch(folder, o.inputs, o.output, o.only, o.skip, o.overbright, o.gamma, o.y_up, o.hemisphere,
                        o.quality, o.width, o.height, o.msaa, o.vert, o.unwrap, o.eflood, o.config);
     return all_written ? 0 : 1;

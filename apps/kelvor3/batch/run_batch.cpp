@@ -218,6 +218,8 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
         built_model model;
         if (std::string fault = read_model_file(path, y_up, model); !fault.empty())
             BOOST_THROW_EXCEPTION(std::runtime_error(fault));
+        for (const std::string& warning : model.warnings)
+            std::cout << "WARNING: " << warning << '\n' << std::flush;
         scene.add_model(path, std::move(model));
         if (logging::mask & logging::level::info) {
             const float ms =

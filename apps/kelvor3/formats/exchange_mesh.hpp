@@ -79,6 +79,7 @@ struct mesh_reader
     void (*close)();
     const char* (*error)() = nullptr;
     void (*side_files)(std::vector<std::string>& out) = nullptr;
+    void (*warnings)(std::vector<std::string>& out) = nullptr;
 };
 
 // A writer module: open(path, ao_format) starts a model without touching the file, write() adds

@@ -15,7 +15,8 @@ namespace kelvor3 {
 mesh_reader pick_mesh_reader(std::string_view path)
 {
     if (boost::algorithm::iends_with(path, ".obj"))
-        return {obj_reader_open, obj_reader_next, obj_reader_close, nullptr, obj_reader_side_files};
+        return {obj_reader_open, obj_reader_next, obj_reader_close, nullptr, obj_reader_side_files,
+                obj_reader_warnings};
     if (boost::algorithm::iends_with(path, ".lwo"))
         return {lwo_reader_open, lwo_reader_next, lwo_reader_close, lwo_reader_error};
     return {fbx_reader_open, fbx_reader_next, fbx_reader_close, fbx_reader_error, fbx_reader_side_files};

@@ -5,7 +5,8 @@
 // Each module lives in apps/kelvor3/formats/<module>.hpp/.cpp and declares its three functions
 // there, in namespace kelvor3:
 //   obj_reader.hpp  obj_reader_open / obj_reader_next / obj_reader_close
-//                   and obj_reader_side_files, the libraries and textures the model names
+//                   and obj_reader_side_files, the libraries and textures the model names, and
+//                   obj_reader_warnings, what the user is told about the model
 //   lwo_reader.hpp  lwo_reader_open / lwo_reader_next / lwo_reader_close
 //                   and lwo_reader_error, the reason a file could not be read
 //   fbx_reader.hpp  fbx_reader_open / fbx_reader_next / fbx_reader_close   (Assimp bridge)
@@ -28,7 +29,7 @@ namespace kelvor3 {
 // Reader for a model path: ".obj" the OBJ reader, ".lwo" the LWO reader, anything else the
 // Assimp bridge (which detects the format from the file). Suffixes match case-insensitively
 // on the whole path. open, next and close are always set; error for the LWO reader and the
-// Assimp bridge, side_files for the Assimp bridge and the OBJ reader.
+// Assimp bridge, side_files for the Assimp bridge and the OBJ reader, warnings for the OBJ reader.
 mesh_reader pick_mesh_reader(std::string_view path);
 
 // Writer for an output path: ".obj" the OBJ writer, ".dae" the COLLADA writer, ".dxf" the DXF

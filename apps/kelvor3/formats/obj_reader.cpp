@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "kelvor3/formats/obj_side_files.hpp"
+#include "kelvor3/formats/text_encoding.hpp"
 #include "utils/large_buffer.hpp"
 #include "utils/machine.hpp"
 #include "utils/mapped_file.hpp"
@@ -657,6 +658,7 @@ struct obj_reader_state
     index_map map;
     exchange_mesh mesh{};
     std::vector<std::string> side_files;
+    std::vector<std::string> warnings;
 };
 
 std::unique_ptr<obj_reader_state> state;
@@ -739,10 +741,10 @@ std::array<float, 2> drop_w(const std::array<float, 3>& uvw) { return {uvw[0], u
 
 obj_model parse_obj(const char* text, std::size_t size, unsigned pieces)
 {
+    std::string converted;
+    const std::string_view utf8 = text ? utf8_text({text, size}, converted) : std::string_view();
     // Mapped files report 32-bit sizes; longer texts are read up to that limit.
-    utils::substring whole{text, static_cast<unsigned>(std::min<std::size_t>(size, UINT_MAX))};
-    if (!text)
-        whole.size = 0;
+    utils::substring whole{utf8.data(), static_cast<unsigned>(std::min<std::size_t>(utf8.size(), UINT_MAX))};
     return parse_pieces(whole, pieces != 0 ? pieces : automatic_piece_count(whole.size));
 }
 
@@ -755,7 +757,7 @@ void obj_reader_open(const char* path)
         if (file.data && file.size != 0)
             state->model = parse_obj(static_cast<const char*>(file.data), file.size);
     }
-    obj_side_files(path, state->model.material_libraries, state->side_files);
+    obj_side_files(path, state->model.material_libraries, state->side_files, state->warnings);
     state->cursor = state->model.parts.begin();
 }
 
@@ -811,6 +813,12 @@ void obj_reader_side_files(std::vector<std::string>& out)
 {
     if (state)
         out.insert(out.end(), state->side_files.begin(), state->side_files.end());
+}
+
+void obj_reader_warnings(std::vector<std::string>& out)
+{
+    if (state)
+        out.insert(out.end(), state->warnings.begin(), state->warnings.end());
 }
 
 } // namespace kelvor3

@@ -30,9 +30,14 @@ void obj_reader_close();
 // and the textures they name. Nothing without a state.
 void obj_reader_side_files(std::vector<std::string>& out);
 
-// Parses size bytes of OBJ text (need not be NUL-terminated; text may be null when size is 0)
-// into a model whose parts all have faces, in the order the text introduces them. Large texts
-// are parsed in pieces on several threads: pieces 0 picks their count from the size and the
+// Appends what the user should be told about the model of the last open (a material library
+// too large to read). Nothing without a state.
+void obj_reader_warnings(std::vector<std::string>& out);
+
+// Parses size bytes of OBJ text (need not be NUL-terminated; text may be null when size is 0;
+// UTF-16 with its byte-order mark is read as the text it holds, see text_encoding.hpp) into a
+// model whose parts all have faces, in the order the text introduces them. Large texts are
+// parsed in pieces on several threads: pieces 0 picks their count from the size and the
 // processors, any other value asks for that many (cut at line ends, so fewer when lines are few).
 // The model is the same for any count.
 obj_model parse_obj(const char* text, std::size_t size, unsigned pieces = 0);

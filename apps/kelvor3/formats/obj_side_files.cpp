@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "kelvor3/formats/text_encoding.hpp"
 #include "utils/state_file.hpp"
 #include "utils/substring.hpp"
 
@@ -140,7 +141,7 @@ std::vector<std::string> mtl_texture_names(std::string_view text)
 }
 
 void obj_side_files(const std::string& obj_path, const std::vector<std::string>& libraries,
-                    std::vector<std::string>& out)
+                    std::vector<std::string>& out, std::vector<std::string>& warnings)
 {
     std::unordered_set<std::string> seen(out.begin(), out.end());
     auto add = [&](const std::string& path) { return seen.insert(path).second ? (out.push_back(path), true) : false; };
@@ -149,10 +150,18 @@ void obj_side_files(const std::string& obj_path, const std::vector<std::string>&
     for (const std::string& line : libraries) {
         for (const std::string& name : material_library_names(line)) {
             const std::string library = beside(model_folder, name);
-            if (!add(library) || utils::read_state_file(library, text) != utils::state_file_status::read)
+            if (!add(library))
+                continue;
+            const utils::state_file_status status = utils::read_state_file(library, text, max_material_library_bytes);
+            if (status == utils::state_file_status::too_large)
+                warnings.push_back("the material library \"" + library + "\" is larger than " +
+                                   std::to_string(max_material_library_bytes >> 20) +
+                                   " MiB and is not read: outputs are not checked against the textures it names");
+            if (status != utils::state_file_status::read)
                 continue;
             const std::string library_folder = folder_of(library);
-            for (const std::string& texture : mtl_texture_names(text))
+            std::string converted;
+            for (const std::string& texture : mtl_texture_names(utf8_text(text, converted)))
                 add(beside(library_folder, texture));
         }
     }

@@ -4,6 +4,7 @@
 // the texture files those libraries name. Nothing of them is read into the scene; both programs
 // only keep their outputs off these files.
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,11 +20,16 @@ std::vector<std::string> material_library_names(std::string_view rest);
 // statement's options ("-o 1 1 1", "-clamp on", ...); the name runs to the line's end.
 std::vector<std::string> mtl_texture_names(std::string_view text);
 
+// Material libraries are small text files: one longer than this is not read.
+inline constexpr std::size_t max_material_library_bytes = std::size_t(4) << 20;
+
 // Appends to out the files of the OBJ at obj_path whose "mtllib" lines are libraries: every
 // library (beside the model unless its name is absolute) and the textures named by each library
 // that is a regular file (beside the library unless absolute). No name is added twice; a
-// library that is not a regular file (missing, a folder, a FIFO, a device) is not opened.
+// library that is not a regular file (missing, a folder, a FIFO, a device, a file of procfs or
+// sysfs) is not opened. A library longer than max_material_library_bytes is read no further
+// and named in a line appended to warnings: the textures it names are not known.
 void obj_side_files(const std::string& obj_path, const std::vector<std::string>& libraries,
-                    std::vector<std::string>& out);
+                    std::vector<std::string>& out, std::vector<std::string>& warnings);
 
 } // namespace kelvor3

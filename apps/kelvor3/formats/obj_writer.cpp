@@ -193,13 +193,13 @@ void obj_writer_write(const exchange_mesh* mesh)
 
 std::string path_file_name(const std::string& path)
 {
-    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string replace_extension(const std::string& path, const std::string& extension)
 {
-    const std::size_t slash = path.find_last_of("/\\");
+    const std::size_t slash = path.rfind('/');
     const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot < name_start)

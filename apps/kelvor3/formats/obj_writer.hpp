@@ -36,7 +36,8 @@ std::string replace_extension(const std::string& path, const std::string& extens
 // character in the model's name never reaches the model's mtllib line).
 std::string material_library_path(const std::string& model_path);
 
-// The part of path after its last '/' or '\\'; the whole path when it has neither.
+// The part of path after its last '/' (on this system a '\\' is part of a name); the whole path
+// when it has none.
 std::string path_file_name(const std::string& path);
 
 } // namespace kelvor3

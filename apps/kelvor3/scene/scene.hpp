@@ -160,6 +160,7 @@ struct built_model {
     std::vector<std::uint32_t> indices;
     std::vector<scene_part> parts;
     std::vector<std::string> side_files;  // what the reader says the model uses besides itself
+    std::vector<std::string> warnings;    // what the reader says the user should know (also logged)
 };
 
 // Appends one record to model: copies its geometry into a new part (with the Y-up turn
@@ -178,7 +179,8 @@ bool add_record(built_model& model, const exchange_mesh& record, bool y_up, cons
 // only when y_up. The reader is closed on every way out.
 // A reader that gives a reason for reading nothing makes it throw std::runtime_error
 // "cannot read model file \"PATH\": " and the reason, logged as an error first. The files
-// the reader says the model uses go into model.side_files.
+// the reader says the model uses go into model.side_files, and its warnings, each logged,
+// into model.warnings.
 void read_model(const std::string& path, bool y_up, built_model& model, const mesh_reader* reader = nullptr);
 
 // As read_model, but for a model the user names: first checks that path is a regular file that

@@ -149,6 +149,13 @@ std::string read_records(const std::string& path, bool y_up, built_model& model,
         return logged_fault("cannot read model file \"" + path + "\": " + reason);
     if (reader.side_files)
         reader.side_files(model.side_files);
+    if (reader.warnings) {
+        const std::size_t first = model.warnings.size();
+        reader.warnings(model.warnings);
+        for (std::size_t i = first; i < model.warnings.size(); ++i)
+            if (logging::mask & logging::level::warn)
+                logging::warn() << model.warnings[i] << logging::endl;
+    }
     while (const exchange_mesh* record = reader.next()) {
         const char* fault = nullptr;
         if (!add_record(model, *record, turn, &fault)) {
