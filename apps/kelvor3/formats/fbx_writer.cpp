@@ -5,6 +5,7 @@
 
 #include "utils/replace_file.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -135,6 +136,29 @@ void place_in_world(aiMesh& mesh, aiNode& node)
             mesh.mNormals[v] = turn * mesh.mNormals[v];
     }
     node.mTransformation = aiMatrix4x4();
+}
+
+// Assimp's PLY writers declare the vertex colours of the first colour set for every vertex when
+// any mesh has them, but write short lines for the vertices of the meshes without: those get
+// white (AO 1) colours, so every vertex has the fields the header declares. The colours are
+// written as bytes, 255 times their value: an AO above 1 (overbright) is written as 1.
+void colour_every_mesh(std::vector<std::unique_ptr<aiMesh>>& meshes)
+{
+    if (std::none_of(meshes.begin(), meshes.end(), [](const auto& m) { return m->HasVertexColors(0); }))
+        return;
+    for (const auto& m : meshes) {
+        if (m->mNumVertices == 0)
+            continue;
+        if (!m->HasVertexColors(0)) {
+            m->mColors[0] = new aiColor4D[m->mNumVertices];
+            std::fill(m->mColors[0], m->mColors[0] + m->mNumVertices, aiColor4D(1, 1, 1, 1));
+        }
+        for (unsigned v = 0; v < m->mNumVertices; ++v) {
+            aiColor4D& c = m->mColors[0][v];
+            c = aiColor4D(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f),
+                          std::clamp(c.a, 0.0f, 1.0f));
+        }
+    }
 }
 
 } // namespace
@@ -289,6 +313,8 @@ bool fbx_writer_close()
     if (format == "3ds")
         for (std::size_t i = 0; i < state->nodes.size(); ++i)
             place_in_world(*state->meshes[i], *state->nodes[i]);
+    if (format == "ply" || format == "plyb")
+        colour_every_mesh(state->meshes);
     if (!state->materials.empty()) {
         scene.mNumMaterials = unsigned(state->materials.size());
         scene.mMaterials = new aiMaterial*[scene.mNumMaterials];
