@@ -19,6 +19,7 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include "kelvor3/scene/part_build.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -94,3 +95,68 @@ TEST(written_models, the_sample_as_ply_gives_every_vertex_the_declared_fields) {
   EXPECT_EQ(vertices, ply.lines.size());
 }
 
+// A polygon that comes back to a position it passed (a keyhole face) is written as the triangles
+// the object build makes of it, so every reader keeps it; a plain polygon stays one polygon.
+// Checked in each format through Assimp: no face names one position twice, the faces are the
+// build's triangles and the pentagon, and they cover the area those cover.
+TEST(written_models, a_keyhole_polygon_is_written_as_the_builds_triangles) {
+  // A square of side 4 with a square hole of side 2, reached along a bridge from its corner
+  // (positions 1 and 5 are passed twice), and a pentagon beside it; y up, all in y = 0.
+  const std::vector<vmath::t_vec3> positions = {{0, 0, 0},  {4, 0, 0},  {4, 0, -4},  {0, 0, -4},   {1, 0, -1},
+                                                {3, 0, -1}, {3, 0, -3}, {1, 0, -3},  {10, 0, 0},   {12, 0, 0},
+                                                {13, 0, -1}, {11, 0, -2}, {9, 0, -1}};
+  const std::vector<std::uint32_t> keyhole = {0, 1, 2, 3, 0, 4, 7, 6, 5, 4};
+  const auto area = [&](std::uint32_t a, std::uint32_t b, std::uint32_t c) {
+    const vmath::t_vec3 u = positions[b] - positions[a], v = positions[c] - positions[a];
+    return 0.5 * vmath::length(vmath::cross(u, v));
+  };
+  // The build's triangles of the keyhole, less those that name one position twice.
+  std::vector<std::uint32_t> triangles;
+  kelvor3::ear_clip(positions, keyhole.data(), keyhole.size(), triangles);
+  std::size_t triangle_count = 0;
+  double want_area = area(8, 9, 10) + area(8, 10, 11) + area(8, 11, 12);
+  for (std::size_t t = 0; t < triangles.size(); t += 3)
+    if (triangles[t] != triangles[t + 1] && triangles[t + 1] != triangles[t + 2] && triangles[t + 2] != triangles[t]) {
+      ++triangle_count;
+      want_area += area(triangles[t], triangles[t + 1], triangles[t + 2]);
+    }
+  ASSERT_GT(triangle_count, 0u);
+
+  std::ostringstream obj;
+  obj << "g Keyhole\n";
+  for (const vmath::t_vec3& p : positions) obj << "v " << p.x << " " << p.y << " " << p.z << "\n";
+  obj << "f";
+  for (std::uint32_t i : keyhole) obj << " " << i + 1;
+  obj << "\nf 9 10 11 12 13\n";
+
+  for (const char* output : {"out.ply", "out.dae", "out.fbx", "out.obj"}) {
+    SCOPED_TRACE(output);
+    batch_env env;
+    ASSERT_TRUE(test_support::write_file(env.work.file("keyhole.obj"), obj.str()));
+    const process_result r = env.run({"-i", "keyhole.obj", "-o", output, "-q", "1"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(env.work.file(output), 0);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    std::map<unsigned, std::size_t> sizes;  // corners -> faces
+    std::size_t repeating = 0;
+    double got_area = 0;
+    for (unsigned m = 0; m < scene->mNumMeshes; ++m) {
+      const aiMesh& mesh = *scene->mMeshes[m];
+      for (unsigned f = 0; f < mesh.mNumFaces; ++f) {
+        const aiFace& face = mesh.mFaces[f];
+        ++sizes[face.mNumIndices];
+        for (unsigned i = 0; i < face.mNumIndices; ++i)
+          for (unsigned j = i + 1; j < face.mNumIndices; ++j)
+            repeating += mesh.mVertices[face.mIndices[i]] == mesh.mVertices[face.mIndices[j]];
+        for (unsigned k = 2; k < face.mNumIndices; ++k) {
+          const aiVector3D& a = mesh.mVertices[face.mIndices[0]];
+          got_area += 0.5 * ((mesh.mVertices[face.mIndices[k - 1]] - a) ^ (mesh.mVertices[face.mIndices[k]] - a)).Length();
+        }
+      }
+    }
+    EXPECT_EQ(repeating, 0u);
+    EXPECT_EQ(sizes, (std::map<unsigned, std::size_t>{{3, triangle_count}, {5, 1}}));
+    EXPECT_NEAR(got_area, want_area, 1e-4);
+  }
+}
