@@ -19,7 +19,9 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
+#include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/scene/part_build.hpp"
+#include "support/model_3ds.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -41,6 +43,27 @@ struct batch_env {
                                      300, work.path());
   }
 };
+
+// The world bounds (min x, y, z, max x, y, z) of the objects the reader for path gives, each
+// corner turned by turn (the loading turn of a Y-up file).
+std::array<float, 6> world_bounds(const std::string& path, const vmath::t_quat& turn) {
+  std::array<float, 6> b{1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+  const kelvor3::mesh_reader reader = kelvor3::pick_mesh_reader(path);
+  reader.open(path.c_str());
+  while (const kelvor3::exchange_mesh* m = reader.next())
+    for (std::uint32_t c = 0; c < m->corner_count; ++c) {
+      const vmath::t_vec3 p = vmath::quat_transform(m->transform.rotation, m->positions[m->position_indices[c]]);
+      const vmath::t_vec3 t = m->transform.translation;
+      const vmath::t_vec3 w = vmath::quat_transform(turn, {p.x + t.x, p.y + t.y, p.z + t.z});
+      const float xyz[3] = {w.x, w.y, w.z};
+      for (int a = 0; a < 3; ++a) {
+        b[a] = std::min(b[a], xyz[a]);
+        b[a + 3] = std::max(b[a + 3], xyz[a]);
+      }
+    }
+  reader.close();
+  return b;
+}
 
 // The vertex lines of an ASCII PLY file: each split into its fields, and the number of vertex
 // properties its header declares.
@@ -72,6 +95,95 @@ ply_vertices read_ply_vertices(const std::string& text) {
 }
 
 }  // namespace
+
+// A Z-up 3DS model standing on z = 0, as converters write it (its keyframer node without tracks,
+// its mesh matrix turned), stands after a round trip through FBX and OBJ: the z range it has in
+// the file comes back.
+TEST(written_models, a_3ds_model_stands_after_a_round_trip) {
+  test_support::object_3ds rock;
+  rock.name = "Rock";
+  rock.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 3}};
+  rock.triangles = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}};
+  rock.matrix = {1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0};  // a quarter turn about x
+  const float h = std::sqrt(0.5f);
+  const struct {
+    const char* output;
+    vmath::t_quat turn;  // the loading turn of the format
+  } outputs[] = {{"rock.fbx", {0, 0, 0, 1}}, {"rock.obj", {h, 0, 0, h}}};
+  for (const auto& o : outputs) {
+    SCOPED_TRACE(o.output);
+    batch_env env;
+    ASSERT_TRUE(test_support::write_file(env.work.file("rock.3ds"), test_support::file_3ds(rock)));
+    const process_result r = env.run({"-i", "rock.3ds", "-o", o.output, "-q", "1", "-vert"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::array<float, 6> b = world_bounds(env.work.file(o.output), o.turn);
+    const std::array<float, 6> want{0, 0, 0, 1, 1, 3};
+    for (int a = 0; a < 6; ++a) EXPECT_NEAR(b[a], want[a], 1e-5f) << "bound " << a;
+  }
+}
+
+// An STL file whose facet normals all point against their winding bakes as the same file with
+// true ones: the faces face the way their winding says, and every vertex gets the same AO.
+TEST(written_models, an_stl_with_inverted_facet_normals_bakes_as_with_true_ones) {
+  // A box of 2 x 2 x 1 on a floor of 8 x 8, its triangles wound counter-clockwise from outside.
+  struct triangle {
+    std::array<float, 3> a, b, c;
+  };
+  std::vector<triangle> triangles = {{{-4, -4, 0}, {4, -4, 0}, {4, 4, 0}}, {{-4, -4, 0}, {4, 4, 0}, {-4, 4, 0}}};
+  const float x0 = -1, x1 = 1, y0 = -1, y1 = 1, z0 = 0, z1 = 1;
+  const std::array<float, 3> p[8] = {{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0},
+                                     {x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}};
+  for (const auto& q : std::vector<std::array<int, 4>>{
+           {4, 5, 6, 7}, {0, 1, 5, 4}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 0, 4, 7}}) {
+    triangles.push_back({p[q[0]], p[q[1]], p[q[2]]});
+    triangles.push_back({p[q[0]], p[q[2]], p[q[3]]});
+  }
+  const auto stl = [&](float sign) {
+    std::string bytes(80, ' ');
+    const auto put = [&](const void* data, std::size_t size) { bytes.append(static_cast<const char*>(data), size); };
+    const std::uint32_t count = std::uint32_t(triangles.size());
+    put(&count, 4);
+    for (const triangle& t : triangles) {
+      const float u[3] = {t.b[0] - t.a[0], t.b[1] - t.a[1], t.b[2] - t.a[2]};
+      const float v[3] = {t.c[0] - t.a[0], t.c[1] - t.a[1], t.c[2] - t.a[2]};
+      float n[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+      const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+      for (float& c : n) c *= sign / length;
+      put(n, 12);
+      put(t.a.data(), 12);
+      put(t.b.data(), 12);
+      put(t.c.data(), 12);
+      const std::uint16_t attributes = 0;
+      put(&attributes, 2);
+    }
+    return bytes;
+  };
+  batch_env env;
+  ASSERT_TRUE(test_support::write_file(env.work.file("true.stl"), stl(1)));
+  ASSERT_TRUE(test_support::write_file(env.work.file("inverted.stl"), stl(-1)));
+  std::map<std::string, ply_vertices> baked;
+  for (const char* name : {"true", "inverted"}) {
+    const process_result r = env.run({"-i", std::string(name) + ".stl", "-o", std::string(name) + ".ply", "-q", "4"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    baked[name] = read_ply_vertices(test_support::read_file(env.work.file(std::string(name) + ".ply")));
+  }
+  // x y z nx ny nz red green blue alpha
+  const ply_vertices& truth = baked["true"];
+  const ply_vertices& inverted = baked["inverted"];
+  ASSERT_EQ(truth.declared, 10u);
+  ASSERT_EQ(inverted.lines.size(), truth.lines.size());
+  double sum = 0;
+  for (std::size_t v = 0; v < truth.lines.size(); ++v) {
+    ASSERT_EQ(truth.lines[v].size(), 10u);
+    ASSERT_EQ(inverted.lines[v].size(), 10u);
+    for (int f = 0; f < 6; ++f)
+      EXPECT_NEAR(std::stod(inverted.lines[v][f]), std::stod(truth.lines[v][f]), 1e-5) << "vertex " << v;
+    EXPECT_NEAR(std::stoi(inverted.lines[v][6]), std::stoi(truth.lines[v][6]), 1) << "vertex " << v;
+    sum += std::stoi(truth.lines[v][6]) / 255.0;
+  }
+  // Mostly open: a floor and a low box.
+  EXPECT_GT(sum / double(truth.lines.size()), 0.5);
+}
 
 // The sample written as PLY (per-vertex AO as colours for some objects, AO textures for the
 // others) holds on every vertex line each field its header declares, and Assimp reads it whole.
