@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -20,6 +21,7 @@
 #include "kelvor3/formats/fbx_scene_walk.hpp"
 #include "kelvor3/formats/fbx_writer.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "support/model_3ds.hpp"
 #include "support/record_checks.hpp"
 #include "support/temp_dir.hpp"
 
@@ -244,6 +246,8 @@ std::vector<record_copy> collect(const aiScene& scene)
     kelvor3::fbx_reader_collect(scene, records);
     return copy_records(records);
 }
+
+aiVector3D to_ai(vec3 v) { return aiVector3D(v[0], v[1], v[2]); }
 
 void expect_near3(vec3 a, vec3 b, float eps = 1e-4f)
 {
@@ -533,6 +537,131 @@ TEST(assimp_bridge, formats_without_axis_metadata_take_the_y_up_turn)
                     found = true;
             }
         EXPECT_TRUE(found) << format;
+    }
+}
+
+// A 3DS file holds each object's vertices where the object stands, with its mesh matrix beside
+// them. Assimp moves the vertices back by the matrix and places the object by its keyframer node,
+// which converters write without tracks: the object came out in the matrix's frame, a model
+// standing on z = 0 lay on its side. It comes out where the file's vertices are, Z-up as the file.
+TEST(assimp_bridge, a_3ds_object_stands_where_its_vertex_lists_put_it)
+{
+    test_support::object_3ds column;
+    column.name = "Rock";
+    column.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 3}};
+    column.triangles = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}};
+    struct placement_case
+    {
+        const char* what;
+        std::array<float, 12> matrix;
+        bool keyframer_node;
+        std::array<float, 3> pivot;
+    };
+    const placement_case cases[] = {
+        {"no keyframer", {1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0}, false, {0, 0, 0}},
+        {"keyframer node, no turn", {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, true, {0, 0, 0}},
+        {"keyframer node, turned a quarter about x", {1, 0, 0, 0, 0, 1, 0, -1, 0, 0, 0, 0}, true, {0, 0, 0}},
+        {"keyframer node, mirrored and moved", {-1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 2, 1}, true, {0, 0, 0}},
+        {"keyframer node with a pivot, moved", {0, 1, 0, -1, 0, 0, 0, 0, 1, 2, 0, 0}, true, {0.5f, 0.25f, 1}},
+    };
+    for (const placement_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        column.matrix = c.matrix;
+        column.keyframer_node = c.keyframer_node;
+        column.pivot = c.pivot;
+        test_support::temp_dir dir;
+        const std::string path = dir.file("rock.3ds");
+        ASSERT_TRUE(test_support::write_file(path, test_support::file_3ds(column)));
+        const std::vector<record_copy> records = read_file(path);
+        ASSERT_EQ(records.size(), 1u);
+        const record_copy& r = records[0];
+        // Every corner of each triangle sits where the file holds it.
+        ASSERT_EQ(r.position_indices.size(), 3 * column.triangles.size());
+        for (std::size_t k = 0; k < r.position_indices.size(); ++k) {
+            const vec3 w = r.world(r.corner_position(k));
+            EXPECT_TRUE(std::any_of(column.vertices.begin(), column.vertices.end(),
+                                    [&](const std::array<float, 3>& v) {
+                                        return std::abs(v[0] - w[0]) < 1e-4f && std::abs(v[1] - w[1]) < 1e-4f &&
+                                               std::abs(v[2] - w[2]) < 1e-4f;
+                                    }))
+                << "corner " << k << " at " << w[0] << ", " << w[1] << ", " << w[2];
+        }
+    }
+}
+
+namespace {
+
+// A binary STL of the triangles (three corners each), every facet normal the one its winding
+// gives times normal_sign (0: all zero).
+std::string binary_stl(const std::vector<std::array<vec3, 3>>& triangles, float normal_sign)
+{
+    std::string bytes(80, ' ');
+    const auto put = [&](const void* data, std::size_t size) { bytes.append(static_cast<const char*>(data), size); };
+    const std::uint32_t count = std::uint32_t(triangles.size());
+    put(&count, 4);
+    for (const auto& t : triangles) {
+        const aiVector3D a(t[0][0], t[0][1], t[0][2]), b(t[1][0], t[1][1], t[1][2]), c(t[2][0], t[2][1], t[2][2]);
+        const aiVector3D n = ((b - a) ^ (c - a)).Normalize() * normal_sign;
+        const float values[12] = {n.x, n.y, n.z, a.x, a.y, a.z, b.x, b.y, b.z, c.x, c.y, c.z};
+        put(values, sizeof values);
+        const std::uint16_t attributes = 0;
+        put(&attributes, 2);
+    }
+    return bytes;
+}
+
+} // namespace
+
+// STL facet normals are often wrong, and say nothing the corners' winding does not: every face
+// takes the normal of its winding, whatever its file says, so a file with inverted or missing
+// facet normals reads as the one with true normals.
+TEST(assimp_bridge, stl_faces_take_the_normal_of_their_winding)
+{
+    // A tetrahedron, wound counter-clockwise seen from outside.
+    const vec3 p[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    const std::vector<std::array<vec3, 3>> tetrahedron = {
+        {p[0], p[2], p[1]}, {p[0], p[1], p[3]}, {p[1], p[2], p[3]}, {p[2], p[0], p[3]}};
+    test_support::temp_dir dir;
+    ASSERT_TRUE(test_support::write_file(dir.file("true.stl"), binary_stl(tetrahedron, 1)));
+    const std::vector<record_copy> truth = read_file(dir.file("true.stl"));
+    ASSERT_EQ(truth.size(), 1u);
+    const record_copy& t = truth[0];
+    ASSERT_EQ(t.normal_indices.size(), t.position_indices.size());
+    for (std::size_t k = 0; k < t.position_indices.size(); ++k) {
+        const std::size_t first = k - k % 3;
+        const aiVector3D a = to_ai(t.corner_position(first)), b = to_ai(t.corner_position(first + 1)),
+                         c = to_ai(t.corner_position(first + 2));
+        const aiVector3D facing = ((b - a) ^ (c - a)).Normalize();
+        EXPECT_GT(facing * to_ai(t.normals[t.normal_indices[k]]), 0.9999f) << "corner " << k;
+    }
+
+    struct stl_case
+    {
+        const char* what;
+        std::string bytes;
+    };
+    const stl_case cases[] = {
+        {"inverted facet normals", binary_stl(tetrahedron, -1)},
+        {"zero facet normals", binary_stl(tetrahedron, 0)},
+        {"ASCII with inverted facet normals",
+         "solid t\n"
+         "facet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 0 1 0\nvertex 1 0 0\nendloop\nendfacet\n"
+         "facet normal 0 1 0\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 0 1\nendloop\nendfacet\n"
+         "facet normal -1 -1 -1\nouter loop\nvertex 1 0 0\nvertex 0 1 0\nvertex 0 0 1\nendloop\nendfacet\n"
+         "facet normal 1 0 0\nouter loop\nvertex 0 1 0\nvertex 0 0 0\nvertex 0 0 1\nendloop\nendfacet\n"
+         "endsolid t\n"},
+    };
+    for (const stl_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = dir.file("case.STL");
+        ASSERT_TRUE(test_support::write_file(path, c.bytes));
+        const std::vector<record_copy> read = read_file(path);
+        ASSERT_EQ(read.size(), 1u);
+        EXPECT_EQ(read[0].positions, t.positions);
+        EXPECT_EQ(read[0].position_indices, t.position_indices);
+        ASSERT_EQ(read[0].normal_indices.size(), t.normal_indices.size());
+        for (std::size_t k = 0; k < t.normal_indices.size(); ++k)
+            expect_near3(read[0].normals[read[0].normal_indices[k]], t.normals[t.normal_indices[k]]);
     }
 }
 

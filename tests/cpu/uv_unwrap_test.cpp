@@ -643,6 +643,17 @@ INSTANTIATE_TEST_SUITE_P(
                     named_mesh{"soup_of_20000_triangles", [] { return triangle_soup(20000, 5); }, 0}),
     [](const testing::TestParamInfo<named_mesh>& info) { return info.param.name; });
 
+// Charts that fit with the whole gutter keep it, small as that leaves them: 10,000 separate
+// triangles take 10,000 x 4 x 4 of the 512 x 512 texels as points with a gutter of 3.
+TEST(uv_unwrap, charts_that_fit_with_the_whole_gutter_keep_it)
+{
+    const poly_mesh m = triangle_soup(10000, 7);
+    std::vector<std::array<float, 2>> uvs;
+    std::vector<u32> uv_indices;
+    ASSERT_TRUE(kelvor3::uv_unwrap(m.positions, m.corners, m.sizes, uvs, uv_indices));
+    EXPECT_EQ(check_unwrap(m, uvs, uv_indices, 3).charts, m.sizes.size());
+}
+
 // A texture that cannot hold the charts even as points without a gutter: the atlas fails and
 // leaves its outputs as they were. Fewer charts than it has texels still all find a place.
 TEST(uv_atlas, more_charts_than_the_texture_holds_fail_cleanly)

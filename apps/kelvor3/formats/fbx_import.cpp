@@ -1,12 +1,14 @@
 #include "kelvor3/formats/fbx_import.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/material.h>
 
 #include "kelvor3/formats/model_folder_io.hpp"
+#include "kelvor3/formats/placement_3ds.hpp"
 
 namespace kelvor3 {
 
@@ -39,6 +41,16 @@ void add_texture_files(const aiScene& scene, const std::string& model_path, std:
     }
 }
 
+// Whether path ends in ".stl", in any case.
+bool ends_with_stl(const std::string& path)
+{
+    if (path.size() < 4)
+        return false;
+    std::string end = path.substr(path.size() - 4);
+    std::transform(end.begin(), end.end(), end.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return end == ".stl";
+}
+
 } // namespace
 
 bool fbx_import_file(const char* path, std::vector<fbx_mesh_record>& records, std::vector<std::string>& side_files,
@@ -67,7 +79,10 @@ bool fbx_import_file(const char* path, std::vector<fbx_mesh_record>& records, st
     }
     side_files = io->opened();
     add_texture_files(*scene, path, side_files);
-    fbx_reader_collect(*scene, records);
+    fbx_walk_options options;
+    options.normals_from_winding = ends_with_stl(path);
+    options.placed = placements_3ds(path, *scene);
+    fbx_reader_collect(*scene, records, options);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "kelvor3/formats/fbx_scene_walk.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -66,8 +67,18 @@ struct position_key_hash {
     }
 };
 
+// The unit normal the winding of the face whose corners are the mesh's vertices v[0..n-1] gives
+// it (the sum of its fan's cross products), scaled as unit_or_zero does; zero for a face of no area.
+vmath::t_vec3 winding_normal(const aiMesh& m, const unsigned* v, unsigned n, const double s[3])
+{
+    aiVector3D sum(0, 0, 0);
+    for (unsigned k = 2; k < n; ++k)
+        sum += (m.mVertices[v[k - 1]] - m.mVertices[v[0]]) ^ (m.mVertices[v[k]] - m.mVertices[v[0]]);
+    return unit_or_zero(sum, s);
+}
+
 void collect_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& global,
-                  std::vector<fbx_mesh_record>& records)
+                  std::vector<fbx_mesh_record>& records, bool normals_from_winding)
 {
     // The meshes this node may use; indices past the scene's array are passed over, and so are
     // meshes without faces, before any welding (a file may declare millions of vertices and no face).
@@ -107,7 +118,7 @@ void collect_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& g
 
     bool all_normals = true, any_uvs = false;
     for (const aiMesh* m : meshes) {
-        all_normals = all_normals && (m->mNormals || m->mNumVertices == 0);
+        all_normals = all_normals && (m->mNormals || m->mNumVertices == 0 || normals_from_winding);
         any_uvs = any_uvs || (m->mTextureCoords[0] && m->mNumVertices > 0);
     }
     bool missing_uv_added = false;
@@ -116,6 +127,14 @@ void collect_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& g
     // Assimp splits vertices per corner; identical positions become one control point again.
     std::unordered_map<std::array<std::uint32_t, 3>, std::uint32_t, position_key_hash> welded;
     std::unordered_map<std::array<std::uint32_t, 4>, std::uint32_t, position_key_hash> welded_normals;
+    const auto normal_index = [&](std::uint32_t point, const vmath::t_vec3& n) {
+        std::array<std::uint32_t, 4> key{point};
+        std::memcpy(key.data() + 1, &n, sizeof n);
+        auto [it, added] = welded_normals.emplace(key, std::uint32_t(rec.normals.size()));
+        if (added)
+            rec.normals.push_back(n);
+        return it->second;
+    };
     for (const aiMesh* m : meshes) {
         if (m->mNumVertices == 0 || !m->mVertices)
             continue; // nothing to index: the mesh adds no polygons
@@ -135,17 +154,10 @@ void collect_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& g
         // Assimp gives each corner a normal of its own: corners at one position with the same
         // normal share one normal index again, so smooth regions weld into shared vertices.
         std::vector<std::uint32_t> normal_of;
-        if (all_normals) {
+        if (all_normals && !normals_from_winding) {
             normal_of.resize(m->mNumVertices);
-            for (unsigned v = 0; v < m->mNumVertices; ++v) {
-                const vmath::t_vec3 n = unit_or_zero(m->mNormals[v], normal_scale);
-                std::array<std::uint32_t, 4> key{point_of[v]};
-                std::memcpy(key.data() + 1, &n, sizeof n);
-                auto [it, added] = welded_normals.emplace(key, std::uint32_t(rec.normals.size()));
-                if (added)
-                    rec.normals.push_back(n);
-                normal_of[v] = it->second;
-            }
+            for (unsigned v = 0; v < m->mNumVertices; ++v)
+                normal_of[v] = normal_index(point_of[v], unit_or_zero(m->mNormals[v], normal_scale));
         }
         std::uint32_t uv_base = std::uint32_t(rec.uvs.size() / 2);
         bool has_uvs = m->mTextureCoords[0] != nullptr;
@@ -161,19 +173,31 @@ void collect_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& g
             missing_uv_added = true;
         }
 
+        std::vector<unsigned> corners;
         for (unsigned f = 0; f < m->mNumFaces && m->mFaces; ++f) {
             const aiFace& face = m->mFaces[f];
             if (face.mNumIndices == 0 || !face.mIndices)
                 continue;
             rec.polygons.push_back({face.mNumIndices, -1});
+            corners.resize(face.mNumIndices);
+            for (unsigned c = 0; c < face.mNumIndices; ++c)
+                corners[c] = std::min(face.mIndices[c], m->mNumVertices - 1);
+            // The face's own normal, where the winding decides it (a face of no area keeps the
+            // file's normals).
+            const vmath::t_vec3 face_normal = normals_from_winding
+                                                  ? winding_normal(*m, corners.data(), face.mNumIndices, normal_scale)
+                                                  : vmath::t_vec3{0, 0, 0};
+            const bool face_has_normal = face_normal.x != 0 || face_normal.y != 0 || face_normal.z != 0;
             for (unsigned c = 0; c < face.mNumIndices; ++c) {
                 // Mirrored: corner 0 stays first, the others come in reverse order.
-                unsigned v = face.mIndices[mirrored && c != 0 ? face.mNumIndices - c : c];
-                if (v >= m->mNumVertices)
-                    v = m->mNumVertices - 1;
+                const unsigned v = corners[mirrored && c != 0 ? face.mNumIndices - c : c];
                 rec.position_indices.push_back(point_of[v]);
-                if (all_normals)
+                if (all_normals && !normals_from_winding)
                     rec.normal_indices.push_back(normal_of[v]);
+                else if (all_normals)
+                    rec.normal_indices.push_back(normal_index(
+                        point_of[v], face_has_normal || !m->mNormals ? face_normal
+                                                                     : unit_or_zero(m->mNormals[v], normal_scale)));
                 if (any_uvs)
                     rec.uv_indices.push_back(has_uvs ? uv_base + v : missing_uv);
             }
@@ -230,19 +254,26 @@ aiMatrix4x4 fbx_world_conversion(const aiScene& scene)
 }
 
 void fbx_reader_walk_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& parent_global,
-                          std::vector<fbx_mesh_record>& records)
+                          std::vector<fbx_mesh_record>& records, const fbx_walk_options& options)
 {
     aiMatrix4x4 global = parent_global * node.mTransformation;
-    collect_node(scene, node, global, records);
+    const auto placed = options.placed.find(&node);
+    collect_node(scene, node, placed == options.placed.end() ? global : placed->second, records,
+                 options.normals_from_winding);
     for (unsigned i = 0; i < node.mNumChildren; ++i)
         if (node.mChildren && node.mChildren[i])
-            fbx_reader_walk_node(scene, *node.mChildren[i], global, records);
+            fbx_reader_walk_node(scene, *node.mChildren[i], global, records, options);
 }
 
-void fbx_reader_collect(const aiScene& scene, std::vector<fbx_mesh_record>& records)
+void fbx_reader_collect(const aiScene& scene, std::vector<fbx_mesh_record>& records, const fbx_walk_options& options)
 {
-    if (scene.mRootNode)
-        fbx_reader_walk_node(scene, *scene.mRootNode, fbx_world_conversion(scene), records);
+    if (!scene.mRootNode)
+        return;
+    const aiMatrix4x4 conversion = fbx_world_conversion(scene);
+    fbx_walk_options converted{options.normals_from_winding, {}};
+    for (const auto& [node, matrix] : options.placed)
+        converted.placed.emplace(node, conversion * matrix);
+    fbx_reader_walk_node(scene, *scene.mRootNode, conversion, records, converted);
 }
 
 } // namespace kelvor3

@@ -4,6 +4,7 @@
 // (The FBX reader module reads every file through Assimp and hands these records out.)
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <assimp/scene.h>
@@ -33,16 +34,30 @@ struct fbx_mesh_record
 // +90 degrees about X.
 aiMatrix4x4 fbx_world_conversion(const aiScene& scene);
 
+// What a walk takes from the file beyond the scene Assimp made of it.
+struct fbx_walk_options
+{
+    // Every face's normal from its winding, the file's normals set aside (STL: its facet normals
+    // say nothing the winding does not, and are often wrong); a face of no area keeps the file's.
+    bool normals_from_winding = false;
+    // Nodes whose meshes stand where this matrix, in place of the node chain, puts them (3DS
+    // objects where their file's vertex lists hold them). For fbx_reader_collect the matrices are
+    // in the scene's space (the root's transformation included); for fbx_reader_walk_node they
+    // are converted, as its parent_global is.
+    std::unordered_map<const aiNode*, aiMatrix4x4> placed;
+};
+
 // Collects node (when it holds meshes) into records, then its children in child order: depth
 // first, parents before children. parent_global: the converted global matrix of the parent.
 // Mesh indices past the scene's mesh array, faces indexing past a mesh's vertices and meshes
 // without vertices are tolerated (clamped or skipped), never read out of bounds. Meshes without
 // faces are left out; a node left with no mesh gives no record.
 void fbx_reader_walk_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& parent_global,
-                          std::vector<fbx_mesh_record>& records);
+                          std::vector<fbx_mesh_record>& records, const fbx_walk_options& options = {});
 
 // Walks the whole scene from its root (the root's own meshes included) into records.
-void fbx_reader_collect(const aiScene& scene, std::vector<fbx_mesh_record>& records);
+void fbx_reader_collect(const aiScene& scene, std::vector<fbx_mesh_record>& records,
+                        const fbx_walk_options& options = {});
 
 // The node name without the suffix Assimp appends to the helper nodes it makes
 // ("name_$AssimpFbx$_Translation" gives "name").

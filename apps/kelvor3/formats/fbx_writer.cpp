@@ -148,6 +148,29 @@ void place_in_world(aiMesh& mesh, aiNode& node)
     node.mTransformation = aiMatrix4x4();
 }
 
+// Assimp's PLY writers declare the vertex colours of the first colour set for every vertex when
+// any mesh has them, but write short lines for the vertices of the meshes without: those get
+// white (AO 1) colours, so every vertex has the fields the header declares. The colours are
+// written as bytes, 255 times their value: an AO above 1 (overbright) is written as 1.
+void colour_every_mesh(std::vector<std::unique_ptr<aiMesh>>& meshes)
+{
+    if (std::none_of(meshes.begin(), meshes.end(), [](const auto& m) { return m->HasVertexColors(0); }))
+        return;
+    for (const auto& m : meshes) {
+        if (m->mNumVertices == 0)
+            continue;
+        if (!m->HasVertexColors(0)) {
+            m->mColors[0] = new aiColor4D[m->mNumVertices];
+            std::fill(m->mColors[0], m->mColors[0] + m->mNumVertices, aiColor4D(1, 1, 1, 1));
+        }
+        for (unsigned v = 0; v < m->mNumVertices; ++v) {
+            aiColor4D& c = m->mColors[0][v];
+            c = aiColor4D(std::clamp(c.r, 0.0f, 1.0f), std::clamp(c.g, 0.0f, 1.0f), std::clamp(c.b, 0.0f, 1.0f),
+                          std::clamp(c.a, 0.0f, 1.0f));
+        }
+    }
+}
+
 // Adds one object to the Assimp scene being built.
 void add_object(fbx_writer_state& st, const exchange_mesh& m)
 {
@@ -260,6 +283,8 @@ void build_scene(fbx_writer_state& st, const std::string& format, aiScene& scene
     if (format == "3ds")
         for (std::size_t i = 0; i < st.nodes.size(); ++i)
             place_in_world(*st.meshes[i], *st.nodes[i]);
+    if (format == "ply" || format == "plyb")
+        colour_every_mesh(st.meshes);
     if (!st.materials.empty()) {
         scene.mNumMaterials = unsigned(st.materials.size());
         scene.mMaterials = new aiMaterial*[scene.mNumMaterials];

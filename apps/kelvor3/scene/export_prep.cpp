@@ -82,17 +82,130 @@ void scene_part::to_exchange_mesh(exchange_mesh& out, bool y_up) const
     out.transform = y_up ? vmath::rotate_transform(y_down_turn, g.transform) : g.transform;
 }
 
+namespace {
+
+// Whether the n corners at positions name one position twice; scratch is working room.
+bool repeats_a_position(const std::uint32_t* positions, std::uint32_t n, std::vector<std::uint32_t>& scratch)
+{
+    scratch.assign(positions, positions + n);
+    std::sort(scratch.begin(), scratch.end());
+    return std::adjacent_find(scratch.begin(), scratch.end()) != scratch.end();
+}
+
+// Whether the polygon whose corners start at corner is written as triangles: four or more corners,
+// all within the record and its positions, one position named twice.
+bool to_split(const exchange_mesh& m, const exchange_polygon& polygon, std::size_t corner,
+              std::vector<std::uint32_t>& scratch)
+{
+    const std::uint32_t n = polygon.vertex_count;
+    if (n < 4 || n > m.corner_count - corner)
+        return false;
+    for (std::uint32_t k = 0; k < n; ++k)
+        if (m.position_indices[corner + k] >= m.position_count)
+            return false;
+    return repeats_a_position(m.position_indices + corner, n, scratch);
+}
+
+// Replaces every polygon of m that to_split picks by the triangles the object build makes of it
+// (object space, the same rules) but those that name one position twice, keeping the other
+// polygons and the corner lists' order; the new lists are held in storage.
+void split_repeating_polygons(exchange_mesh& m, export_normals& storage)
+{
+    storage.polygons.clear();
+    storage.position_indices.clear();
+    storage.normal_indices.clear();
+    storage.uv_indices.clear();
+    storage.ao_indices.clear();
+    if (!m.polygons || !m.position_indices || !m.positions)
+        return;
+    std::vector<std::uint32_t> scratch;
+    bool any = false;
+    std::size_t corner = 0;
+    for (std::uint32_t p = 0; p < m.polygon_count && corner < m.corner_count && !any; ++p) {
+        any = to_split(m, m.polygons[p], corner, scratch);
+        corner += m.polygons[p].vertex_count;
+    }
+    if (!any)
+        return;
+
+    const auto take_corner = [&](std::size_t k) {
+        storage.position_indices.push_back(m.position_indices[k]);
+        if (m.normal_indices)
+            storage.normal_indices.push_back(m.normal_indices[k]);
+        if (m.uv_indices)
+            storage.uv_indices.push_back(m.uv_indices[k]);
+        if (m.ao_indices)
+            storage.ao_indices.push_back(m.ao_indices[k]);
+    };
+    std::vector<vmath::t_vec3> positions;
+    std::vector<std::uint32_t> local, triangles;
+    corner = 0;
+    for (std::uint32_t p = 0; p < m.polygon_count; ++p) {
+        const exchange_polygon& polygon = m.polygons[p];
+        if (corner >= m.corner_count || !to_split(m, polygon, corner, scratch)) {
+            storage.polygons.push_back(polygon);
+            for (std::size_t k = corner; k < std::min<std::size_t>(corner + polygon.vertex_count, m.corner_count); ++k)
+                take_corner(k);
+            corner += polygon.vertex_count;
+            continue;
+        }
+        // The build triangulates by the positions of the corners alone: numbering the corners
+        // 0 .. n - 1 gives its triangles as corners of this polygon.
+        const std::uint32_t n = polygon.vertex_count;
+        positions.resize(n);
+        local.resize(n);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            positions[k] = m.positions[m.position_indices[corner + k]];
+            local[k] = k;
+        }
+        triangles.clear();
+        if (n == 4)
+            split_quad(positions.data(), local.data(), triangles);
+        else
+            ear_clip(positions, local.data(), n, triangles);
+        for (std::size_t t = 0; t + 2 < triangles.size(); t += 3) {
+            // A triangle that names one position twice covers nothing: it is left out.
+            const std::uint32_t a = m.position_indices[corner + triangles[t]],
+                                b = m.position_indices[corner + triangles[t + 1]],
+                                c = m.position_indices[corner + triangles[t + 2]];
+            if (a == b || b == c || c == a)
+                continue;
+            storage.polygons.push_back({3, polygon.smoothing_group});
+            for (int k = 0; k < 3; ++k)
+                take_corner(corner + triangles[t + std::size_t(k)]);
+        }
+        corner += n;
+    }
+    // Corners past the last polygon stay, as the record had them.
+    for (std::size_t k = corner; k < m.corner_count; ++k)
+        take_corner(k);
+
+    m.polygons = storage.polygons.data();
+    m.polygon_count = static_cast<std::uint32_t>(storage.polygons.size());
+    m.corner_count = static_cast<std::uint32_t>(storage.position_indices.size());
+    m.position_indices = storage.position_indices.data();
+    if (m.normal_indices)
+        m.normal_indices = storage.normal_indices.data();
+    if (m.uv_indices)
+        m.uv_indices = storage.uv_indices.data();
+    if (m.ao_indices)
+        m.ao_indices = storage.ao_indices.data();
+}
+
+} // namespace
+
 void export_record(const scene_part& part, exchange_mesh& out, bool y_up, export_normals& storage)
 {
     part.to_exchange_mesh(out, y_up);
     storage.normals.clear();
     storage.indices.clear();
-    if (out.normal_count != 0 || out.corner_count == 0 || !part.geometry)
-        return;
-    computed_normals(*part.geometry, storage.normals, storage.indices);
-    out.normals = storage.normals.data();
-    out.normal_count = static_cast<std::uint32_t>(storage.normals.size());
-    out.normal_indices = storage.indices.data();
+    if (out.normal_count == 0 && out.corner_count != 0 && part.geometry) {
+        computed_normals(*part.geometry, storage.normals, storage.indices);
+        out.normals = storage.normals.data();
+        out.normal_count = static_cast<std::uint32_t>(storage.normals.size());
+        out.normal_indices = storage.indices.data();
+    }
+    split_repeating_polygons(out, storage);
 }
 
 void weld_without_uvs(const part_geometry& g, std::vector<vmath::t_vec3>& positions,

@@ -27,16 +27,24 @@ struct texture_file_names {
 std::string take_texture_file_name(texture_file_names& names, const std::string& object_name,
                                    std::size_t object_number, const std::string& extension);
 
-// The normals an object whose reader gave none is written with, kept for as long as its record.
+// What export_record adds to an object's record, kept for as long as the record: the normals an
+// object whose reader gave none is written with, and the polygons and corner lists of an object
+// some of whose polygons are written as triangles.
 struct export_normals {
     std::vector<vmath::t_vec3> normals;
     std::vector<std::uint32_t> indices;
+    std::vector<exchange_polygon> polygons;
+    std::vector<std::uint32_t> position_indices, normal_indices, uv_indices, ao_indices;
 };
 
 // The record the model writers get for part: scene_part::to_exchange_mesh(out, y_up), and for an
 // object without normals of its own the normals its build computed from its smoothing groups
 // (object space, one index per corner), held in storage, so the writers that store normals keep
-// its hard and smooth edges. An object with normals is described as it was read.
+// its hard and smooth edges. A polygon of four or more corners that comes back to a position it
+// has passed (a keyhole face: most readers drop such a polygon) is written as the triangles the
+// build made of it, each corner with its own normal, UV and AO, held in storage too; a triangle
+// of them that names one position twice covers nothing and is left out. Otherwise the object is
+// described as it was read.
 void export_record(const scene_part& part, exchange_mesh& out, bool y_up, export_normals& storage);
 
 // The turn that undoes the Y-up turn of loading: -90 degrees about X.

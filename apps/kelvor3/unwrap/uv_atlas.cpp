@@ -23,8 +23,8 @@
 //     triangle always flattens without stretch, so this ends.
 //  4. All charts share one texel density; their smallest bounding rectangles are packed into the
 //     texture, each with a gutter, and the density is raised as far as the packing still fits.
-//     Where tens of thousands of small charts (flat-shaded faces, triangle soups) would leave the
-//     gutters most of the texture, the gutter narrows, down to none.
+//     Where the charts do not fit with the whole gutter even as points (tens of thousands of them:
+//     flat-shaded faces, triangle soups), the gutter narrows, down to none.
 //
 // Triangles of (near) zero area cover no texel: they join no chart and all share one spare point.
 // A polygon whose own triangles cannot be flattened together (folded, twisted) is the one case
@@ -1026,11 +1026,11 @@ double density_bound(const std::vector<vec2d>& size, int bin_w, int bin_h, int g
     return b > 0.0 ? -c / b : std::numeric_limits<double>::infinity();
 }
 
-// Packs the charts at the highest density that fits, with the widest gutter up to `gutter` texels
-// that leaves them at least half the density they would have without one. That keeps the whole
-// gutter for all but very many small charts (flat-shaded faces, triangle soups), where gutters
-// would take most of the texture and the charts shrink to points; there it narrows, down to none.
-// False when the charts do not fit even as points without a gutter.
+// Packs the charts at the highest density that fits with the whole gutter of `gutter` texels.
+// Only charts that do not fit with it even as points (tens of thousands of them: flat-shaded
+// faces, triangle soups) get a narrower one: the widest that leaves them at least half the density
+// they would have without a gutter, down to none. False when the charts do not fit even as points
+// without a gutter.
 bool pack_atlas(const std::vector<vec2d>& size, const std::vector<u32>& order, std::uint32_t width,
                 std::uint32_t height, float gutter, std::vector<placement>& placed, double& density)
 {
@@ -1051,9 +1051,9 @@ bool pack_atlas(const std::vector<vec2d>& size, const std::vector<u32>& order, s
     const bool fits_full = bin(width, full) > full && bin(height, full) > full &&
                            pack_densest(size, order, bin(width, full), bin(height, full), full, 0.0, ceiling(full), 24,
                                         placed, density);
+    if (full == 0 || fits_full)
+        return fits_full;
     const double room = density_bound(size, bin(width, 0), bin(height, 0), 0);
-    if (full == 0 || (fits_full && density >= 0.5 * room))
-        return fits_full; // no narrower gutter can double the density
 
     // Narrower gutters are searched until a halving moves the longest chart by under a quarter texel.
     auto halvings = [&](double lo, double hi) {
@@ -1066,9 +1066,7 @@ bool pack_atlas(const std::vector<vec2d>& size, const std::vector<u32>& order, s
     double best = 0.0;
     const double hi0 = std::min(ceiling(0), room);
     if (!pack_densest(size, order, bin(width, 0), bin(height, 0), 0, 0.0, hi0, halvings(0.0, hi0), tight, best))
-        return fits_full;
-    if (fits_full && density >= 0.5 * best)
-        return true;
+        return false;
     for (int gap = full - 1; gap > 0; --gap) {
         const int bin_w = bin(width, gap), bin_h = bin(height, gap);
         const double lo = 0.5 * best, hi = std::min(ceiling(gap), density_bound(size, bin_w, bin_h, gap));

@@ -21,7 +21,7 @@ struct atlas_vertex {
 // otherwise; may be null (every edge a polygon edge).
 // max_chart_count: 0 for no limit, else more charts fail; max_stretch: 0 (none) to 1 (any), in
 // the measure of triangle_stretch; gutter: empty texels between charts, narrowed (down to none)
-// only where it would cost the charts more than half their texel density (very many small charts).
+// only where the charts do not fit with it even as points (very many small charts).
 // On success out_vertices holds one vertex per chart corner and out_indices three entries per
 // input triangle, in input order, and the result is true. False (outputs untouched) for invalid
 // input, a referenced position that is not finite, or charts that do not fit the texture even as
