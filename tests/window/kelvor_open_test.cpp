@@ -117,10 +117,11 @@ TEST_F(kelvor_open, a_model_on_the_command_line_that_cannot_be_read_is_named_in_
 TEST_F(kelvor_open, ctrl_o_with_a_path_that_cannot_be_read_keeps_the_model_and_the_title)
 {
     app_run run(x, home.path(), {model});
-    // The model's name titles the window once the second frame has passed.
+    // The model's name titles the window once the second frame has passed; the view is compared
+    // once its bake has ended, so that only a changed scene can change it.
     ASSERT_TRUE(wait_until([&] {
         run.nudge();
-        return run.title() == "Kelvor 3.0.54" && run.log().find("INFO: loaded in ") != std::string::npos;
+        return run.title() == "Kelvor 3.0.54" && run.log().find("INFO: baked in ") != std::string::npos;
     })) << run.title() << "\n" << run.log();
     run.nudge();
     const test_support::rgb_image before = run.grab();
