@@ -84,8 +84,9 @@ TEST(kelvor_bake, a_model_bakes_by_itself_with_the_dials_showing)
     // A few more frames of the bake, its later objects and phases among them.
     for (int i = 0; i < 5; ++i) {
         const rgb_image later = run.grab();
-        if (dial_pixels(later) > long_arc)
+        if (dial_pixels(later) > long_arc) {
             EXPECT_TRUE(looks_like_dials(later)) << "grab " << i;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
 

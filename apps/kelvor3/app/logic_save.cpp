@@ -89,7 +89,7 @@ void save_through_dialog(wnd_system::window_handle window, const char* filter, u
     const std::optional<std::string> path = wnd_system::get_save_filename(filter, entry);
     if (!path)
         return;
-    save_session session{window, {}, {}};
+    save_session session{window, {}, {}, {}};
     {
         wait_cursor busy;
         remember(entry);
