@@ -106,7 +106,7 @@ TEST_F(mouse_pick, the_uv_view_skips_objects_without_uvs_and_reports_scene_indic
     test_support::temp_dir models;
     const std::string path = models.file("plain.obj");
     ASSERT_TRUE(test_support::write_file(path, "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3 4\n"));
-    kelvor3::scene scene(dir.path().c_str());
+    kelvor3::scene scene((dir.path() + "/").c_str());
     test_support::add_objects(scene, {square("first", 0, 0, 0, 1)});
     scene.load_file(path, false);
     test_support::add_objects(scene, {square("third", 0, 0, 0, 1)});
