@@ -81,8 +81,9 @@ TEST(number_text, general_matches_the_g_format)
         ASSERT_EQ(general(v), want) << std::hexfloat << v;
         char printed[32];
         std::snprintf(printed, sizeof printed, "%g", double(v));
-        if (std::isfinite(v))
+        if (std::isfinite(v)) {
             ASSERT_EQ(want, printed);
+        }
     }
 }
 

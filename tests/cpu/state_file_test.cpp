@@ -162,12 +162,13 @@ TEST(state_file, unusable_info_files_read_as_empty_with_a_warning)
         SCOPED_TRACE(c.label);
         temp_dir dir;
         const std::string path = dir.file("state.info");
-        if (c.kind == file_case::text)
+        if (c.kind == file_case::text) {
             ASSERT_TRUE(test_support::write_file(path, c.content));
-        else if (c.kind == file_case::fifo)
+        } else if (c.kind == file_case::fifo) {
             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-        else if (c.kind == file_case::folder)
+        } else if (c.kind == file_case::folder) {
             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
+        }
 
         test_support::log_capture log;
         auto reading = std::async(std::launch::async, [&] {

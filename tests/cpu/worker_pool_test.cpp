@@ -24,6 +24,7 @@
 
 #include "kelvor3/batch/bake_worker.hpp"
 #include "kelvor3/batch/batch_baker.hpp"
+#include "kelvor3/batch/worker_messages.hpp"
 #include "kelvor3/batch/worker_pool.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "utils/shared_memory.hpp"

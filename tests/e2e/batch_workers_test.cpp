@@ -82,7 +82,9 @@ std::string processor_list(unsigned count) {
   std::string list;
   for (int cpu = 0; cpu < CPU_SETSIZE && count > 0; ++cpu) {
     if (!CPU_ISSET(cpu, &set)) continue;
-    list += (list.empty() ? "" : ",") + std::to_string(cpu);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "," + std::to_string(cpu).
+    if (!list.empty()) list += ',';
+    list += std::to_string(cpu);
     --count;
   }
   return list;

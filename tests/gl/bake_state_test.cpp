@@ -8,6 +8,7 @@
 #include "kelvor3/scene/scene.hpp"
 #include "support/bake_runs.hpp"
 #include "support/gl_fixture.hpp"
+#include "support/kept_pictures.hpp"
 #include "support/log_capture.hpp"
 #include "support/process.hpp"
 #include "support/ray_caster.hpp"
@@ -19,7 +20,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 
@@ -225,13 +225,6 @@ std::string overlapping_pair_obj(const std::string& name)
     return s.str();
 }
 
-// Keeps a picture beside the build for a person to look at.
-void keep_picture(const std::string& from, const std::string& name)
-{
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream(std::string(KELVOR_BINARY_DIR) + "/" + name, std::ios::binary) << in.rdbuf();
-}
-
 TEST_F(bake_machine_test, whole_bakes_equal_kelvorbatch)
 {
     // A floor without UVs (per vertex) and a textured object: a box of separate islands, or a
@@ -276,8 +269,8 @@ TEST_F(bake_machine_test, whole_bakes_equal_kelvorbatch)
         // Texture: the PNG both write is the same, texel for texel.
         const std::string png_name = c.textured + ".png";
         ASSERT_TRUE(kelvor3::save_ao_texture(box, dir.file(png_name)));
-        keep_picture(dir.file(png_name), "bake_" + c.label + "_kelvor.png");
-        keep_picture(work.file("out/" + png_name), "bake_" + c.label + "_batch.png");
+        test_support::keep_picture_file(dir.file(png_name), "bake_" + c.label + "_kelvor.png");
+        test_support::keep_picture_file(work.file("out/" + png_name), "bake_" + c.label + "_batch.png");
         int bw = 0, bh = 0, sw = 0, sh = 0;
         const auto batch_png = grey_png(work.file("out/" + png_name), bw, bh);
         const auto state_png = grey_png(dir.file(png_name), sw, sh);

@@ -34,7 +34,7 @@ TEST_F(model_formats_scene, lwo_files_take_the_y_up_turn)
     std::string path = dir.file("up.lwo");
     write_file(path, form("LWO2", {pnts({{0, 1, 0}, {1, 1, 0}, {0, 1, 1}}), pols({{0, 1, 2}})}));
     for (bool y_up : {false, true}) {
-        kelvor3::scene s(dir.path().c_str());
+        kelvor3::scene s((dir.path() + "/").c_str());
         s.load_file(path, y_up);
         ASSERT_EQ(s.objects.size(), 1u);
         const kelvor3::scene_part& part = s.objects[0].second;
@@ -53,7 +53,7 @@ TEST_F(model_formats_scene, bridge_models_keep_their_place)
 {
     const std::string obj_path = dir.file("tri.obj");
     ASSERT_TRUE(test_support::write_file(obj_path, "v 0 0 0\nv 2 0 0\nv 0 0 3\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n"));
-    kelvor3::scene source(dir.path().c_str());
+    kelvor3::scene source((dir.path() + "/").c_str());
     source.load_file(obj_path, false);
     ASSERT_EQ(source.objects.size(), 1u);
     const kelvor3::scene_part& original = source.objects[0].second;
@@ -66,7 +66,7 @@ TEST_F(model_formats_scene, bridge_models_keep_their_place)
     kelvor3::fbx_writer_close();
 
     for (bool y_up : {false, true}) {
-        kelvor3::scene s(dir.path().c_str());
+        kelvor3::scene s((dir.path() + "/").c_str());
         s.load_file(fbx_path, y_up);
         ASSERT_EQ(s.objects.size(), 1u);
         const kelvor3::scene_part& part = s.objects[0].second;

@@ -84,7 +84,8 @@ TEST_F(mouse_pick, indices_above_255_round_trip_in_both_views)
     for (unsigned i = 0; i < 320; ++i) {
         const float col = float(i % 20), row = float(i / 20);
         // 3D: world units are pixels / 10 seen through a camera at 10 units with x scale 1.
-        objects.push_back(square("o" + std::to_string(i), (col - 9.5f) * cell_x * 10, (row - 7.5f) * cell_y * 10, 0,
+        // ('o' rather than "o": GCC 12 warns falsely (-Wrestrict) on the string literal's copy.)
+        objects.push_back(square('o' + std::to_string(i), (col - 9.5f) * cell_x * 10, (row - 7.5f) * cell_y * 10, 0,
                                  0.8f * cell_x * 10));
         placements.push_back({0.8f * cell_x, 0.8f * cell_y, -1 + cell_x * (col + 0.1f), -1 + cell_y * (row + 0.1f)});
     }
@@ -105,7 +106,7 @@ TEST_F(mouse_pick, the_uv_view_skips_objects_without_uvs_and_reports_scene_indic
     test_support::temp_dir models;
     const std::string path = models.file("plain.obj");
     ASSERT_TRUE(test_support::write_file(path, "v -1 -1 0\nv 1 -1 0\nv 1 1 0\nv -1 1 0\nf 1 2 3 4\n"));
-    kelvor3::scene scene(dir.path().c_str());
+    kelvor3::scene scene((dir.path() + "/").c_str());
     test_support::add_objects(scene, {square("first", 0, 0, 0, 1)});
     scene.load_file(path, false);
     test_support::add_objects(scene, {square("third", 0, 0, 0, 1)});

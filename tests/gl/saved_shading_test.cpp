@@ -112,8 +112,10 @@ TEST_F(gl_test, saved_objects_keep_their_normals_and_their_ao)
         SCOPED_TRACE(extension);
         const std::string path = dir.file(std::string("saved") + extension);
         std::vector<std::string> failed;
-        save_model_file(original, path, options,
-                        {[](const std::string&) { return true; }, [&](const std::string& p, const std::string&) { failed.push_back(p); }});
+        save_callbacks callbacks;
+        callbacks.replace_existing = [](const std::string&) { return true; };
+        callbacks.write_failed = [&](const std::string& p, const std::string&) { failed.push_back(p); };
+        save_model_file(original, path, options, callbacks);
         ASSERT_TRUE(failed.empty());
 
         scene again((dir.path() + "/").c_str());

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "support/app_driver.hpp"
+#include "support/kept_pictures.hpp"
 #include "support/scene_models.hpp"
 #include "support/temp_dir.hpp"
 
@@ -79,13 +80,14 @@ TEST(kelvor_bake, a_model_bakes_by_itself_with_the_dials_showing)
         baking = run.grab();
         return dial_pixels(baking) > long_arc;
     }, 120)) << "no progress dials while baking\n" << run.log();
-    baking.save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_bake_dials.png");
+    test_support::keep_picture(baking, "kelvor_bake_dials.png");
     EXPECT_TRUE(looks_like_dials(baking));
     // A few more frames of the bake, its later objects and phases among them.
     for (int i = 0; i < 5; ++i) {
         const rgb_image later = run.grab();
-        if (dial_pixels(later) > long_arc)
+        if (dial_pixels(later) > long_arc) {
             EXPECT_TRUE(looks_like_dials(later)) << "grab " << i;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
 
@@ -98,7 +100,7 @@ TEST(kelvor_bake, a_model_bakes_by_itself_with_the_dials_showing)
         baked = run.grab();
         return dial_pixels(baked) == 0;
     })) << "the dials stay after the bake";
-    baked.save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_bake_done.png");
+    test_support::keep_picture(baked, "kelvor_bake_done.png");
     EXPECT_NE(baked.rgb, baking.rgb);
     EXPECT_EQ(run.log().find("Failed to create ostrel"), std::string::npos) << run.log();
     EXPECT_TRUE(run.close());

@@ -16,6 +16,7 @@
 
 #include "support/app_dialogs.hpp"
 #include "support/app_driver.hpp"
+#include "support/kept_pictures.hpp"
 #include "support/scene_models.hpp"
 #include "support/temp_dir.hpp"
 #include "support/x_session.hpp"
@@ -28,10 +29,10 @@ using test_support::wait_until;
 
 const std::string empty_title = "Kelvor 3.0.54 - Press F1 for help";
 
-// Keeps a picture beside the build for a person to look at.
+// Keeps a picture for a person to look at (kept_pictures.hpp).
 void keep(const test_support::rgb_image& image, const std::string& name)
 {
-    image.save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_open_" + name + ".png");
+    test_support::keep_picture(image, "kelvor_open_" + name + ".png");
 }
 
 class kelvor_open : public ::testing::Test {

@@ -20,6 +20,7 @@
 #include "kelvor3/app/panel_layout.hpp"
 #include "support/app_dialogs.hpp"
 #include "support/app_driver.hpp"
+#include "support/kept_pictures.hpp"
 #include "support/grey_png.hpp"
 #include "support/temp_dir.hpp"
 
@@ -195,7 +196,7 @@ TEST(kelvor_panel, selection_and_settings_rows_change_the_objects_and_restart_th
     // Ctrl+A selects all; ">" of "Overbright" sets 1.01 everywhere and restarts nothing.
     run.key("ctrl+a");
     const rgb_image all = idle_picture(run);
-    all.save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_panel_all.png");
+    test_support::keep_picture(all, "kelvor_panel_all.png");
     EXPECT_EQ(selected_rows(all, g, 3), "111");
     run.click(g.more_x(), g.setting_y(5));
     const rgb_image brighter = idle_picture(run);
@@ -280,7 +281,7 @@ TEST(kelvor_panel, a_list_of_2000_objects_scrolls_and_a_click_selects_the_row_un
                                      "40", "5", "sleep", "0.3"});
     const int scroll = 40 * 22;
     const rgb_image scrolled = idle_picture(run);
-    scrolled.save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_panel_scrolled.png");
+    test_support::keep_picture(scrolled, "kelvor_panel_scrolled.png");
     // The thumb has left the top of the track: the track's top end now shows the track's frame.
     const panel::list_layout top = panel::object_list_layout(g.c, unsigned(g.height), true, count, 0);
     const panel::list_layout now = panel::object_list_layout(g.c, unsigned(g.height), true, count, scroll);
@@ -292,7 +293,7 @@ TEST(kelvor_panel, a_list_of_2000_objects_scrolls_and_a_click_selects_the_row_un
     const unsigned target = 40 + 5;
     run.click(list_x, g.row_y(target, scroll));
     const rgb_image picked = idle_picture(run);
-    picked.save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_panel_picked.png");
+    test_support::keep_picture(picked, "kelvor_panel_picked.png");
     run.click(g.c.sx + 57 + 26, g.top(50));
     ASSERT_TRUE(test_support::wait_until([&] { return count_of(run.log(), "INFO: baked in ") >= 2; }, 300))
         << run.log();

@@ -16,6 +16,7 @@
 #include "kelvor3/update/update_check.hpp"
 #include "support/app_dialogs.hpp"
 #include "support/app_driver.hpp"
+#include "support/kept_pictures.hpp"
 #include "support/http_server.hpp"
 #include "support/temp_dir.hpp"
 #include "support/x_session.hpp"
@@ -26,10 +27,10 @@ using test_support::app_run;
 using test_support::temp_dir;
 using test_support::x_server;
 
-// Keeps a picture beside the build for a person to look at.
+// Keeps a picture for a person to look at (kept_pictures.hpp).
 void keep(const test_support::rgb_image& image, const std::string& name)
 {
-    image.save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_run_" + name + ".png");
+    test_support::keep_picture(image, "kelvor_run_" + name + ".png");
 }
 
 // The help page beside the built program.

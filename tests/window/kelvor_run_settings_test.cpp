@@ -14,6 +14,7 @@
 
 #include "support/app_dialogs.hpp"
 #include "support/app_driver.hpp"
+#include "support/kept_pictures.hpp"
 #include "support/scene_models.hpp"
 #include "support/temp_dir.hpp"
 
@@ -25,10 +26,10 @@ using test_support::temp_dir;
 using test_support::wait_until;
 using test_support::write_file;
 
-// Keeps a picture beside the build for a person to look at.
+// Keeps a picture for a person to look at (kept_pictures.hpp).
 void keep(const test_support::rgb_image& image, const std::string& name)
 {
-    image.save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_run_" + name + ".png");
+    test_support::keep_picture(image, "kelvor_run_" + name + ".png");
 }
 
 class kelvor_settings_run : public ::testing::Test {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/app_driver.hpp"
+#include "support/kept_pictures.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -53,10 +54,10 @@ std::pair<double, double> model_centre(const rgb_image& image)
     return n ? std::pair{sx / n, sy / n} : std::pair{-1.0, -1.0};
 }
 
-// Keeps the pictures of a test beside the build for a person to look at.
+// Keeps the pictures of a test for a person to look at (kept_pictures.hpp).
 void keep(const rgb_image& image, const std::string& name)
 {
-    image.save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_run_" + name + ".png");
+    test_support::keep_picture(image, "kelvor_run_" + name + ".png");
 }
 
 class kelvor_run : public ::testing::Test {

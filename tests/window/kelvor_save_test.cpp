@@ -17,6 +17,7 @@
 #include "kelvor3/app/panel_layout.hpp"
 #include "support/app_dialogs.hpp"
 #include "support/app_driver.hpp"
+#include "support/kept_pictures.hpp"
 #include "support/grey_png.hpp"
 #include "support/scene_models.hpp"
 #include "support/temp_dir.hpp"
@@ -119,8 +120,8 @@ TEST_F(kelvor_save, ctrl_s_after_the_bake_writes_the_model_its_library_and_the_a
     EXPECT_NE(obj.find("\r\ng Box\r\no Box\r\nusemtl Box.png\r\n"), std::string::npos);
     EXPECT_NE(mtl.find("map_Kd Box.png\r\n"), std::string::npos) << mtl;
 
-    // Kept beside the build for a person to look at.
-    write_file(std::string(KELVOR_BINARY_DIR) + "/kelvor_save_Box.png", read_file(out.file("Box.png")));
+    // Kept for a person to look at (kept_pictures.hpp).
+    test_support::keep_picture_file(out.file("Box.png"), "kelvor_save_Box.png");
     const test_support::grey_image texture = test_support::decode_grey(read_file(out.file("Box.png")));
     EXPECT_EQ(texture.width, 256);
     EXPECT_EQ(texture.height, 128);
@@ -276,7 +277,7 @@ TEST_F(kelvor_save, a_model_that_cannot_hold_the_per_vertex_ao_is_told_in_a_box_
         const unsigned long box = test_support::wait_for_dialog(run, "^Save$");
         ASSERT_NE(box, 0u) << "no box\n" << run.log();
         EXPECT_TRUE(test_support::exists(path));
-        test_support::grab_window(x, box).save_png(std::string(KELVOR_BINARY_DIR) + "/kelvor_save_vertex_ao_box.png");
+        test_support::keep_picture(test_support::grab_window(x, box), "kelvor_save_vertex_ao_box.png");
         const std::string log = run.log();
         const std::size_t at = log.find(told(path));
         EXPECT_NE(at, std::string::npos) << log;

@@ -40,8 +40,9 @@ TEST(kelvor_state_files, damaged_state_files_neither_crash_nor_hang_a_start)
         test_support::temp_dir home, work;
         ::mkdir(home.file("kelvor3").c_str(), 0755);
         const std::string path = home.file("kelvor3/" + std::string(d.file));
-        if (std::string(d.file) != "config.info")
+        if (std::string(d.file) != "config.info") {
             ASSERT_TRUE(test_support::write_file(home.file("kelvor3/config.info"), "other\n{\n    auto_update false\n}\n"));
+        }
         if (d.fifo)
             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         else

@@ -7,16 +7,11 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
-#include <span>
 #include <stdexcept>
-#include <string_view>
-#include <type_traits>
-#include <unordered_map>
 
 #include "gl/gl_api.hpp"
-#include "kelvor3/batch/worker_pool.hpp"
+#include "kelvor3/batch/worker_messages.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/ostrel/vertex_grid.hpp"
 #include "logging/log.hpp"
@@ -27,160 +22,6 @@
 namespace kelvor3 {
 
 namespace {
-
-// Appends plain values to a message.
-struct writer {
-    std::string bytes;
-
-    template <class T>
-    void put(const T& value)
-    {
-        static_assert(std::is_trivially_copyable_v<T>);
-        bytes.append(reinterpret_cast<const char*>(&value), sizeof value);
-    }
-};
-
-// Arrays in a set-up start at multiples of this, so a reader may use them where they lie.
-constexpr std::size_t array_alignment = 16;
-
-std::size_t aligned(std::size_t at)
-{
-    return (at + array_alignment - 1) / array_alignment * array_alignment;
-}
-
-// Lays a set-up out: with no destination it only counts the bytes, then it writes them into a
-// block of that size. Arrays are their byte count, then their bytes from the next aligned offset.
-struct setup_writer {
-    char* to = nullptr;  // null: count only
-    std::size_t end = 0;
-    std::size_t at = 0;
-
-    // Where size more bytes go; throws when they would not fit (the scene changed between the passes).
-    char* claim(std::size_t size)
-    {
-        char* where = to ? to + at : nullptr;
-        if (to && end - at < size)
-            throw std::runtime_error("the scene changed while its worker set-up was written");
-        at += size;
-        return where;
-    }
-    template <class T>
-    void put(const T& value)
-    {
-        static_assert(std::is_trivially_copyable_v<T>);
-        if (char* where = claim(sizeof value))
-            std::memcpy(where, &value, sizeof value);
-    }
-    void put_array(const void* data, std::size_t size)
-    {
-        put(std::uint64_t(size));
-        claim(aligned(at) - at);
-        if (char* where = claim(size); where && size)
-            std::memcpy(where, data, size);
-    }
-    // The whole contents of buffer as an array, read back from the current context straight
-    // into the set-up.
-    void put_buffer(const gl::buffer& buffer, unsigned target)
-    {
-        gl::glBindBuffer(target, buffer.name);
-        GLint64 size = 0;
-        gl::glGetBufferParameteri64v(target, GL_BUFFER_SIZE, &size);
-        put(std::uint64_t(size));
-        claim(aligned(at) - at);
-        if (char* where = claim(static_cast<std::size_t>(size)); where && size > 0)
-            gl::glGetBufferSubData(target, 0, static_cast<GLsizeiptr>(size), where);
-        gl::glBindBuffer(target, 0);
-    }
-};
-
-// Reads values back in the order they were put; any read past the end marks the bytes as broken.
-struct reader {
-    std::string_view bytes;
-    std::size_t at = 0;
-    bool broken = false;
-
-    template <class T>
-    T get()
-    {
-        static_assert(std::is_trivially_copyable_v<T>);
-        T value{};
-        if (bytes.size() - at < sizeof value) {
-            broken = true;
-            return value;
-        }
-        std::memcpy(&value, bytes.data() + at, sizeof value);
-        at += sizeof value;
-        return value;
-    }
-    // The next array of a set-up as elements of T, where they lie in bytes (which start aligned).
-    template <class T>
-    std::span<const T> get_array()
-    {
-        static_assert(alignof(T) <= array_alignment);
-        const std::uint64_t size = get<std::uint64_t>();
-        const std::size_t start = aligned(at);
-        if (broken || size % sizeof(T) != 0 || start > bytes.size() || bytes.size() - start < size) {
-            broken = true;
-            return {};
-        }
-        at = start + static_cast<std::size_t>(size);
-        return {reinterpret_cast<const T*>(bytes.data() + start), static_cast<std::size_t>(size / sizeof(T))};
-    }
-};
-
-// The worker's scene as the set-up gives it, read and checked before any GL: the arrays where
-// they lie in the set-up, and the objects by buffer set.
-struct scene_layout {
-    std::vector<std::span<const scene_file::vertex>> vertices;  // by buffer set
-    std::vector<std::span<const std::uint32_t>> indices;       // by buffer set
-    std::vector<std::vector<scene_part>> parts;                // by buffer set
-    std::vector<scene_part> loose;                             // objects drawn from no buffer set
-    std::vector<std::int32_t> file_of;                         // per object, -1 when loose
-};
-
-// Throws std::runtime_error for a broken set-up.
-scene_layout read_layout(reader& in)
-{
-    const auto file_count = in.get<std::uint32_t>();
-    if (in.broken || file_count > in.bytes.size())
-        throw std::runtime_error("broken worker set-up");
-    scene_layout layout;
-    layout.vertices.resize(file_count);
-    layout.indices.resize(file_count);
-    layout.parts.resize(file_count);
-    for (std::uint32_t f = 0; f < file_count && !in.broken; ++f) {
-        layout.vertices[f] = in.get_array<scene_file::vertex>();
-        layout.indices[f] = in.get_array<std::uint32_t>();
-    }
-    const auto object_count = in.get<std::uint32_t>();
-    for (std::uint32_t i = 0; i < object_count && !in.broken; ++i) {
-        scene_part part;
-        const auto file = in.get<std::int32_t>();
-        part.max_index = in.get<std::uint32_t>();
-        part.index_count = in.get<std::uint32_t>();
-        part.base_vertex = in.get<std::uint32_t>();
-        part.index_offset = in.get<std::uint32_t>();
-        for (float& b : part.bounds)
-            b = in.get<float>();
-        part.sphere = in.get<vmath::bsphere>();
-        part.bake_sphere = in.get<vmath::dsphere>();
-        for (float& b : part.uv_bounds)
-            b = in.get<float>();
-        part.has_uvs = in.get<std::uint8_t>() != 0;
-        part.vertex_count = in.get<std::uint32_t>();
-        const std::span<const vmath::t_vec4> input = in.get_array<vmath::t_vec4>();
-        if (!input.empty()) {
-            part.generator_input = std::make_unique_for_overwrite<vmath::t_vec4[]>(input.size());
-            std::memcpy(part.generator_input.get(), input.data(), input.size_bytes());
-        }
-        const bool in_file = file >= 0 && static_cast<std::uint32_t>(file) < file_count;
-        (in_file ? layout.parts[static_cast<std::size_t>(file)] : layout.loose).push_back(std::move(part));
-        layout.file_of.push_back(in_file ? file : -1);
-    }
-    if (in.broken)
-        throw std::runtime_error("broken worker set-up");
-    return layout;
-}
 
 // Uploads the layout's buffer sets to the current context and makes the scene of them, its
 // objects in scene order.
@@ -230,91 +71,6 @@ bool send_text(int fd, message_kind kind, const std::string& text)
 }
 
 } // namespace
-
-std::string encode_task(const bake_task& task)
-{
-    writer out;
-    out.put(std::uint32_t(task.object));
-    out.put(std::uint8_t(task.vertex));
-    out.put(std::uint32_t(task.share));
-    out.put(std::uint32_t(task.shares));
-    return std::move(out.bytes);
-}
-
-bool decode_task(const std::string& bytes, bake_task& task)
-{
-    reader in{bytes};
-    task.object = in.get<std::uint32_t>();
-    task.vertex = in.get<std::uint8_t>() != 0;
-    task.share = in.get<std::uint32_t>();
-    task.shares = in.get<std::uint32_t>();
-    return !in.broken && in.at == bytes.size();
-}
-
-namespace {
-
-// The set-up through out, in the order serve_bakes reads it.
-void put_setup(setup_writer& out, const scene& s, const bake_request& request, unsigned rasteriser_threads,
-               const std::vector<bool>& per_vertex)
-{
-    out.put(request);
-    out.put(std::uint32_t(rasteriser_threads));
-    std::unordered_map<unsigned, std::int32_t> file_of_array;
-    out.put(std::uint32_t(s.files.size()));
-    for (std::size_t f = 0; f < s.files.size(); ++f) {
-        const scene_file& file = s.files[f];
-        if (file.vertex_array.name) {
-            file_of_array[file.vertex_array.name] = static_cast<std::int32_t>(f);
-            out.put_buffer(file.vertex_buffer, GL_ARRAY_BUFFER);
-            out.put_buffer(file.index_buffer, GL_ELEMENT_ARRAY_BUFFER);
-        } else {
-            out.put_array(nullptr, 0);
-            out.put_array(nullptr, 0);
-        }
-    }
-    out.put(std::uint32_t(s.objects.size()));
-    for (std::size_t i = 0; i < s.objects.size(); ++i) {
-        const scene_object& object = s.objects[i];
-        const scene_part& part = object.second;
-        const auto found = file_of_array.find(object.first);
-        out.put(found == file_of_array.end() ? std::int32_t(-1) : found->second);
-        out.put(part.max_index);
-        out.put(part.index_count);
-        out.put(part.base_vertex);
-        out.put(part.index_offset);
-        for (float b : part.bounds)
-            out.put(b);
-        out.put(part.sphere);
-        out.put(part.bake_sphere);
-        for (float b : part.uv_bounds)
-            out.put(b);
-        out.put(std::uint8_t(part.has_uvs));
-        out.put(part.vertex_count);
-        const bool input = part.generator_input && i < per_vertex.size() && per_vertex[i];
-        out.put_array(part.generator_input.get(), input ? std::size_t(part.vertex_count) * sizeof(vmath::t_vec4) : 0);
-    }
-}
-
-} // namespace
-
-utils::shared_memory encode_setup(const scene& s, const bake_request& request, unsigned rasteriser_threads,
-                                  const std::vector<bool>& per_vertex)
-{
-    setup_writer count;
-    put_setup(count, s, request, rasteriser_threads, per_vertex);
-    utils::shared_memory block = utils::shared_memory::create(count.at);
-    setup_writer out{block.data(), block.size()};
-    put_setup(out, s, request, rasteriser_threads, per_vertex);
-    return block;
-}
-
-std::vector<float> answer_values(const std::string& bytes)
-{
-    std::vector<float> values(bytes.size() / sizeof(float));
-    if (!values.empty())
-        std::memcpy(values.data(), bytes.data(), values.size() * sizeof(float));
-    return values;
-}
 
 namespace {
 
@@ -391,16 +147,12 @@ int serve_bakes(int fd, const std::string& cache_path, unsigned expected_threads
             throw std::runtime_error("the worker set-up came without its shared memory");
         // Read where it lies; unmapped as soon as the scene is made.
         const utils::shared_memory setup = utils::shared_memory::map_read_only(setup_fd);
-        reader in{setup.view()};
-        request = in.get<bake_request>();
-        const auto threads = in.get<std::uint32_t>();
-        if (in.broken)
-            throw std::runtime_error("broken worker set-up");
-        scene_layout layout = read_layout(in);
-        if (!gl.shaders || (gl.threads != threads && !user_count))
-            make_gl(gl, cache_path, threads, user_count);
+        worker_setup given = decode_setup(setup.view());
+        request = given.request;
+        if (!gl.shaders || (gl.threads != given.rasteriser_threads && !user_count))
+            make_gl(gl, cache_path, given.rasteriser_threads, user_count);
         baked = std::make_unique<scene>("");
-        build_scene(layout, *baked);
+        build_scene(given.layout, *baked);
     } catch (...) {
         send_text(fd, message_kind::failure, boost::current_exception_diagnostic_information());
         return 1;
@@ -421,7 +173,7 @@ int serve_bakes(int fd, const std::string& cache_path, unsigned expected_threads
                 return 0;
             continue;
         }
-        if (!send_message(fd, message_kind::answer, values.data(), values.size() * sizeof(float)))
+        if (!send_answer(fd, values))
             return 0;
     }
     return 0;

@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "kelvor3/batch/bake_worker.hpp"
+#include "kelvor3/batch/worker_messages.hpp"
 #include "kelvor3/batch/worker_pool.hpp"
 #include "kelvor3/ostrel/depth_pass.hpp"
 #include "kelvor3/ostrel/vertex_grid.hpp"

@@ -11,10 +11,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <iostream>
 #include <thread>
 
+#include "kelvor3/batch/worker_messages.hpp"
 #include "logging/log.hpp"
 #include "utils/shared_memory.hpp"
 
@@ -22,146 +22,10 @@ namespace kelvor3 {
 
 namespace {
 
-struct message_header {
-    std::uint32_t kind;
-    std::uint32_t reserved;
-    std::uint64_t size;
-};
-
-// Messages larger than this are taken as a broken stream (a texture of 4096 x 4096 floats is 64 MiB;
-// a scene's set-up may be far larger).
-constexpr std::uint64_t max_message = std::uint64_t(1) << 40;
-
-bool write_all(int fd, const void* data, std::size_t size)
-{
-    const char* p = static_cast<const char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::send(fd, p, size, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-bool read_all(int fd, void* data, std::size_t size)
-{
-    char* p = static_cast<char*>(data);
-    while (size > 0) {
-        const ssize_t n = ::read(fd, p, size);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        if (n == 0)
-            return false;
-        p += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Whether a header's kind is one of message_kind's.
-bool known_kind(const message_header& header)
-{
-    return header.kind >= static_cast<std::uint32_t>(message_kind::setup) &&
-           header.kind <= static_cast<std::uint32_t>(message_kind::prepare);
-}
-
 // How many tasks each worker may at least have handed out ahead of the lowest one not yet waited for.
 constexpr unsigned tasks_ahead_per_worker = 2;
 
 } // namespace
-
-bool send_message(int fd, message_kind kind, const void* data, std::size_t size)
-{
-    const message_header header{static_cast<std::uint32_t>(kind), 0, size};
-    return write_all(fd, &header, sizeof header) && (size == 0 || write_all(fd, data, size));
-}
-
-bool receive_message(int fd, message_kind& kind, std::string& data)
-{
-    message_header header{};
-    if (!read_all(fd, &header, sizeof header))
-        return false;
-    if (!known_kind(header) || header.size > max_message)
-        return false;
-    kind = static_cast<message_kind>(header.kind);
-    data.resize(static_cast<std::size_t>(header.size));
-    return header.size == 0 || read_all(fd, data.data(), data.size());
-}
-
-bool send_descriptor(int fd, message_kind kind, int passed)
-{
-    message_header header{static_cast<std::uint32_t>(kind), 0, 0};
-    iovec part{&header, sizeof header};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&message);
-    c->cmsg_level = SOL_SOCKET;
-    c->cmsg_type = SCM_RIGHTS;
-    c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &passed, sizeof(int));
-    for (;;) {
-        const ssize_t n = ::sendmsg(fd, &message, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        // The descriptor went with the first byte; the rest of the header follows plainly.
-        return write_all(fd, reinterpret_cast<const char*>(&header) + n, sizeof header - static_cast<std::size_t>(n));
-    }
-}
-
-bool receive_descriptor(int fd, message_kind& kind, int& passed)
-{
-    passed = -1;
-    message_header header{};
-    iovec part{&header, sizeof header};
-    alignas(cmsghdr) char control[CMSG_SPACE(4 * sizeof(int))] = {};
-    msghdr message{};
-    message.msg_iov = &part;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    ssize_t n;
-    do {
-        n = ::recvmsg(fd, &message, MSG_CMSG_CLOEXEC);
-    } while (n < 0 && errno == EINTR);
-    // Every descriptor that came is kept or closed, whatever else is wrong with the message.
-    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SCM_RIGHTS)
-            continue;
-        const std::size_t count = (c->cmsg_len - CMSG_LEN(0)) / sizeof(int);
-        for (std::size_t i = 0; i < count; ++i) {
-            int received;
-            std::memcpy(&received, CMSG_DATA(c) + i * sizeof(int), sizeof(int));
-            if (passed < 0)
-                passed = received;
-            else
-                ::close(received);
-        }
-    }
-    const bool whole = n > 0 &&
-                       read_all(fd, reinterpret_cast<char*>(&header) + n, sizeof header - static_cast<std::size_t>(n));
-    if (!whole || !known_kind(header) || header.size != 0) {
-        if (passed >= 0)
-            ::close(passed);
-        passed = -1;
-        return false;
-    }
-    kind = static_cast<message_kind>(header.kind);
-    return true;
-}
 
 std::string exit_text(int status)
 {

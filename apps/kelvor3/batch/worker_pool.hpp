@@ -4,12 +4,10 @@
 // its own that nothing else can reach: the parent may tell the workers to prepare while it loads,
 // then sends one set-up message (the descriptor of a shared memory block every worker maps), the
 // worker says when it is ready, then takes one task at a time and answers each. Tasks and answers
-// are bytes.
+// are bytes; the messages are in worker_messages.hpp.
 
 #include <sys/types.h>
 
-#include <cstddef>
-#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
@@ -20,29 +18,6 @@ class shared_memory;
 }
 
 namespace kelvor3 {
-
-enum class message_kind : std::uint32_t {
-    setup = 1,    // parent to worker, once, first
-    ready = 2,    // worker to parent, after the set-up
-    task = 3,     // parent to worker
-    answer = 4,   // worker to parent: the task's result
-    failure = 5,  // worker to parent: why the set-up or the task failed (text)
-    prepare = 6,  // parent to worker, at most once, before the set-up: make your GL now
-};
-
-// Writes one message (kind, length, bytes). False when the other end is gone; never raises SIGPIPE.
-bool send_message(int fd, message_kind kind, const void* data, std::size_t size);
-
-// Reads one whole message. False at the end of the stream, on an error or a malformed header.
-bool receive_message(int fd, message_kind& kind, std::string& data);
-
-// Writes a message of no bytes that carries a duplicate of the descriptor `passed`. False when
-// the other end is gone or passed is no open descriptor; never raises SIGPIPE.
-bool send_descriptor(int fd, message_kind kind, int passed);
-
-// Reads one message of no bytes and the descriptor it carries (close-on-exec; -1 when it carries
-// none). False at the end of the stream, on an error, a malformed header or a message with bytes.
-bool receive_descriptor(int fd, message_kind& kind, int& passed);
 
 // What a worker process runs, given its end of the socket; the result is its exit code. It must
 // send `ready` (or `failure`) after reading the set-up, then answer every task in turn until the

@@ -56,7 +56,8 @@ void group(std::string& out, int code, std::string_view value)
     char digits[8];
     const auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
     out.append(std::size_t(3 - std::min<std::ptrdiff_t>(3, end - digits)), ' ');
-    out.append(digits, end);
+    // By length rather than as a pair of pointers, on which GCC 12 warns falsely (-Wrestrict).
+    out.append(digits, static_cast<std::size_t>(end - digits));
     out += "\r\n";
     out += value;
     out += "\r\n";
@@ -138,7 +139,8 @@ std::string dxf_layer_name(dxf_layer_names& names, const char* name, std::size_t
     if (first && names.taken.insert(lower_copy(layer)).second)
         return layer;
     do {
-        const std::string suffix = "_" + std::to_string(next->second++);
+        // '_' rather than "_": GCC 12 warns falsely (-Wrestrict) on the string literal's copy here.
+        const std::string suffix = '_' + std::to_string(next->second++);
         layer = stem.substr(0, layer_name_max - suffix.size()) + suffix;
     } while (!names.taken.insert(lower_copy(layer)).second);
     return layer;

@@ -179,7 +179,8 @@ void array_record(node& parent, std::string_view name, const std::vector<std::in
 void connect(fbx_document& d, std::int64_t child, std::int64_t parent, std::string_view parent_property = {})
 {
     node& c = d.connections.emplace_back();
-    c.name = "C";
+    // A char rather than "C": GCC 12 warns falsely (-Wrestrict) on the literal's copy here.
+    c.name = 'C';
     add_string(c, parent_property.empty() ? "OO" : "OP");
     add_long(c, child);
     add_long(c, parent);
