@@ -6,6 +6,8 @@
 
 #include "utils/replace_file.hpp"
 
+#include <boost/algorithm/string/predicate.hpp>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -63,22 +65,6 @@ std::uint32_t bounded(const std::uint32_t* indices, std::uint32_t corner, std::u
     return i < count ? i : count - 1;
 }
 
-bool ends_with_nocase(const std::string& s, const std::string& suffix)
-{
-    if (suffix.size() > s.size())
-        return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char a = s[s.size() - suffix.size() + i], b = suffix[i];
-        if (a >= 'A' && a <= 'Z')
-            a = char(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z')
-            b = char(b - 'A' + 'a');
-        if (a != b)
-            return false;
-    }
-    return true;
-}
-
 // The Assimp exporter for the path's extension; empty when none takes it. Two are never used:
 // the 3MF exporter writes its archive straight to disk past Assimp's file access (so it could
 // be neither checked nor written whole), and the PBRT one writes its text under the name of the
@@ -88,7 +74,8 @@ std::string pick_exporter(const std::string& path)
     Assimp::Exporter exporter;
     for (std::size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
         const aiExportFormatDesc* d = exporter.GetExportFormatDescription(i);
-        if (!d || !d->id || !d->fileExtension || !ends_with_nocase(path, std::string(".") + d->fileExtension))
+        if (!d || !d->id || !d->fileExtension ||
+            !boost::algorithm::iends_with(path, std::string(".") + d->fileExtension))
             continue;
         const std::string id = d->id;
         if (id == "3mf" || id == "pbrt")
@@ -357,7 +344,7 @@ void fbx_writer_open(const char* path, int ao_format)
     g_state.reset();
     g_fbx_file.reset();
     g_error.clear();
-    if (path && ends_with_nocase(path, ".fbx")) {
+    if (path && boost::algorithm::iends_with(path, ".fbx")) {
         g_fbx_file = std::make_unique<fbx_file_state>();
         g_fbx_file->path = path;
         g_fbx_file->document.ao_format = ao_format;
@@ -381,7 +368,7 @@ void fbx_writer_write(const exchange_mesh* in)
 
 std::vector<std::string> fbx_writer_files(const std::string& path)
 {
-    if (ends_with_nocase(path, ".fbx"))
+    if (boost::algorithm::iends_with(path, ".fbx"))
         return {path};
     const std::string format = pick_exporter(path);
     if (format.empty())
