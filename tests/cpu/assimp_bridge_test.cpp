@@ -16,9 +16,9 @@
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
-#include "kelvor3/formats/fbx_import.hpp"
-#include "kelvor3/formats/fbx_reader.hpp"
-#include "kelvor3/formats/fbx_scene_walk.hpp"
+#include "kelvor3/formats/assimp_import.hpp"
+#include "kelvor3/formats/assimp_reader.hpp"
+#include "kelvor3/formats/assimp_scene_walk.hpp"
 #include "kelvor3/formats/fbx_writer.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "support/model_3ds.hpp"

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kelvor3/formats/fbx_reader.hpp"
+#include "kelvor3/formats/assimp_reader.hpp"
 #include "kelvor3/formats/fbx_writer.hpp"
 #include "support/fbx_tree.hpp"
 #include "support/mesh_data.hpp"
