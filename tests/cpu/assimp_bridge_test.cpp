@@ -19,7 +19,7 @@
 #include "kelvor3/formats/assimp_import.hpp"
 #include "kelvor3/formats/assimp_reader.hpp"
 #include "kelvor3/formats/assimp_scene_walk.hpp"
-#include "kelvor3/formats/fbx_writer.hpp"
+#include "kelvor3/formats/assimp_writer.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "support/model_3ds.hpp"
 #include "support/record_checks.hpp"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "kelvor3/formats/assimp_reader.hpp"
-#include "kelvor3/formats/fbx_writer.hpp"
+#include "kelvor3/formats/assimp_writer.hpp"
 #include "support/fbx_tree.hpp"
 #include "support/mesh_data.hpp"
 #include "support/temp_dir.hpp"

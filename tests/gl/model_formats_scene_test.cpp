@@ -8,8 +8,8 @@
 #include <array>
 #include <string>
 
+#include "kelvor3/formats/assimp_writer.hpp"
 #include "kelvor3/formats/exchange_mesh.hpp"
-#include "kelvor3/formats/fbx_writer.hpp"
 #include "kelvor3/scene/scene.hpp"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <boost/algorithm/string/predicate.hpp>
 
 #include "kelvor3/formats/assimp_reader.hpp"
+#include "kelvor3/formats/assimp_writer.hpp"
 #include "kelvor3/formats/collada_writer.hpp"
 #include "kelvor3/formats/dxf_writer.hpp"
-#include "kelvor3/formats/fbx_writer.hpp"
 #include "kelvor3/formats/lwo_reader.hpp"
 #include "kelvor3/formats/obj_reader.hpp"
 #include "kelvor3/formats/obj_writer.hpp"

@@ -16,7 +16,7 @@
 //   collada_writer.hpp  dae_writer_open / dae_writer_write / dae_writer_close
 //                   and dae_writer_error, the reason a file could not be written
 //   dxf_writer.hpp  dxf_writer_open / dxf_writer_write / dxf_writer_close
-//   fbx_writer.hpp  fbx_writer_open / fbx_writer_write / fbx_writer_close  (binary FBX, else
+//   assimp_writer.hpp  fbx_writer_open / fbx_writer_write / fbx_writer_close  (binary FBX, else
 //                   Assimp) and fbx_writer_error, the reason a file could not be written, and
 //                   fbx_writer_files, the files close writes (a glTF's buffer beside the model)
 

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "kelvor3/formats/fbx_writer.hpp"
+#include "kelvor3/formats/assimp_writer.hpp"
 #include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/formats/obj_writer.hpp"
 #include "kelvor3/scene/ao_readback.hpp"

@@ -1,8 +1,8 @@
-#include "kelvor3/formats/fbx_writer.hpp"
+#include "kelvor3/formats/assimp_writer.hpp"
 
+#include "kelvor3/formats/assimp_memory_export.hpp"
 #include "kelvor3/formats/exchange_check.hpp"
 #include "kelvor3/formats/fbx_document.hpp"
-#include "kelvor3/formats/memory_export.hpp"
 
 #include "utils/replace_file.hpp"
 
