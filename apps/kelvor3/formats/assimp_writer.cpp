@@ -2,7 +2,6 @@
 
 #include "kelvor3/formats/assimp_memory_export.hpp"
 #include "kelvor3/formats/exchange_check.hpp"
-#include "kelvor3/formats/fbx_document.hpp"
 
 #include "utils/replace_file.hpp"
 
@@ -36,15 +35,6 @@ struct fbx_writer_state
 };
 
 std::unique_ptr<fbx_writer_state> g_state;
-
-// ".fbx" is written by the project's own binary FBX writer, everything else through Assimp.
-struct fbx_file_state
-{
-    std::string path;
-    fbx_document document;
-};
-
-std::unique_ptr<fbx_file_state> g_fbx_file;
 std::string g_error; // why the last close wrote nothing
 
 struct corner_key_hash
@@ -341,15 +331,7 @@ std::vector<std::string> exporter_files(const std::string& format, const std::st
 
 void fbx_writer_open(const char* path, int ao_format)
 {
-    g_state.reset();
-    g_fbx_file.reset();
     g_error.clear();
-    if (path && boost::algorithm::iends_with(path, ".fbx")) {
-        g_fbx_file = std::make_unique<fbx_file_state>();
-        g_fbx_file->path = path;
-        g_fbx_file->document.ao_format = ao_format;
-        return;
-    }
     g_state = std::make_unique<fbx_writer_state>();
     g_state->path = path ? path : "";
     g_state->ao_format = ao_format;
@@ -357,19 +339,12 @@ void fbx_writer_open(const char* path, int ao_format)
 
 void fbx_writer_write(const exchange_mesh* in)
 {
-    if (g_fbx_file) {
-        if (in)
-            add_fbx_object(g_fbx_file->document, *in);
-        return;
-    }
     if (g_state && in)
         add_object(*g_state, *in);
 }
 
 std::vector<std::string> fbx_writer_files(const std::string& path)
 {
-    if (boost::algorithm::iends_with(path, ".fbx"))
-        return {path};
     const std::string format = pick_exporter(path);
     if (format.empty())
         return {path};
@@ -379,8 +354,6 @@ std::vector<std::string> fbx_writer_files(const std::string& path)
 bool fbx_writer_close()
 {
     g_error.clear();
-    if (std::unique_ptr<fbx_file_state> file = std::move(g_fbx_file))
-        return write_fbx_document(std::move(file->document), file->path, g_error);
     std::unique_ptr<fbx_writer_state> state = std::move(g_state);
     if (!state)
         return false;
