@@ -16,7 +16,7 @@
 #include <string>
 
 #include "fuzz_input.hpp"
-#include "kelvor3/formats/fbx_reader.hpp"
+#include "kelvor3/formats/assimp_reader.hpp"
 
 namespace {
 

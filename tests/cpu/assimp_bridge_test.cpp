@@ -15,11 +15,13 @@
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
+#include <boost/algorithm/string/predicate.hpp>
 
-#include "kelvor3/formats/fbx_import.hpp"
-#include "kelvor3/formats/fbx_reader.hpp"
-#include "kelvor3/formats/fbx_scene_walk.hpp"
-#include "kelvor3/formats/fbx_writer.hpp"
+#include "kelvor3/formats/assimp_import.hpp"
+#include "kelvor3/formats/assimp_reader.hpp"
+#include "kelvor3/formats/assimp_scene_walk.hpp"
+#include "kelvor3/formats/assimp_writer.hpp"
+#include "kelvor3/formats/fbx_file_writer.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "support/model_3ds.hpp"
 #include "support/record_checks.hpp"
@@ -710,12 +712,18 @@ struct sample_object
     }
 };
 
+// Writes through the binary FBX writer for ".fbx", else through Assimp (for ".dxf" too, which the
+// saves give to the DXF writer).
 void write_objects(const std::string& path, int ao_format, const std::vector<kelvor3::exchange_mesh>& objects)
 {
-    kelvor3::fbx_writer_open(path.c_str(), ao_format);
+    using namespace kelvor3;
+    const mesh_writer writer = boost::algorithm::iends_with(path, ".fbx")
+                                   ? mesh_writer{fbx_file_writer_open, fbx_file_writer_write, fbx_file_writer_close}
+                                   : mesh_writer{fbx_writer_open, fbx_writer_write, fbx_writer_close};
+    writer.open(path.c_str(), ao_format);
     for (const auto& o : objects)
-        kelvor3::fbx_writer_write(&o);
-    kelvor3::fbx_writer_close();
+        writer.write(&o);
+    writer.close();
 }
 
 bool file_exists(const std::string& path) { return test_support::exists(path); }
@@ -830,7 +838,9 @@ TEST(assimp_bridge, writer_keeps_write_order_and_skips_unknown_extensions)
 TEST(assimp_bridge, empty_scene_and_module_lifecycle)
 {
     test_support::temp_dir dir;
-    kelvor3::fbx_writer_write(nullptr); // no state: nothing happens
+    kelvor3::fbx_file_writer_write(nullptr); // no state: nothing happens
+    kelvor3::fbx_file_writer_close();
+    kelvor3::fbx_writer_write(nullptr);
     kelvor3::fbx_writer_close();
     kelvor3::fbx_reader_close();
     EXPECT_EQ(kelvor3::fbx_reader_next(), nullptr);
@@ -840,9 +850,9 @@ TEST(assimp_bridge, empty_scene_and_module_lifecycle)
     EXPECT_TRUE(read_file(dir.file("empty.fbx")).empty());
 
     // A second open without a write discards the first scene unwritten.
-    kelvor3::fbx_writer_open(dir.file("dropped.fbx").c_str(), 0);
-    kelvor3::fbx_writer_open(dir.file("kept.fbx").c_str(), 0);
-    kelvor3::fbx_writer_close();
+    kelvor3::fbx_file_writer_open(dir.file("dropped.fbx").c_str(), 0);
+    kelvor3::fbx_file_writer_open(dir.file("kept.fbx").c_str(), 0);
+    kelvor3::fbx_file_writer_close();
     EXPECT_FALSE(file_exists(dir.file("dropped.fbx")));
     EXPECT_TRUE(file_exists(dir.file("kept.fbx")));
 

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "kelvor3/formats/fbx_reader.hpp"
-#include "kelvor3/formats/fbx_writer.hpp"
+#include "kelvor3/formats/assimp_reader.hpp"
+#include "kelvor3/formats/format_modules.hpp"
+#include "kelvor3/scene/model_export.hpp"
 #include "support/fbx_tree.hpp"
 #include "support/mesh_data.hpp"
 #include "support/temp_dir.hpp"
@@ -48,12 +49,13 @@ object_spec quad_and_line()
 
 bool write_objects(const std::string& path, int ao_format, const std::vector<object_spec>& objects)
 {
-    kelvor3::fbx_writer_open(path.c_str(), ao_format);
+    const kelvor3::mesh_writer writer = kelvor3::pick_mesh_writer(path);
+    writer.open(path.c_str(), ao_format);
     for (const object_spec& o : objects) {
         const kelvor3::exchange_mesh m = o.record();
-        kelvor3::fbx_writer_write(&m);
+        writer.write(&m);
     }
-    return kelvor3::fbx_writer_close();
+    return writer.close();
 }
 
 fbx_file parse(const std::string& path)
@@ -429,7 +431,7 @@ TEST(fbx_writer, a_model_of_several_files_is_named_first_and_written_together)
         {dir.file("m.unknownformat"), {dir.file("m.unknownformat")}},
     };
     for (const auto& n : named)
-        EXPECT_EQ(kelvor3::fbx_writer_files(n.path), n.files) << n.path;
+        EXPECT_EQ(kelvor3::model_output_files(n.path), n.files) << n.path;
     EXPECT_TRUE(entries(dir.path()).empty()) << "naming the files wrote one";
 
     object_spec textured = test_support::triangle("tri");
@@ -462,7 +464,7 @@ TEST(fbx_writer, a_model_of_several_files_is_named_first_and_written_together)
         ASSERT_TRUE(test_support::write_file(dir.file("m.bin"), "old buffer"));
         EXPECT_TRUE(test_support::run_with_file_size_limit(16384, [&] {
             return !write_objects(model, kelvor3::vertex_color, c.objects) &&
-                   std::string(kelvor3::fbx_writer_error()) == "cannot write the files: File too large";
+                   std::string(kelvor3::pick_mesh_writer(model).error()) == "cannot write the files: File too large";
         })) << c.label;
         EXPECT_EQ(test_support::read_file(model), "old model") << c.label;
         EXPECT_EQ(test_support::read_file(dir.file("m.bin")), "old buffer") << c.label;
@@ -493,12 +495,12 @@ TEST(fbx_writer, a_file_that_cannot_be_written_says_why_and_leaves_nothing)
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(write_objects(c.path, 0, {quad_and_line()})) << c.path;
-        EXPECT_EQ(std::string(kelvor3::fbx_writer_error()), c.reason) << c.path;
+        EXPECT_EQ(std::string(kelvor3::pick_mesh_writer(c.path).error()), c.reason) << c.path;
     }
     EXPECT_EQ(test_support::read_file(dir.file("file")), "x");
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"file", "folder.fbx"}));
 
     // A close that writes its file clears the reason.
     EXPECT_TRUE(write_objects(dir.file("m.fbx"), 0, {quad_and_line()}));
-    EXPECT_STREQ(kelvor3::fbx_writer_error(), "");
+    EXPECT_STREQ(kelvor3::pick_mesh_writer(dir.file("m.fbx")).error(), "");
 }

@@ -41,12 +41,15 @@ TEST(format_modules, readers_by_extension)
 TEST(format_modules, writers_by_extension)
 {
     const mesh_writer obj = pick_mesh_writer("a.obj"), dae = pick_mesh_writer("a.dae"),
-                      dxf = pick_mesh_writer("a.dxf"), other = pick_mesh_writer("a.fbx");
+                      dxf = pick_mesh_writer("a.dxf"), fbx = pick_mesh_writer("a.fbx"),
+                      other = pick_mesh_writer("a.gltf");
     EXPECT_TRUE(same(pick_mesh_writer("OUT.OBJ"), obj));
     EXPECT_TRUE(same(pick_mesh_writer("out.DAE"), dae));
     EXPECT_TRUE(same(pick_mesh_writer("out.Dxf"), dxf));
+    EXPECT_TRUE(same(pick_mesh_writer("out.FBX"), fbx));
     EXPECT_FALSE(same(dxf, other));
-    for (const char* path : {"out.fbx", "out", "out.dae.tmp", "out.dxf.tmp"})
+    EXPECT_FALSE(same(fbx, other));
+    for (const char* path : {"out.gltf", "out", "out.dae.tmp", "out.dxf.tmp", "out.fbx.tmp"})
         EXPECT_TRUE(same(pick_mesh_writer(path), other)) << path;
 }
 

@@ -17,8 +17,8 @@
 #include <thread>
 #include <vector>
 
-#include "kelvor3/formats/fbx_reader.hpp"
-#include "kelvor3/formats/fbx_record_stream.hpp"
+#include "kelvor3/formats/assimp_reader.hpp"
+#include "kelvor3/formats/assimp_record_stream.hpp"
 #include "kelvor3/formats/import_header_check.hpp"
 #include "kelvor3/formats/import_limits.hpp"
 #include "kelvor3/scene/scene.hpp"

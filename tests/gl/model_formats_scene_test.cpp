@@ -9,7 +9,7 @@
 #include <string>
 
 #include "kelvor3/formats/exchange_mesh.hpp"
-#include "kelvor3/formats/fbx_writer.hpp"
+#include "kelvor3/formats/fbx_file_writer.hpp"
 #include "kelvor3/scene/scene.hpp"
 
 namespace {
@@ -47,8 +47,8 @@ TEST_F(model_formats_scene, lwo_files_take_the_y_up_turn)
     }
 }
 
-// An object written through the Assimp writer and read back through the bridge is not turned
-// by the scene, whatever y_up says: the bridge hands out Z-up metres itself.
+// An object written as FBX and read back through the Assimp bridge is not turned by the scene,
+// whatever y_up says: the bridge hands out Z-up metres itself.
 TEST_F(model_formats_scene, bridge_models_keep_their_place)
 {
     const std::string obj_path = dir.file("tri.obj");
@@ -61,9 +61,9 @@ TEST_F(model_formats_scene, bridge_models_keep_their_place)
     const std::string fbx_path = dir.file("tri.fbx");
     kelvor3::exchange_mesh record{};
     original.to_exchange_mesh(record, false);
-    kelvor3::fbx_writer_open(fbx_path.c_str(), kelvor3::vertex_color);
-    kelvor3::fbx_writer_write(&record);
-    kelvor3::fbx_writer_close();
+    kelvor3::fbx_file_writer_open(fbx_path.c_str(), kelvor3::vertex_color);
+    kelvor3::fbx_file_writer_write(&record);
+    kelvor3::fbx_file_writer_close();
 
     for (bool y_up : {false, true}) {
         kelvor3::scene s((dir.path() + "/").c_str());

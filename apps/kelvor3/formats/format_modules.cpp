@@ -2,10 +2,11 @@
 
 #include <boost/algorithm/string/predicate.hpp>
 
+#include "kelvor3/formats/assimp_reader.hpp"
+#include "kelvor3/formats/assimp_writer.hpp"
 #include "kelvor3/formats/collada_writer.hpp"
 #include "kelvor3/formats/dxf_writer.hpp"
-#include "kelvor3/formats/fbx_reader.hpp"
-#include "kelvor3/formats/fbx_writer.hpp"
+#include "kelvor3/formats/fbx_file_writer.hpp"
 #include "kelvor3/formats/lwo_reader.hpp"
 #include "kelvor3/formats/obj_reader.hpp"
 #include "kelvor3/formats/obj_writer.hpp"
@@ -30,6 +31,8 @@ mesh_writer pick_mesh_writer(std::string_view path)
         return {dae_writer_open, dae_writer_write, dae_writer_close, dae_writer_error};
     if (boost::algorithm::iends_with(path, ".dxf"))
         return {dxf_writer_open, dxf_writer_write, dxf_writer_close};
+    if (boost::algorithm::iends_with(path, ".fbx"))
+        return {fbx_file_writer_open, fbx_file_writer_write, fbx_file_writer_close, fbx_file_writer_error};
     return {fbx_writer_open, fbx_writer_write, fbx_writer_close, fbx_writer_error};
 }
 
@@ -42,7 +45,8 @@ bool writer_keeps_vertex_ao(std::string_view path, int ao_format)
         return ao_format == vertex_color || ao_format == u_texcoord;
     if (iends_with(path, ".dxf"))
         return false;
-    // The Assimp bridge writes no W texture coordinate; some of its exporters drop more.
+    // The FBX writer and the Assimp bridge write no W texture coordinate; some of the bridge's
+    // exporters drop more.
     if (ao_format != vertex_color && ao_format != u_texcoord)
         return false;
     for (const char* extension : {".stl", ".stp"})

@@ -9,15 +9,17 @@
 //                   obj_reader_warnings, what the user is told about the model
 //   lwo_reader.hpp  lwo_reader_open / lwo_reader_next / lwo_reader_close
 //                   and lwo_reader_error, the reason a file could not be read
-//   fbx_reader.hpp  fbx_reader_open / fbx_reader_next / fbx_reader_close   (Assimp bridge)
+//   assimp_reader.hpp  fbx_reader_open / fbx_reader_next / fbx_reader_close   (Assimp bridge)
 //                   and fbx_reader_error, the reason a file could not be imported, and
 //                   fbx_reader_side_files, the files the import read or found named
 //   obj_writer.hpp  obj_writer_open / obj_writer_write / obj_writer_close
 //   collada_writer.hpp  dae_writer_open / dae_writer_write / dae_writer_close
 //                   and dae_writer_error, the reason a file could not be written
 //   dxf_writer.hpp  dxf_writer_open / dxf_writer_write / dxf_writer_close
-//   fbx_writer.hpp  fbx_writer_open / fbx_writer_write / fbx_writer_close  (binary FBX, else
-//                   Assimp) and fbx_writer_error, the reason a file could not be written, and
+//   fbx_file_writer.hpp  fbx_file_writer_open / fbx_file_writer_write / fbx_file_writer_close
+//                   (binary FBX) and fbx_file_writer_error, the reason a file could not be written
+//   assimp_writer.hpp  fbx_writer_open / fbx_writer_write / fbx_writer_close   (Assimp bridge)
+//                   and fbx_writer_error, the reason a file could not be written, and
 //                   fbx_writer_files, the files close writes (a glTF's buffer beside the model)
 
 #include <string_view>
@@ -33,14 +35,15 @@ namespace kelvor3 {
 mesh_reader pick_mesh_reader(std::string_view path);
 
 // Writer for an output path: ".obj" the OBJ writer, ".dae" the COLLADA writer, ".dxf" the DXF
-// writer, anything else the Assimp bridge (which picks its exporter from the extension). Always
-// fully set.
+// writer, ".fbx" the binary FBX writer, anything else the Assimp bridge (which picks its exporter
+// from the extension). Suffixes match case-insensitively. open, write and close are always set;
+// error for the COLLADA writer, the FBX writer and the Assimp bridge.
 mesh_writer pick_mesh_writer(std::string_view path);
 
 // Whether the writer that path picks stores per-vertex AO in the given vertex_ao_format
 // (0 vertex colour, 1 U, 2 W texture coordinate). OBJ: 1 and 2 (no vertex colours); COLLADA:
-// 0 and 1; DXF: none; the Assimp bridge: 0 and 1, except that its STL and STEP writers keep
-// neither and its 3DS writer keeps no colours.
+// 0 and 1; DXF: none; FBX: 0 and 1; the Assimp bridge: 0 and 1, except that its STL and STEP
+// writers keep neither and its 3DS writer keeps no colours.
 bool writer_keeps_vertex_ao(std::string_view path, int ao_format);
 
 } // namespace kelvor3

@@ -1,9 +1,9 @@
 // kelvor_import: reads one model file through Assimp for the programs, in a process of its own, so
 // that an importer that hangs, allocates without end or crashes takes only this process down. The
-// reader module (formats/fbx_reader.cpp) starts it as
+// reader module (formats/assimp_reader.cpp) starts it as
 //   kelvor_import PARENT_PID MEMORY_BYTES SECONDS PATH
 // and reads the file's records and the side files it used, or the reason for reading nothing, from
-// its standard output (formats/fbx_record_stream.hpp). Besides the model it reads only regular
+// its standard output (formats/assimp_record_stream.hpp). Besides the model it reads only regular
 // files inside the model's folder (formats/model_folder_io.hpp). It writes no file and no log.
 
 #include <unistd.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "kelvor3/formats/fbx_import.hpp"
-#include "kelvor3/formats/fbx_record_stream.hpp"
+#include "kelvor3/formats/assimp_import.hpp"
+#include "kelvor3/formats/assimp_record_stream.hpp"
 #include "utils/child_limits.hpp"
 
 // Assimp 5.2 leaks what it has built when an import fails; those leaks are inside Assimp.

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "kelvor3/formats/fbx_writer.hpp"
+#include "kelvor3/formats/assimp_writer.hpp"
 #include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/formats/obj_writer.hpp"
 #include "kelvor3/scene/ao_readback.hpp"
@@ -24,7 +24,7 @@ std::vector<std::string> model_output_files(const std::string& path)
     using boost::algorithm::iends_with;
     if (iends_with(path, ".obj"))
         return {path, material_library_path(path)};
-    if (iends_with(path, ".dae") || iends_with(path, ".dxf"))
+    if (iends_with(path, ".dae") || iends_with(path, ".dxf") || iends_with(path, ".fbx"))
         return {path};
     return fbx_writer_files(path);
 }

@@ -1,4 +1,4 @@
-#include "kelvor3/formats/fbx_record_stream.hpp"
+#include "kelvor3/formats/assimp_record_stream.hpp"
 
 #include <cstdint>
 #include <cstring>

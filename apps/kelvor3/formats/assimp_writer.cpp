@@ -1,10 +1,11 @@
-#include "kelvor3/formats/fbx_writer.hpp"
+#include "kelvor3/formats/assimp_writer.hpp"
 
+#include "kelvor3/formats/assimp_memory_export.hpp"
 #include "kelvor3/formats/exchange_check.hpp"
-#include "kelvor3/formats/fbx_document.hpp"
-#include "kelvor3/formats/memory_export.hpp"
 
 #include "utils/replace_file.hpp"
+
+#include <boost/algorithm/string/predicate.hpp>
 
 #include <algorithm>
 #include <array>
@@ -34,15 +35,6 @@ struct fbx_writer_state
 };
 
 std::unique_ptr<fbx_writer_state> g_state;
-
-// ".fbx" is written by the project's own binary FBX writer, everything else through Assimp.
-struct fbx_file_state
-{
-    std::string path;
-    fbx_document document;
-};
-
-std::unique_ptr<fbx_file_state> g_fbx_file;
 std::string g_error; // why the last close wrote nothing
 
 struct corner_key_hash
@@ -63,22 +55,6 @@ std::uint32_t bounded(const std::uint32_t* indices, std::uint32_t corner, std::u
     return i < count ? i : count - 1;
 }
 
-bool ends_with_nocase(const std::string& s, const std::string& suffix)
-{
-    if (suffix.size() > s.size())
-        return false;
-    for (std::size_t i = 0; i < suffix.size(); ++i) {
-        char a = s[s.size() - suffix.size() + i], b = suffix[i];
-        if (a >= 'A' && a <= 'Z')
-            a = char(a - 'A' + 'a');
-        if (b >= 'A' && b <= 'Z')
-            b = char(b - 'A' + 'a');
-        if (a != b)
-            return false;
-    }
-    return true;
-}
-
 // The Assimp exporter for the path's extension; empty when none takes it. Two are never used:
 // the 3MF exporter writes its archive straight to disk past Assimp's file access (so it could
 // be neither checked nor written whole), and the PBRT one writes its text under the name of the
@@ -88,7 +64,8 @@ std::string pick_exporter(const std::string& path)
     Assimp::Exporter exporter;
     for (std::size_t i = 0; i < exporter.GetExportFormatCount(); ++i) {
         const aiExportFormatDesc* d = exporter.GetExportFormatDescription(i);
-        if (!d || !d->id || !d->fileExtension || !ends_with_nocase(path, std::string(".") + d->fileExtension))
+        if (!d || !d->id || !d->fileExtension ||
+            !boost::algorithm::iends_with(path, std::string(".") + d->fileExtension))
             continue;
         const std::string id = d->id;
         if (id == "3mf" || id == "pbrt")
@@ -354,15 +331,7 @@ std::vector<std::string> exporter_files(const std::string& format, const std::st
 
 void fbx_writer_open(const char* path, int ao_format)
 {
-    g_state.reset();
-    g_fbx_file.reset();
     g_error.clear();
-    if (path && ends_with_nocase(path, ".fbx")) {
-        g_fbx_file = std::make_unique<fbx_file_state>();
-        g_fbx_file->path = path;
-        g_fbx_file->document.ao_format = ao_format;
-        return;
-    }
     g_state = std::make_unique<fbx_writer_state>();
     g_state->path = path ? path : "";
     g_state->ao_format = ao_format;
@@ -370,19 +339,12 @@ void fbx_writer_open(const char* path, int ao_format)
 
 void fbx_writer_write(const exchange_mesh* in)
 {
-    if (g_fbx_file) {
-        if (in)
-            add_fbx_object(g_fbx_file->document, *in);
-        return;
-    }
     if (g_state && in)
         add_object(*g_state, *in);
 }
 
 std::vector<std::string> fbx_writer_files(const std::string& path)
 {
-    if (ends_with_nocase(path, ".fbx"))
-        return {path};
     const std::string format = pick_exporter(path);
     if (format.empty())
         return {path};
@@ -392,8 +354,6 @@ std::vector<std::string> fbx_writer_files(const std::string& path)
 bool fbx_writer_close()
 {
     g_error.clear();
-    if (std::unique_ptr<fbx_file_state> file = std::move(g_fbx_file))
-        return write_fbx_document(std::move(file->document), file->path, g_error);
     std::unique_ptr<fbx_writer_state> state = std::move(g_state);
     if (!state)
         return false;

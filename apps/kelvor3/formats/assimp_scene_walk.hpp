@@ -1,7 +1,8 @@
 #pragma once
 
 // Turns a scene imported by Assimp into one record per mesh node, in Z-up, right-handed metres.
-// (The FBX reader module reads every file through Assimp and hands these records out.)
+// (The reader module, assimp_reader.hpp, reads every file through Assimp and hands these records
+// out.)
 
 #include <string>
 #include <unordered_map>

@@ -3,8 +3,8 @@
 // Reader for every model format the system does not read itself (FBX, COLLADA, 3DS, DXF, glTF,
 // PLY, STL, ...). It reads through Assimp, in the import helper process (kelvor_import, beside the
 // program): the file is imported whole at open, converted to Z-up metres and split into one record
-// per mesh node (fbx_scene_walk.hpp), under time and memory limits that grow with the file's size
-// (import_limits.hpp), so that no file can hang the program or exhaust the machine's memory.
+// per mesh node (assimp_scene_walk.hpp), under time and memory limits that grow with the file's
+// size (import_limits.hpp), so that no file can hang the program or exhaust the machine's memory.
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "kelvor3/formats/memory_export.hpp"
+#include "kelvor3/formats/assimp_memory_export.hpp"
 
 #include <algorithm>
 #include <cstring>

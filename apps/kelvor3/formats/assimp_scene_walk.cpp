@@ -1,4 +1,4 @@
-#include "kelvor3/formats/fbx_scene_walk.hpp"
+#include "kelvor3/formats/assimp_scene_walk.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "kelvor3/formats/fbx_reader.hpp"
+#include "kelvor3/formats/assimp_reader.hpp"
 
 #include <string.h>
 #include <sys/stat.h>
@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "kelvor3/formats/fbx_record_stream.hpp"
-#include "kelvor3/formats/fbx_scene_walk.hpp"
+#include "kelvor3/formats/assimp_record_stream.hpp"
+#include "kelvor3/formats/assimp_scene_walk.hpp"
 #include "kelvor3/formats/import_header_check.hpp"
 #include "kelvor3/formats/import_limits.hpp"
 #include "utils/child_limits.hpp"

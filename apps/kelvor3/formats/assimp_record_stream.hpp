@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "kelvor3/formats/fbx_scene_walk.hpp"
+#include "kelvor3/formats/assimp_scene_walk.hpp"
 
 namespace kelvor3 {
 

@@ -1,4 +1,4 @@
-#include "kelvor3/formats/fbx_import.hpp"
+#include "kelvor3/formats/assimp_import.hpp"
 
 #include <algorithm>
 #include <cctype>

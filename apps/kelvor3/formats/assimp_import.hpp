@@ -1,12 +1,12 @@
 #pragma once
 
 // One Assimp import in the calling process: the work of the import helper (kelvor_import), which
-// the reader module runs under limits in a process of its own (fbx_reader.hpp).
+// the reader module runs under limits in a process of its own (assimp_reader.hpp).
 
 #include <string>
 #include <vector>
 
-#include "kelvor3/formats/fbx_scene_walk.hpp"
+#include "kelvor3/formats/assimp_scene_walk.hpp"
 
 namespace kelvor3 {
 
