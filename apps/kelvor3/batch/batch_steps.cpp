@@ -63,13 +63,6 @@ bool is_image_path(const char* path)
            boost::algorithm::iends_with(p, ".hdr");
 }
 
-std::string folder_part(const char* path)
-{
-    const std::string p(path);
-    const std::size_t last = p.rfind('/');
-    return last == std::string::npos ? std::string() : p.substr(0, last + 1);
-}
-
 unsigned edge_flood_radius(int eflood)
 {
     return static_cast<unsigned>((static_cast<long long>(eflood) + 2) / 3 * 3);

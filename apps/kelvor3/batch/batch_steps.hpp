@@ -30,10 +30,6 @@ bool object_taken(const std::string& name, const std::vector<utils::substring>& 
 // True when path ends, ignoring case, in ".png", ".tga" or ".hdr": it names one AO image.
 bool is_image_path(const char* path);
 
-// The text of path up to and including its last '/' (on this system a '\\' is part of a name);
-// empty when it has none.
-std::string folder_part(const char* path);
-
 // The edge-flood radius actually used for a "-eflood" value of 0 or more: (eflood + 2) / 3 * 3.
 unsigned edge_flood_radius(int eflood);
 

@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "kelvor3/formats/text_encoding.hpp"
+#include "utils/path_parts.hpp"
 #include "utils/state_file.hpp"
 #include "utils/substring.hpp"
 
@@ -94,13 +95,6 @@ std::string_view statement_file(std::string_view rest)
     return rest;
 }
 
-// The folder part of path, up to and including its last '/' ("" without one).
-std::string folder_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
 std::string beside(const std::string& folder, const std::string& name)
 {
     return !name.empty() && name.front() == '/' ? name : folder + name;
@@ -145,7 +139,7 @@ void obj_side_files(const std::string& obj_path, const std::vector<std::string>&
 {
     std::unordered_set<std::string> seen(out.begin(), out.end());
     auto add = [&](const std::string& path) { return seen.insert(path).second ? (out.push_back(path), true) : false; };
-    const std::string model_folder = folder_of(obj_path);
+    const std::string model_folder = utils::folder_part(obj_path);
     std::string text;
     for (const std::string& line : libraries) {
         for (const std::string& name : material_library_names(line)) {
@@ -159,7 +153,7 @@ void obj_side_files(const std::string& obj_path, const std::vector<std::string>&
                                    " MiB and is not read: outputs are not checked against the textures it names");
             if (status != utils::state_file_status::read)
                 continue;
-            const std::string library_folder = folder_of(library);
+            const std::string library_folder = utils::folder_part(library);
             std::string converted;
             for (const std::string& texture : mtl_texture_names(utf8_text(text, converted)))
                 add(beside(library_folder, texture));
