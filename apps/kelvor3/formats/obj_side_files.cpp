@@ -7,7 +7,7 @@
 
 #include "kelvor3/formats/text_encoding.hpp"
 #include "utils/path_parts.hpp"
-#include "utils/state_file.hpp"
+#include "utils/regular_file.hpp"
 #include "utils/substring.hpp"
 
 namespace kelvor3 {
@@ -146,12 +146,12 @@ void obj_side_files(const std::string& obj_path, const std::vector<std::string>&
             const std::string library = beside(model_folder, name);
             if (!add(library))
                 continue;
-            const utils::state_file_status status = utils::read_state_file(library, text, max_material_library_bytes);
-            if (status == utils::state_file_status::too_large)
+            const utils::regular_file_status status = utils::read_regular_file(library, text, max_material_library_bytes);
+            if (status == utils::regular_file_status::too_large)
                 warnings.push_back("the material library \"" + library + "\" is larger than " +
                                    std::to_string(max_material_library_bytes >> 20) +
                                    " MiB and is not read: outputs are not checked against the textures it names");
-            if (status != utils::state_file_status::read)
+            if (status != utils::regular_file_status::read)
                 continue;
             const std::string library_folder = utils::folder_part(library);
             std::string converted;
