@@ -14,29 +14,6 @@ namespace kelvor3 {
 
 namespace {
 
-bool is_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-// The next blank-separated word of rest; rest moves past it.
-std::string_view next_word(std::string_view& rest)
-{
-    rest = trim(rest);
-    std::size_t end = 0;
-    while (end < rest.size() && !is_blank(rest[end]))
-        ++end;
-    const std::string_view word = rest.substr(0, end);
-    rest.remove_prefix(end);
-    return word;
-}
-
 bool is_number(std::string_view word)
 {
     if (word.empty())
@@ -74,23 +51,23 @@ int option_words(std::string_view option)
 // The texture file of one statement, given what follows its keyword.
 std::string_view statement_file(std::string_view rest)
 {
-    rest = trim(rest);
+    rest = utils::trim(rest);
     while (!rest.empty() && rest.front() == '-') {
         std::string_view after = rest;
-        const std::string_view option = next_word(after);
+        const std::string_view option = utils::next_token(after);
         const int words = option_words(option);
         if (words >= 0) {
             for (int i = 0; i < words; ++i)
-                next_word(after);
+                utils::next_token(after);
         } else {
             for (int i = 0; i < 3; ++i) {
                 std::string_view probe = after;
-                if (!is_number(next_word(probe)))
+                if (!is_number(utils::next_token(probe)))
                     break;
                 after = probe;
             }
         }
-        rest = trim(after);
+        rest = utils::trim(after);
     }
     return rest;
 }
@@ -105,16 +82,16 @@ std::string beside(const std::string& folder, const std::string& name)
 std::vector<std::string> material_library_names(std::string_view rest)
 {
     std::vector<std::string> names;
-    rest = trim(rest);
+    rest = utils::trim(rest);
     if (rest.empty())
         return names;
     names.emplace_back(rest);
     std::string_view words = rest;
-    if (next_word(words).size() == rest.size())
+    if (utils::next_token(words).size() == rest.size())
         return names;
     words = rest;
-    while (!trim(words).empty())
-        names.emplace_back(next_word(words));
+    while (!utils::trim(words).empty())
+        names.emplace_back(utils::next_token(words));
     return names;
 }
 
@@ -125,7 +102,7 @@ std::vector<std::string> mtl_texture_names(std::string_view text)
     while (!rest.empty()) {
         const utils::substring line = utils::next_line(rest);
         std::string_view words(line.begin, line.size);
-        if (!is_texture_keyword(next_word(words)))
+        if (!is_texture_keyword(utils::next_token(words)))
             continue;
         const std::string_view file = statement_file(words);
         if (!file.empty())
