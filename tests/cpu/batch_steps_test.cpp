@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "kelvor3/batch/batch_steps.hpp"
+#include "kelvor3/scene/bake_rules.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {

@@ -4,12 +4,11 @@
 
 #include <algorithm>
 
-#include "kelvor3/batch/batch_options.hpp"
-#include "kelvor3/batch/batch_steps.hpp"
 #include "kelvor3/scene/ao_image.hpp"
 #include "kelvor3/scene/export_prep.hpp"
 #include "kelvor3/scene/model_export.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "kelvor3/scene/user_config.hpp"
 #include "utils/path_parts.hpp"
 
 namespace kelvor3 {

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string_view>
 
+#include "kelvor3/scene/user_config.hpp"
 #include "utils/regular_file.hpp"
 #include "utils/state_file.hpp"
 
@@ -63,16 +64,6 @@ const char usage_text[] =
 unsigned clamp_quality(int value) {
   const unsigned q = static_cast<unsigned>(value);
   return q < 1 ? 1 : q > 100 ? 100 : q;
-}
-
-boost::property_tree::ptree read_config(const std::string& path) {
-  boost::property_tree::ptree tree;
-  utils::read_info_state_file(path, tree);
-  return tree;
-}
-
-bool config_y_up(const boost::property_tree::ptree& config) {
-  return config.get_optional<bool>("scene.y_up").value_or(true);
 }
 
 namespace {

@@ -24,6 +24,7 @@
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/ostrel/texture_targets.hpp"
 #include "kelvor3/scene/ao_image.hpp"
+#include "kelvor3/scene/bake_rules.hpp"
 #include "kelvor3/scene/export_prep.hpp"
 #include "kelvor3/scene/model_export.hpp"
 #include "kelvor3/scene/scene.hpp"
