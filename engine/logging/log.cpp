@@ -11,8 +11,8 @@
 #include <iomanip>
 #include <iostream>
 
+#include "utils/regular_file.hpp"
 #include "utils/replace_file.hpp"
-#include "utils/state_file.hpp"
 #include "wnd_system/appdata.hpp"
 
 namespace logging {
@@ -42,7 +42,7 @@ std::ostream& begin_line(const char* prefix) {
 // regular file is copied; anything else in its place is read without blocking and left alone.
 void keep_previous_log(const std::string& log_path, const std::string& prev_path) {
   std::string bytes;
-  if (utils::read_state_file(log_path, bytes) == utils::state_file_status::read)
+  if (utils::read_regular_file(log_path, bytes) == utils::regular_file_status::read)
     utils::replace_file(prev_path, bytes);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/gtk_host_window.hpp"
 #include "platform/sdl_host_internal.hpp"
 
+#include "utils/path_parts.hpp"
 #include "wnd_system/file_dialogs.hpp"
 
 #include <gtk/gtk.h>
@@ -113,7 +114,7 @@ bool file_exists(const std::string& path)
 // Asks whether to replace `path`; true for yes.
 bool confirm_replace(GtkWidget* parent, const std::string& path)
 {
-    const std::string name = path.substr(path.find_last_of('/') + 1);
+    const std::string name = path.substr(utils::file_name_start(path));
     GtkWidget* question = gtk_message_dialog_new(
         GTK_WINDOW(parent), GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_YES_NO,
         "%s already exists.\nDo you want to replace it?", name.c_str());

@@ -3,7 +3,7 @@
 #include "logging/log.hpp"
 #include "utils/mapped_file.hpp"
 #include "utils/replace_file.hpp"
-#include "utils/state_file.hpp"
+#include "utils/regular_file.hpp"
 
 #include <lz4.h>
 #include <lz4hc.h>

@@ -1,5 +1,7 @@
 #include "utils/replace_file.hpp"
 
+#include "utils/path_parts.hpp"
+
 #include <atomic>
 #include <cerrno>
 #include <csignal>
@@ -107,21 +109,11 @@ void disarm_temp_name(int slot)
 std::string next_temp_name(const std::string& path)
 {
     const std::string suffix = ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(temp_serial++);
-    const std::size_t slash = path.rfind('/');
-    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t name_start = file_name_start(path);
     const std::size_t name_size = path.size() - name_start;
     if (name_size + suffix.size() <= NAME_MAX)
         return path + suffix;
     return path.substr(0, name_start + (NAME_MAX - suffix.size())) + suffix;
-}
-
-// The folder that holds path, as open() takes it.
-std::string folder_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 } // namespace
@@ -131,7 +123,7 @@ file_replacement::file_replacement(const std::string& target) : path(target)
     if (path.empty())
         return;
     // Unnamed in the target's folder: nothing can be left behind, whatever ends the process.
-    fd = ::open(folder_of(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    fd = ::open(containing_folder(path).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
         return;
     // A file system without unnamed files: a name of our own beside the target, removed on

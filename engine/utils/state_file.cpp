@@ -1,19 +1,13 @@
 #include "utils/state_file.hpp"
 
 #include "logging/log.hpp"
+#include "utils/regular_file.hpp"
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include <cctype>
-#include <cerrno>
-#include <cstdint>
-#include <fcntl.h>
-#include <linux/magic.h>
 #include <sstream>
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <unistd.h>
 
 namespace utils {
 
@@ -55,57 +49,6 @@ void warn_ignored(const std::string& path, const char* why)
 }
 
 }  // namespace
-
-state_file_status read_state_file(const std::string& path, std::string& bytes, std::size_t limit)
-{
-    bytes.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return errno == ENOENT ? state_file_status::missing : state_file_status::unreadable;
-    struct stat info;
-    struct statfs system;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fstatfs(fd, &system) != 0 ||
-        system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC) {
-        ::close(fd);
-        return state_file_status::not_regular;
-    }
-    // The size is only a hint: the file may grow while it is read.
-    if (info.st_size > 0 && std::uintmax_t(info.st_size) > limit) {
-        ::close(fd);
-        return state_file_status::too_large;
-    }
-    char buffer[65536];
-    for (;;) {
-        // bytes.size() <= limit here. One byte past the limit tells a file of exactly `limit`
-        // bytes from a longer one.
-        const std::size_t left = limit - bytes.size();
-        const std::size_t room = left < sizeof buffer ? left + 1 : sizeof buffer;
-        const ssize_t n = ::read(fd, buffer, room);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            bytes.clear();
-            return state_file_status::unreadable;
-        }
-        if (n == 0)
-            break;
-        bytes.append(buffer, std::size_t(n));
-        if (bytes.size() > limit) {
-            ::close(fd);
-            bytes.clear();
-            return state_file_status::too_large;
-        }
-    }
-    ::close(fd);
-    return state_file_status::read;
-}
-
-bool names_non_regular_file(const std::string& path)
-{
-    struct stat info;
-    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-}
 
 bool xml_nesting_within(std::string_view text, int limit)
 {
@@ -247,10 +190,10 @@ bool read_info_state_file(const std::string& path, boost::property_tree::ptree& 
 {
     tree.clear();
     std::string bytes;
-    const state_file_status status = read_state_file(path, bytes);
-    if (status == state_file_status::not_regular)
+    const regular_file_status status = read_regular_file(path, bytes);
+    if (status == regular_file_status::not_regular)
         warn_ignored(path, "not a regular file");
-    if (status != state_file_status::read)
+    if (status != regular_file_status::read)
         return false;
     // The tree's destructor descends once per level: a deep file would overflow the stack.
     if (!info_nesting_within(bytes, max_state_nesting)) {

@@ -1,34 +1,15 @@
 #pragma once
 // Reading the small files the programs keep between runs (configuration, per-model settings,
-// presets, the previous log) so that nothing in their place can stall or crash a run: they are
-// opened without blocking and read only when they are regular files, and tree-shaped text is
-// refused before parsing when it nests deeper than any such file does.
+// presets) so that nothing in their place can stall or crash a run: they are read through
+// read_regular_file (utils/regular_file.hpp), and tree-shaped text is refused before parsing when
+// it nests deeper than any such file does.
 
-#include <cstddef>
 #include <string>
 #include <string_view>
 
 #include <boost/property_tree/ptree_fwd.hpp>
 
 namespace utils {
-
-enum class state_file_status {
-    read,         // a regular file, read whole
-    missing,      // nothing at the path
-    not_regular,  // a FIFO, device, socket, folder or file of procfs or sysfs: left alone
-    unreadable,   // present but could not be opened or read
-    too_large,    // a regular file holding more than the reader's limit: not read
-};
-
-// Reads the whole file at `path` into `bytes` (emptied first). The file is opened with
-// O_NONBLOCK, so a FIFO or device there never blocks, and read only when it is a regular file;
-// files of procfs and sysfs are not (their size says nothing of what they yield) and give
-// not_regular. More than `limit` bytes are never read: a longer file gives too_large and no bytes.
-state_file_status read_state_file(const std::string& path, std::string& bytes,
-                                  std::size_t limit = std::size_t(-1));
-
-// True when `path` (symbolic links followed) names something that is not a regular file.
-bool names_non_regular_file(const std::string& path);
 
 // State files and presets nest two or three levels; text nested deeper than this is damage.
 inline constexpr int max_state_nesting = 64;

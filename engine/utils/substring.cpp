@@ -47,4 +47,20 @@ substring next_token(substring& rest) {
   return token;
 }
 
+std::string_view trim(std::string_view text) {
+  while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view next_token(std::string_view& rest) {
+  while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
+  std::size_t i = 0;
+  while (i < rest.size() && !is_blank(rest[i])) ++i;
+  const std::string_view token = rest.substr(0, i);
+  rest.remove_prefix(i);
+  while (!rest.empty() && is_blank(rest.front())) rest.remove_prefix(1);
+  return token;
+}
+
 }  // namespace utils

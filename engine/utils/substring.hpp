@@ -2,6 +2,7 @@
 // A non-owning view of characters with the line and token splitting the text formats use.
 
 #include <string>
+#include <string_view>
 
 namespace utils {
 
@@ -36,5 +37,12 @@ inline substring trim_left(const substring& s) { return trim_left(s.begin, s.siz
 // The next blank-separated token of `rest` (empty when none is left); `rest` moves past it and its
 // following blanks.
 substring next_token(substring& rest);
+
+// `text` without its leading and trailing blanks (the blanks of trim_left).
+std::string_view trim(std::string_view text);
+
+// The next blank-separated token of `rest`, as next_token of a substring: empty when none is left;
+// `rest` moves past it and its following blanks.
+std::string_view next_token(std::string_view& rest);
 
 }  // namespace utils

@@ -1,5 +1,7 @@
 #include "wnd_system/file_dialogs.hpp"
 
+#include "utils/path_parts.hpp"
+
 #include <cctype>
 
 namespace wnd_system::detail {
@@ -54,8 +56,7 @@ bool filter_matches(const std::string& patterns, const std::string& name)
 
 std::string with_default_extension(const std::string& path, const std::string& patterns)
 {
-    const std::size_t slash = path.find_last_of('/');
-    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string name = path.substr(utils::file_name_start(path));
     if (name.empty() || name.find('.', 1) != std::string::npos)
         return path;
     std::string extension;

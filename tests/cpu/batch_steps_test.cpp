@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "kelvor3/batch/batch_steps.hpp"
+#include "kelvor3/scene/bake_rules.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -59,17 +60,12 @@ TEST(batch_steps, filters_take_objects_by_only_and_skip_substrings) {
   }
 }
 
-TEST(batch_steps, outputs_are_images_by_extension_and_folders_end_at_the_last_separator) {
+TEST(batch_steps, outputs_are_images_by_extension) {
   EXPECT_TRUE(kelvor3::is_image_path("out/scene.PNG"));
   EXPECT_TRUE(kelvor3::is_image_path("a.tga"));
   EXPECT_TRUE(kelvor3::is_image_path("a.Hdr"));
   EXPECT_FALSE(kelvor3::is_image_path("a.png.obj"));
   EXPECT_FALSE(kelvor3::is_image_path("png"));
-  EXPECT_EQ(kelvor3::folder_part("out/model.obj"), "out/");
-  // Only '/' separates folders here: a backslash is part of a name.
-  EXPECT_EQ(kelvor3::folder_part("a\\b/c\\model.obj"), "a\\b/");
-  EXPECT_EQ(kelvor3::folder_part("sub\\model.obj"), "");
-  EXPECT_EQ(kelvor3::folder_part("model.obj"), "");
 }
 
 TEST(batch_steps, overbright_becomes_a_whole_percentage_defined_for_any_float) {

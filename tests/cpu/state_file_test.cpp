@@ -2,6 +2,7 @@
 // that writes them: nothing put in their place blocks or crashes a run, and nothing a write
 // leaves behind outlives an interrupted process.
 
+#include "utils/regular_file.hpp"
 #include "utils/replace_file.hpp"
 #include "utils/state_file.hpp"
 
@@ -110,21 +111,21 @@ TEST(state_file, a_read_stops_at_its_limit_and_procfs_files_are_not_read)
     ASSERT_EQ(::truncate(dir.file("sparse").c_str(), off_t(64) << 30), 0);
     struct limit_case {
         std::string path;
-        utils::state_file_status status;
+        utils::regular_file_status status;
         std::size_t bytes;
     };
     const limit_case cases[] = {
-        {dir.file("exact"), utils::state_file_status::read, limit},
-        {dir.file("over"), utils::state_file_status::too_large, 0},
-        {dir.file("sparse"), utils::state_file_status::too_large, 0},
-        {"/proc/self/pagemap", utils::state_file_status::not_regular, 0},
-        {"/proc/self/status", utils::state_file_status::not_regular, 0},
+        {dir.file("exact"), utils::regular_file_status::read, limit},
+        {dir.file("over"), utils::regular_file_status::too_large, 0},
+        {dir.file("sparse"), utils::regular_file_status::too_large, 0},
+        {"/proc/self/pagemap", utils::regular_file_status::not_regular, 0},
+        {"/proc/self/status", utils::regular_file_status::not_regular, 0},
     };
     for (const limit_case& c : cases) {
         SCOPED_TRACE(c.path);
         auto reading = std::async(std::launch::async, [&] {
             std::string bytes = "old";
-            const utils::state_file_status status = utils::read_state_file(c.path, bytes, limit);
+            const utils::regular_file_status status = utils::read_regular_file(c.path, bytes, limit);
             return std::make_pair(status, bytes.size());
         });
         ASSERT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "read on and on";

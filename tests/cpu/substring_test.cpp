@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "utils/substring.hpp"
@@ -58,6 +59,30 @@ TEST(substring, next_token_cases) {
       {"   ", {""}},
   };
   for (const token_case& c : cases) EXPECT_EQ(tokens_of(c.text), c.tokens) << c.text;
+}
+
+TEST(substring, views_are_trimmed_and_split_like_substrings) {
+  struct view_case {
+    std::string text;
+    std::string trimmed;
+    std::string token;
+    std::string rest;  // what next_token leaves
+  };
+  const view_case cases[] = {
+      {"  v 1.0\t2 ", "v 1.0\t2", "v", "1.0\t2 "},
+      {"v  ", "v", "v", ""},
+      {std::string("\0a\0b\0", 5), std::string("a\0b", 3), "a", std::string("b\0", 2)},  // NUL is a blank
+      {"\x01x\x1f", "x", "x", ""},                                       // control bytes are blanks
+      {"\xa0x \xc3\xa9 ", "\xa0x \xc3\xa9", "\xa0x", "\xc3\xa9 "},  // bytes >= 0x80 are not blanks
+      {"   ", "", "", ""},
+      {"", "", "", ""},
+  };
+  for (const view_case& c : cases) {
+    EXPECT_EQ(utils::trim(c.text), c.trimmed) << c.text;
+    std::string_view rest = c.text;
+    EXPECT_EQ(utils::next_token(rest), c.token) << c.text;
+    EXPECT_EQ(rest, c.rest) << c.text;
+  }
 }
 
 TEST(substring, trim_left_keeps_high_bytes) {

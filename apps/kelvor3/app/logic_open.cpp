@@ -9,7 +9,7 @@
 
 #include "kelvor3/app/model_save.hpp"
 #include "kelvor3/app/open_rules.hpp"
-#include "kelvor3/batch/batch_options.hpp"
+#include "kelvor3/scene/user_config.hpp"
 #include "logging/log.hpp"
 #include "utils/timer.hpp"
 #include "wnd_system/file_dialogs.hpp"

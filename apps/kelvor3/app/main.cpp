@@ -10,7 +10,7 @@
 
 #include "kelvor3/app/app_config.hpp"
 #include "kelvor3/app/logic.hpp"
-#include "kelvor3/batch/batch_options.hpp"
+#include "kelvor3/scene/user_config.hpp"
 #include "logging/log.hpp"
 #include "utils/build_info.hpp"
 #include "wnd_system/app.hpp"

@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "kelvor3/batch/batch_options.hpp"
-#include "kelvor3/batch/batch_steps.hpp"
 #include "kelvor3/scene/ao_image.hpp"
 #include "kelvor3/scene/export_prep.hpp"
 #include "kelvor3/scene/model_export.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "kelvor3/scene/user_config.hpp"
+#include "utils/path_parts.hpp"
 
 namespace kelvor3 {
 
@@ -166,7 +166,7 @@ std::string write_failure_text(const std::vector<std::string>& failed)
 void save_model_file(const scene& scene, const std::string& path, const save_options& options,
                      const save_callbacks& callbacks)
 {
-    const std::string folder = folder_part(path.c_str());
+    const std::string folder = utils::folder_part(path);
     const std::string extension = image_extension(options.image_format);
     // Every file of the save is named before any is written.
     texture_file_names names;

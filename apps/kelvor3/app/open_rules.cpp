@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "utils/path_parts.hpp"
+
 namespace kelvor3 {
 
 std::string title_text(const std::string& file_name, bool has_objects)
@@ -17,8 +19,7 @@ std::string title_text(const std::string& file_name, bool has_objects)
 
 std::string file_name_of(const std::string& path)
 {
-    const std::size_t slash = path.find_last_of("/\\");
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return path.substr(utils::file_name_start(path, utils::any_slash));
 }
 
 int open_filter_index(const boost::property_tree::ptree& config)

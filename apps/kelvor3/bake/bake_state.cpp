@@ -2,6 +2,7 @@
 
 #include "gl/gl_api.hpp"
 #include "kelvor3/ostrel/texture_finish.hpp"
+#include "kelvor3/scene/bake_rules.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "logging/log.hpp"
 #include "utils/timer.hpp"
@@ -50,7 +51,7 @@ std::int64_t frame_target(float seconds_per_tick)
 
 unsigned flood_passes(unsigned width, unsigned height)
 {
-    return std::max(1u, std::max(width / 4, height / 4) / 3);
+    return edge_flood_passes(-1, width, height);
 }
 
 bake_machine::bake_machine()

@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string_view>
 
+#include "kelvor3/scene/user_config.hpp"
+#include "utils/regular_file.hpp"
 #include "utils/state_file.hpp"
 
 namespace kelvor3 {
@@ -62,16 +64,6 @@ const char usage_text[] =
 unsigned clamp_quality(int value) {
   const unsigned q = static_cast<unsigned>(value);
   return q < 1 ? 1 : q > 100 ? 100 : q;
-}
-
-boost::property_tree::ptree read_config(const std::string& path) {
-  boost::property_tree::ptree tree;
-  utils::read_info_state_file(path, tree);
-  return tree;
-}
-
-bool config_y_up(const boost::property_tree::ptree& config) {
-  return config.get_optional<bool>("scene.y_up").value_or(true);
 }
 
 namespace {
@@ -153,10 +145,10 @@ std::string read_preset_tree(const char* path, boost::property_tree::ptree& pres
   // A FIFO or a device would block the run, and the XML parser descends once per nested
   // element: such files read as unusable presets.
   std::string text;
-  switch (utils::read_state_file(path, text)) {
-    case utils::state_file_status::read: break;
-    case utils::state_file_status::missing: return "not found";
-    case utils::state_file_status::not_regular: return "not a regular file";
+  switch (utils::read_regular_file(path, text)) {
+    case utils::regular_file_status::read: break;
+    case utils::regular_file_status::missing: return "not found";
+    case utils::regular_file_status::not_regular: return "not a regular file";
     default: return "cannot be read";
   }
   if (!utils::xml_nesting_within(text, utils::max_state_nesting)) return "damaged (nested too deeply)";

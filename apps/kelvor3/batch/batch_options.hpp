@@ -43,13 +43,6 @@ extern const char usage_text[];
 // (so 0 gives 1 and every negative number gives 100).
 unsigned clamp_quality(int value);
 
-// config.info at `path` as a tree; a missing, unreadable or malformed file gives an empty tree,
-// and so does anything but a regular file, or one nested too deeply (both with a warning).
-boost::property_tree::ptree read_config(const std::string& path);
-
-// scene.y_up of the configuration when present and readable as a bool, else true.
-bool config_y_up(const boost::property_tree::ptree& config);
-
 // Applies the options in argv[1..argc) to `options`, left to right. Unknown arguments, stray values
 // and a value option without its value are ignored.
 void parse_command_line(batch_options& options, int argc, char** argv);
@@ -64,8 +57,8 @@ void apply_preset(batch_options& options, const boost::property_tree::ptree& pre
 // used"); the run tells it on the console and in the log.
 void read_preset(batch_options& options, const char* path);
 
-// The settings of one run: start values, config.info of the per-user folder `folder` (its
-// scene.y_up gives y_up), then the command line, then the preset when "-kvr" named one.
+// The settings of one run: start values, config.info of the per-user folder `folder` (read_config;
+// its scene.y_up gives y_up), then the command line, then the preset when "-kvr" named one.
 batch_options collect_options(const std::string& folder, int argc, char** argv);
 
 // Writes usage_text to `out`, flushes it, then reads one character from `in` (so a console window

@@ -24,12 +24,14 @@
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/ostrel/texture_targets.hpp"
 #include "kelvor3/scene/ao_image.hpp"
+#include "kelvor3/scene/bake_rules.hpp"
 #include "kelvor3/scene/export_prep.hpp"
 #include "kelvor3/scene/model_export.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "logging/log.hpp"
 #include "shader/program_cache.hpp"
 #include "utils/machine.hpp"
+#include "utils/path_parts.hpp"
 #include "utils/timer.hpp"
 #include "wnd_system/gl_context.hpp"
 
@@ -236,7 +238,7 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
     auto taken = [&](unsigned i) { return object_taken(scene.objects[i].second.name, only, skip); };
     auto bakes_per_vertex = [&](unsigned i) { return vert || !scene.objects[i].second.has_uvs; };
 
-    const std::string output_folder = model_output ? folder_part(output) : std::string();
+    const std::string output_folder = model_output ? utils::folder_part(output) : std::string();
 
     // Per-vertex AO that the model output cannot hold is said before the bake.
     if (model_output) {

@@ -9,6 +9,7 @@
 
 #include "kelvor3/formats/model_folder_io.hpp"
 #include "kelvor3/formats/placement_3ds.hpp"
+#include "utils/path_parts.hpp"
 
 namespace kelvor3 {
 
@@ -18,8 +19,7 @@ namespace {
 // relative to the model's folder unless absolute, to side_files (each file once).
 void add_texture_files(const aiScene& scene, const std::string& model_path, std::vector<std::string>& side_files)
 {
-    const std::size_t slash = model_path.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : model_path.substr(0, slash + 1);
+    const std::string folder = utils::folder_part(model_path);
     for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
         const aiMaterial* material = scene.mMaterials ? scene.mMaterials[m] : nullptr;
         if (!material)

@@ -11,6 +11,8 @@
 
 #include <assimp/DefaultIOStream.h>
 
+#include "utils/path_parts.hpp"
+
 namespace kelvor3 {
 
 namespace {
@@ -24,15 +26,6 @@ std::string resolved(const std::string& path)
     std::string out(real);
     std::free(real);
     return out;
-}
-
-// The folder part of path ("." when it has no '/').
-std::string folder_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 bool inside(const std::string& folder, const std::string& path)
@@ -95,7 +88,7 @@ std::string side_file_fault(const std::string& folder, const std::string& path)
 }
 
 model_folder_io::model_folder_io(const std::string& model_path)
-    : model(model_path), model_resolved(resolved(model_path)), folder(resolved(folder_of(model_path)))
+    : model(model_path), model_resolved(resolved(model_path)), folder(resolved(utils::containing_folder(model_path)))
 {
 }
 

@@ -6,35 +6,13 @@
 #include <unordered_set>
 
 #include "kelvor3/formats/text_encoding.hpp"
-#include "utils/state_file.hpp"
+#include "utils/path_parts.hpp"
+#include "utils/regular_file.hpp"
 #include "utils/substring.hpp"
 
 namespace kelvor3 {
 
 namespace {
-
-bool is_blank(char c) { return static_cast<unsigned char>(c) <= 32; }
-
-std::string_view trim(std::string_view text)
-{
-    while (!text.empty() && is_blank(text.front()))
-        text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back()))
-        text.remove_suffix(1);
-    return text;
-}
-
-// The next blank-separated word of rest; rest moves past it.
-std::string_view next_word(std::string_view& rest)
-{
-    rest = trim(rest);
-    std::size_t end = 0;
-    while (end < rest.size() && !is_blank(rest[end]))
-        ++end;
-    const std::string_view word = rest.substr(0, end);
-    rest.remove_prefix(end);
-    return word;
-}
 
 bool is_number(std::string_view word)
 {
@@ -73,32 +51,25 @@ int option_words(std::string_view option)
 // The texture file of one statement, given what follows its keyword.
 std::string_view statement_file(std::string_view rest)
 {
-    rest = trim(rest);
+    rest = utils::trim(rest);
     while (!rest.empty() && rest.front() == '-') {
         std::string_view after = rest;
-        const std::string_view option = next_word(after);
+        const std::string_view option = utils::next_token(after);
         const int words = option_words(option);
         if (words >= 0) {
             for (int i = 0; i < words; ++i)
-                next_word(after);
+                utils::next_token(after);
         } else {
             for (int i = 0; i < 3; ++i) {
                 std::string_view probe = after;
-                if (!is_number(next_word(probe)))
+                if (!is_number(utils::next_token(probe)))
                     break;
                 after = probe;
             }
         }
-        rest = trim(after);
+        rest = utils::trim(after);
     }
     return rest;
-}
-
-// The folder part of path, up to and including its last '/' ("" without one).
-std::string folder_of(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
 std::string beside(const std::string& folder, const std::string& name)
@@ -111,16 +82,16 @@ std::string beside(const std::string& folder, const std::string& name)
 std::vector<std::string> material_library_names(std::string_view rest)
 {
     std::vector<std::string> names;
-    rest = trim(rest);
+    rest = utils::trim(rest);
     if (rest.empty())
         return names;
     names.emplace_back(rest);
     std::string_view words = rest;
-    if (next_word(words).size() == rest.size())
+    if (utils::next_token(words).size() == rest.size())
         return names;
     words = rest;
-    while (!trim(words).empty())
-        names.emplace_back(next_word(words));
+    while (!utils::trim(words).empty())
+        names.emplace_back(utils::next_token(words));
     return names;
 }
 
@@ -131,7 +102,7 @@ std::vector<std::string> mtl_texture_names(std::string_view text)
     while (!rest.empty()) {
         const utils::substring line = utils::next_line(rest);
         std::string_view words(line.begin, line.size);
-        if (!is_texture_keyword(next_word(words)))
+        if (!is_texture_keyword(utils::next_token(words)))
             continue;
         const std::string_view file = statement_file(words);
         if (!file.empty())
@@ -145,21 +116,21 @@ void obj_side_files(const std::string& obj_path, const std::vector<std::string>&
 {
     std::unordered_set<std::string> seen(out.begin(), out.end());
     auto add = [&](const std::string& path) { return seen.insert(path).second ? (out.push_back(path), true) : false; };
-    const std::string model_folder = folder_of(obj_path);
+    const std::string model_folder = utils::folder_part(obj_path);
     std::string text;
     for (const std::string& line : libraries) {
         for (const std::string& name : material_library_names(line)) {
             const std::string library = beside(model_folder, name);
             if (!add(library))
                 continue;
-            const utils::state_file_status status = utils::read_state_file(library, text, max_material_library_bytes);
-            if (status == utils::state_file_status::too_large)
+            const utils::regular_file_status status = utils::read_regular_file(library, text, max_material_library_bytes);
+            if (status == utils::regular_file_status::too_large)
                 warnings.push_back("the material library \"" + library + "\" is larger than " +
                                    std::to_string(max_material_library_bytes >> 20) +
                                    " MiB and is not read: outputs are not checked against the textures it names");
-            if (status != utils::state_file_status::read)
+            if (status != utils::regular_file_status::read)
                 continue;
-            const std::string library_folder = folder_of(library);
+            const std::string library_folder = utils::folder_part(library);
             std::string converted;
             for (const std::string& texture : mtl_texture_names(utf8_text(text, converted)))
                 add(beside(library_folder, texture));

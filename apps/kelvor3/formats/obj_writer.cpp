@@ -4,6 +4,7 @@
 #include "kelvor3/formats/safe_file_name.hpp"
 
 #include "utils/machine.hpp"
+#include "utils/path_parts.hpp"
 #include "utils/replace_file.hpp"
 #include "vmath/vmath.hpp"
 
@@ -193,14 +194,12 @@ void obj_writer_write(const exchange_mesh* mesh)
 
 std::string path_file_name(const std::string& path)
 {
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
+    return path.substr(utils::file_name_start(path));
 }
 
 std::string replace_extension(const std::string& path, const std::string& extension)
 {
-    const std::size_t slash = path.rfind('/');
-    const std::size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t name_start = utils::file_name_start(path);
     const std::size_t dot = path.rfind('.');
     if (dot == std::string::npos || dot < name_start)
         return path + "." + extension;

@@ -68,6 +68,20 @@ bool model_output::close()
     return false;
 }
 
+std::string vertex_ao_loss(const std::string& output, int ao_format)
+{
+    if (writer_keeps_vertex_ao(output, ao_format))
+        return {};
+    std::string keeping;
+    for (int format = 0; format <= 2; ++format)
+        if (writer_keeps_vertex_ao(output, format))
+            keeping += (keeping.empty() ? "" : " or ") + std::to_string(format);
+    std::string text = "per-vertex AO is not written to \"" + output + "\" with saving.v_ao_format " +
+                       std::to_string(ao_format) + "; ";
+    return text + (keeping.empty() ? "no saving.v_ao_format keeps it in this format"
+                                   : "saving.v_ao_format " + keeping + " keeps it");
+}
+
 void log_write_failure(const std::string& path, const std::string& reason)
 {
     if (!(logging::mask & logging::level::error))

@@ -46,6 +46,11 @@ private:
     std::string reason;
 };
 
+// What the user is told when the model output cannot hold per-vertex AO in ao_format:
+// "per-vertex AO is not written to \"OUTPUT\" with saving.v_ao_format N; " and the formats that
+// keep it ("saving.v_ao_format 1 or 2 keeps it"); empty when it is kept.
+std::string vertex_ao_loss(const std::string& output, int ao_format);
+
 // Logs (error level) that the file at path could not be written, with the reason when one is
 // given: "failed to write <path>: <reason>".
 void log_write_failure(const std::string& path, const std::string& reason = {});

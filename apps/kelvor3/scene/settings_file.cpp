@@ -9,6 +9,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include "utils/path_parts.hpp"
 #include "utils/replace_file.hpp"
 #include "utils/state_file.hpp"
 
@@ -70,9 +71,7 @@ std::string settings_key(const std::string& object_name)
 
 std::string settings_path_for(const std::string& settings_folder, const std::string& model_path)
 {
-    std::size_t slash = model_path.find_last_of("/\\");
-    std::string name = slash == std::string::npos ? model_path : model_path.substr(slash + 1);
-    return settings_folder + name + ".kelvor";
+    return settings_folder + model_path.substr(utils::file_name_start(model_path, utils::any_slash)) + ".kelvor";
 }
 
 void write_settings_text(std::ostream& out, const boost::property_tree::ptree& tree)
