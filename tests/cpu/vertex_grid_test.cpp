@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "kelvor3/ostrel/vertex_grid.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "kelvor3/scene/vertex_grid.hpp"
 #include "support/bake_runs.hpp"
 
 namespace

@@ -20,7 +20,7 @@
 #include <assimp/scene.h>
 
 #include "kelvor3/formats/format_modules.hpp"
-#include "kelvor3/scene/part_build.hpp"
+#include "kelvor3/mesh/polygon_split.hpp"
 #include "support/model_3ds.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "kelvor3/batch/object_bake.hpp"
-#include "kelvor3/ostrel/vertex_grid.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "kelvor3/scene/vertex_grid.hpp"
 #include "support/gl_fixture.hpp"
 #include "support/ray_caster.hpp"
 

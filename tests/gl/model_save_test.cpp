@@ -22,8 +22,8 @@
 #include <vector>
 
 #include "kelvor3/app/model_save.hpp"
-#include "kelvor3/ostrel/vertex_grid.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "kelvor3/scene/vertex_grid.hpp"
 
 using namespace kelvor3;
 using test_support::grey_image;

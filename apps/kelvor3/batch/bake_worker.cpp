@@ -13,7 +13,7 @@
 #include "gl/gl_api.hpp"
 #include "kelvor3/batch/worker_messages.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
-#include "kelvor3/ostrel/vertex_grid.hpp"
+#include "kelvor3/scene/vertex_grid.hpp"
 #include "logging/log.hpp"
 #include "shader/program_cache.hpp"
 #include "utils/shared_memory.hpp"

@@ -8,7 +8,7 @@
 #include "kelvor3/batch/worker_messages.hpp"
 #include "kelvor3/batch/worker_pool.hpp"
 #include "kelvor3/ostrel/depth_pass.hpp"
-#include "kelvor3/ostrel/vertex_grid.hpp"
+#include "kelvor3/scene/vertex_grid.hpp"
 
 namespace kelvor3 {
 

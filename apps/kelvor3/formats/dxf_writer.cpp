@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "kelvor3/formats/exchange_check.hpp"
-#include "kelvor3/scene/part_build.hpp"
+#include "kelvor3/mesh/polygon_split.hpp"
 #include "utils/replace_file.hpp"
 
 namespace kelvor3 {

@@ -7,7 +7,7 @@
 
 #include "gl/objects.hpp"
 #include "kelvor3/ostrel/depth_pass.hpp"
-#include "kelvor3/ostrel/vertex_grid.hpp"
+#include "kelvor3/scene/vertex_grid.hpp"
 #include "vmath/vmath.hpp"
 
 namespace kelvor3

@@ -4,8 +4,8 @@
 #include <cstddef>
 
 #include "gl/gl_api.hpp"
-#include "kelvor3/ostrel/vertex_grid.hpp"
 #include "kelvor3/scene/scene.hpp"
+#include "kelvor3/scene/vertex_grid.hpp"
 
 namespace kelvor3
 {

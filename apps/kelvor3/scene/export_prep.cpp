@@ -1,5 +1,6 @@
 #include "kelvor3/scene/export_prep.hpp"
 
+#include "kelvor3/mesh/polygon_split.hpp"
 #include "kelvor3/scene/part_build.hpp"
 
 #include <boost/algorithm/string/case_conv.hpp>

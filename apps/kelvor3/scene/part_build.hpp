@@ -35,18 +35,6 @@ private:
     std::vector<std::uint32_t> table_;  // open-addressed numbers, empty = 0xffffffff
 };
 
-// Splits the quad with corner positions p and vertex numbers c into two triangles,
-// appended to out: along 1-3 when 0-2 is invalid (concave at 1 or 3), along 0-2 when
-// 1-3 is invalid, else along the shorter diagonal (0-2 on a tie).
-void split_quad(const vmath::t_vec3 p[4], const std::uint32_t c[4], std::vector<std::uint32_t>& out);
-
-// Ear clipping of the polygon whose n corners are the vertex numbers corners[0..n-1]
-// (positions indexed by vertex number): clips the convex, unblocked corner with the
-// shortest new diagonal first, and appends n - 2 triangles to out. Any n >= 3; a polygon of
-// more than 65535 corners becomes a fan around its last corner.
-void ear_clip(const std::vector<vmath::t_vec3>& positions, const std::uint32_t* corners, std::size_t n,
-              std::vector<std::uint32_t>& out);
-
 // The key of a corner's normal slot in an object without given normals: (position, smoothing
 // group, 0), so that polygons of one group share the slot at a position; a polygon of group
 // no_smoothing shares it with none: (position, its polygon number, 1).

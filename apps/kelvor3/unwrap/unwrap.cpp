@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
-#include "kelvor3/scene/part_build.hpp"
+#include "kelvor3/mesh/polygon_split.hpp"
 #include "kelvor3/unwrap/uv_atlas.hpp"
 
 namespace kelvor3 {

@@ -11,6 +11,8 @@
 #include <Eigen/Sparse>
 #include <Eigen/SparseCholesky>
 
+#include "kelvor3/unwrap/chart_packing.hpp"
+
 // The atlas is made in four steps:
 //  1. Charts grow from seed polygons over manifold edges that are no crease, while every
 //     triangle's smoothed normal stays within a cone around the seed's and the chart stays a
@@ -21,10 +23,7 @@
 //     crosses itself is cut in two across its widest direction, and the pieces are flattened
 //     again; so is a large chart that fills too little of its bounding rectangle. A single
 //     triangle always flattens without stretch, so this ends.
-//  4. All charts share one texel density; their smallest bounding rectangles are packed into the
-//     texture, each with a gutter, and the density is raised as far as the packing still fits.
-//     Where the charts do not fit with the whole gutter even as points (tens of thousands of them:
-//     flat-shaded faces, triangle soups), the gutter narrows, down to none.
+//  4. The charts are packed into the texture at one shared texel density (chart_packing.hpp).
 //
 // Triangles of (near) zero area cover no texel: they join no chart and all share one spare point.
 // A polygon whose own triangles cannot be flattened together (folded, twisted) is the one case
@@ -51,8 +50,6 @@ constexpr double min_box_fill = 0.5;
 // A chart whose triangle normals all stay this close to its mean normal (within about 0.01
 // degrees, what the rounding of float positions leaves of a flat polygon) lies in one plane.
 constexpr double flat_cos = 1.0 - 1e-8;
-// Empty texels kept between the charts and the texture's border.
-constexpr int border_margin = 2;
 
 struct vec3d {
     double x, y, z;
@@ -909,175 +906,6 @@ bool projection_fills_its_box(const input_mesh& mesh, const mesh_topology& topo,
     return fills_its_box(groups, tris, std::move(points), area);
 }
 
-struct placement {
-    int x = 0, y = 0;
-    bool turned = false;
-};
-
-// Skyline packing of rectangles of the given sizes (in texels, gutter included) into a bin.
-// Tallest first; each goes where its top ends lowest, then leftmost. False when one does not fit.
-// The skyline is kept as runs of equal height: the leftmost best place always starts where a run
-// starts (moving a start left within its run raises no part of the rectangle's span).
-bool pack(const std::vector<std::pair<int, int>>& sizes, const std::vector<u32>& order, int bin_w, int bin_h,
-          std::vector<placement>& out)
-{
-    struct run {
-        int x, y; // from x up to the next run's x (or the bin's width) the skyline is at height y
-    };
-    std::vector<run> line{{0, 0}}, spare;
-    out.assign(sizes.size(), {});
-    for (u32 id : order) {
-        int best_top = std::numeric_limits<int>::max(), best_y = 0;
-        std::size_t best_run = 0;
-        bool best_turned = false;
-        for (int turn = 0; turn < 2; ++turn) {
-            const int w = turn ? sizes[id].second : sizes[id].first;
-            const int h = turn ? sizes[id].first : sizes[id].second;
-            if (w > bin_w || h > bin_h || (turn && w == h))
-                continue;
-            for (std::size_t i = 0; i < line.size() && line[i].x + w <= bin_w; ++i) {
-                int y = line[i].y;
-                for (std::size_t j = i + 1; j < line.size() && line[j].x < line[i].x + w && y + h < best_top; ++j)
-                    y = std::max(y, line[j].y);
-                if (y + h <= bin_h && y + h < best_top)
-                    best_top = y + h, best_run = i, best_y = y, best_turned = turn != 0;
-            }
-        }
-        if (best_top == std::numeric_limits<int>::max())
-            return false;
-        const int w = best_turned ? sizes[id].second : sizes[id].first;
-        const int x0 = line[best_run].x, x1 = x0 + w;
-        // The runs that start inside [x0, x1) give way to one run at the new top; the skyline
-        // right of it keeps the height of the last of them.
-        std::size_t end = best_run;
-        while (end < line.size() && line[end].x < x1)
-            ++end;
-        const int tail = line[end - 1].y;
-        spare.assign(line.begin(), line.begin() + std::ptrdiff_t(best_run));
-        if (spare.empty() || spare.back().y != best_top)
-            spare.push_back({x0, best_top});
-        if (x1 < bin_w && (end == line.size() || line[end].x > x1))
-            spare.push_back({x1, tail});
-        for (std::size_t i = end; i < line.size(); ++i)
-            if (spare.back().y != line[i].y)
-                spare.push_back(line[i]);
-        line.swap(spare);
-        out[id] = {x0, best_y, best_turned};
-    }
-    return true;
-}
-
-// Packs the charts' rectangles (sizes in the units of the positions, order tallest first) with a
-// gutter of `gap` texels at the highest texel density from lo to hi at which they fit: hi is
-// tried first, then `steps` halvings. False when they do not fit at lo.
-bool pack_densest(const std::vector<vec2d>& size, const std::vector<u32>& order, int bin_w, int bin_h, int gap,
-                  double lo, double hi, int steps, std::vector<placement>& placed, double& density)
-{
-    // A chart of extent e at density d covers the texels from its start to ceil(e d) further on,
-    // because it starts half a texel into its first one; the gutter follows.
-    auto footprint = [&](double e, double d) { return static_cast<int>(std::ceil(e * d)) + 1 + gap; };
-    std::vector<std::pair<int, int>> sizes(size.size());
-    auto try_density = [&](double d, std::vector<placement>& out) {
-        // Rectangles whose areas add up to more than the bin's cannot fit.
-        std::int64_t area = 0;
-        for (std::size_t c = 0; c < size.size(); ++c) {
-            sizes[c] = {footprint(size[c].x, d), footprint(size[c].y, d)};
-            area += std::int64_t(sizes[c].first) * sizes[c].second;
-        }
-        return area <= std::int64_t(bin_w) * bin_h && pack(sizes, order, bin_w, bin_h, out);
-    };
-    if (!try_density(lo, placed))
-        return false;
-    if (hi > lo) {
-        std::vector<placement> attempt;
-        if (try_density(hi, attempt)) {
-            lo = hi, placed = attempt;
-        } else {
-            for (int step = 0; step < steps; ++step) {
-                const double mid = 0.5 * (lo + hi);
-                if (try_density(mid, attempt))
-                    lo = mid, placed = attempt;
-                else
-                    hi = mid;
-            }
-        }
-    }
-    density = lo;
-    return true;
-}
-
-// An upper bound of the densities at which the charts can pack into a bin of bin_w x bin_h with
-// a gutter of `gap` texels: where the least area their rectangles can take,
-// (e_x d + 1 + gap) (e_y d + 1 + gap) each, fills the bin. Negative when even points do not fit;
-// infinite when no chart has an extent.
-double density_bound(const std::vector<vec2d>& size, int bin_w, int bin_h, int gap)
-{
-    const double side = 1.0 + gap;
-    double a = 0.0, b = 0.0;
-    for (const vec2d& s : size) {
-        a += s.x * s.y;
-        b += side * (s.x + s.y);
-    }
-    const double c = double(size.size()) * side * side - double(bin_w) * double(bin_h);
-    if (c > 0.0)
-        return -1.0;
-    if (a > 0.0)
-        return (-b + std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a);
-    return b > 0.0 ? -c / b : std::numeric_limits<double>::infinity();
-}
-
-// Packs the charts at the highest density that fits with the whole gutter of `gutter` texels.
-// Only charts that do not fit with it even as points (tens of thousands of them: flat-shaded
-// faces, triangle soups) get a narrower one: the widest that leaves them at least half the density
-// they would have without a gutter, down to none. False when the charts do not fit even as points
-// without a gutter.
-bool pack_atlas(const std::vector<vec2d>& size, const std::vector<u32>& order, std::uint32_t width,
-                std::uint32_t height, float gutter, std::vector<placement>& placed, double& density)
-{
-    double total_area = 0.0, longest = 0.0;
-    for (const vec2d& s : size) {
-        total_area += s.x * s.y;
-        longest = std::max({longest, s.x, s.y});
-    }
-    auto bin = [&](std::uint32_t side, int gap) { return int(side) - 2 * border_margin + gap; };
-    // Above this density the charts' rectangles outgrow the bin, whatever the gutter.
-    auto ceiling = [&](int gap) {
-        const int bin_w = bin(width, gap), bin_h = bin(height, gap);
-        return total_area > 0.0 ? std::min(std::sqrt(double(bin_w) * double(bin_h) / total_area),
-                                           double(std::max(bin_w, bin_h)) / longest)
-                                : 0.0;
-    };
-    const int full = static_cast<int>(std::ceil(gutter));
-    const bool fits_full = bin(width, full) > full && bin(height, full) > full &&
-                           pack_densest(size, order, bin(width, full), bin(height, full), full, 0.0, ceiling(full), 24,
-                                        placed, density);
-    if (full == 0 || fits_full)
-        return fits_full;
-    const double room = density_bound(size, bin(width, 0), bin(height, 0), 0);
-
-    // Narrower gutters are searched until a halving moves the longest chart by under a quarter texel.
-    auto halvings = [&](double lo, double hi) {
-        int steps = 0;
-        for (double span = (hi - lo) * longest; steps < 24 && span > 0.25; span *= 0.5)
-            ++steps;
-        return steps;
-    };
-    std::vector<placement> tight;
-    double best = 0.0;
-    const double hi0 = std::min(ceiling(0), room);
-    if (!pack_densest(size, order, bin(width, 0), bin(height, 0), 0, 0.0, hi0, halvings(0.0, hi0), tight, best))
-        return false;
-    for (int gap = full - 1; gap > 0; --gap) {
-        const int bin_w = bin(width, gap), bin_h = bin(height, gap);
-        const double lo = 0.5 * best, hi = std::min(ceiling(gap), density_bound(size, bin_w, bin_h, gap));
-        if (hi >= lo && pack_densest(size, order, bin_w, bin_h, gap, lo, hi, halvings(lo, hi), placed, density))
-            return true;
-    }
-    placed = std::move(tight);
-    density = best;
-    return true;
-}
-
 } // namespace
 
 bool uv_atlas_create(const float* positions, std::size_t vertex_count, const std::uint32_t* indices,
@@ -1167,22 +995,13 @@ bool uv_atlas_create(const float* positions, std::size_t vertex_count, const std
         return false;
 
     // Pack at the highest density that fits.
-    std::vector<vec2d> size(charts.size());
-    for (std::size_t c = 0; c < charts.size(); ++c)
-        size[c] = fit_rectangle(charts[c].uv);
-    std::vector<u32> order(charts.size());
-    for (u32 c = 0; c < order.size(); ++c)
-        order[c] = c;
-    std::sort(order.begin(), order.end(), [&](u32 a, u32 b) {
-        const double la = std::max(size[a].x, size[a].y), lb = std::max(size[b].x, size[b].y);
-        if (la != lb)
-            return la > lb;
-        const double sa = std::min(size[a].x, size[a].y), sb = std::min(size[b].x, size[b].y);
-        if (sa != sb)
-            return sa > sb;
-        return a < b;
-    });
-    std::vector<placement> placed;
+    std::vector<chart_extent> size(charts.size());
+    for (std::size_t c = 0; c < charts.size(); ++c) {
+        const vec2d extent = fit_rectangle(charts[c].uv);
+        size[c] = {extent.x, extent.y};
+    }
+    const std::vector<u32> order = packing_order(size);
+    std::vector<chart_placement> placed;
     double density = 0.0;
     if (!pack_atlas(size, order, width, height, gutter, placed, density))
         return false;
@@ -1198,7 +1017,7 @@ bool uv_atlas_create(const float* positions, std::size_t vertex_count, const std
     u32 base = 0;
     for (std::size_t c = 0; c < charts.size(); ++c) {
         const flat_chart& chart = charts[c];
-        const placement& at = placed[c];
+        const chart_placement& at = placed[c];
         for (std::size_t v = 0; v < chart.local_source.size(); ++v) {
             double x = chart.uv[v].x * density, y = chart.uv[v].y * density;
             if (at.turned)  // a quarter turn keeps the orientation: (x, y) -> (h - y, x)
@@ -1206,8 +1025,8 @@ bool uv_atlas_create(const float* positions, std::size_t vertex_count, const std
             atlas_vertex& out = vertices[base + v];
             const vec3d p = mesh.position(chart.local_source[v]);
             out.position[0] = float(p.x), out.position[1] = float(p.y), out.position[2] = float(p.z);
-            out.uv[0] = float((border_margin + at.x + 0.5 + x) / double(width));
-            out.uv[1] = float((border_margin + at.y + 0.5 + y) / double(height));
+            out.uv[0] = float((atlas_border_margin + at.x + 0.5 + x) / double(width));
+            out.uv[1] = float((atlas_border_margin + at.y + 0.5 + y) / double(height));
         }
         for (std::size_t i = 0; i < chart.triangles.size(); ++i)
             for (int k = 0; k < 3; ++k)

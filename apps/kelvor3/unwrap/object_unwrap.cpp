@@ -1,4 +1,7 @@
+// scene::unwrap_uvs, declared with the scene and defined here with the unwrap it runs.
+
 #include "kelvor3/scene/export_prep.hpp"
+#include "kelvor3/scene/scene.hpp"
 #include "kelvor3/unwrap/unwrap.hpp"
 
 namespace kelvor3 {

@@ -1,4 +1,4 @@
-#include "kelvor3/ostrel/vertex_grid.hpp"
+#include "kelvor3/scene/vertex_grid.hpp"
 
 #include <cstdint>
 

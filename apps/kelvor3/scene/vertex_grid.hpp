@@ -1,6 +1,7 @@
 #pragma once
 // The texel grid of the per-vertex bake: one texel per vertex, vertex i at column i % width and
-// row i / width.
+// row i / width. The per-vertex generator's rule, kept in scene/ because the read-back of
+// per-vertex AO shares it.
 
 namespace ostrel
 {
