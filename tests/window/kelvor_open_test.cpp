@@ -123,7 +123,7 @@ TEST_F(kelvor_open, ctrl_o_with_a_path_that_cannot_be_read_keeps_the_model_and_t
     ASSERT_TRUE(wait_until([&] {
         run.nudge();
         return run.title() == "Kelvor 3.0.54" && run.log().find("INFO: baked in ") != std::string::npos;
-    })) << run.title() << "\n" << run.log();
+    }, 400)) << run.title() << "\n" << run.log();
     run.nudge();
     const test_support::rgb_image before = run.grab();
 
