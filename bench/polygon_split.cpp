@@ -4,7 +4,15 @@
 //
 //   bench_polygon_split
 //
-// Every figure is the best of five runs, in process CPU time.
+// Every figure is the best of five runs, in process CPU time. Measured on the development machine
+// (RelWithDebInfo, one core of a busy machine); in brackets the split before it handled holes,
+// which gave up on the rings at once and covered their holes:
+//   200,000 pentagons                                  0.04 s  (0.04 s)
+//   100,000 12-gons                                    0.10 s  (0.11 s)
+//   100,000 square rings around square holes           0.08 s  (0.06 s)
+//   10,000 32-gon rings around 32-gon holes            0.33 s  (0.17 s)
+//   one 4000-corner star                               0.08 s  (0.08 s)
+//   one 3000-gon ring around a 3000-gon hole           0.22 s  (0.18 s)
 
 #include <algorithm>
 #include <cmath>
