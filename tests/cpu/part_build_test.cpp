@@ -149,6 +149,177 @@ TEST(part_build, ear_clipping_of_concave_polygons_stays_inside)
     }
 }
 
+namespace {
+
+// Corner lists of the polygons around holes below: a closed loop of points given corner by
+// corner, and the loop walked the other way (a hole in a loop walked counter-clockwise).
+using loop = std::vector<t_vec3>;
+
+loop square_loop(float x0, float y0, float x1, float y1, bool clockwise)
+{
+    if (clockwise)
+        return {{x0, y0, 0}, {x0, y1, 0}, {x1, y1, 0}, {x1, y0, 0}};
+    return {{x0, y0, 0}, {x1, y0, 0}, {x1, y1, 0}, {x0, y1, 0}};
+}
+
+// A regular polygon of n corners of radius r around the origin, from angle 0.
+loop circle_loop(int n, float r, bool clockwise)
+{
+    loop l;
+    for (int i = 0; i < n; ++i) {
+        const double a = (clockwise ? -2 : 2) * 3.14159265358979 * i / n;
+        l.push_back({float(r * std::cos(a)), float(r * std::sin(a)), 0});
+    }
+    return l;
+}
+
+// outer with a bridge from its corner 0 to the corner 0 of each hole in turn: walks the outer
+// loop, back to its corner 0, then around the first hole and back to its corner 0, then back
+// to the outer corner 0 for the next hole; the last hole closes the polygon.
+loop bridged(const loop& outer, const std::vector<loop>& holes)
+{
+    loop p = outer;
+    for (const loop& h : holes) {
+        p.push_back(outer[0]);
+        p.insert(p.end(), h.begin(), h.end());
+        p.push_back(h[0]);
+    }
+    return p;
+}
+
+// The polygon's corners as indices into a list of its distinct positions (a position met
+// again is the same vertex, as a face naming the same position twice gives).
+void index_positions(const loop& corners, std::vector<t_vec3>& positions, std::vector<std::uint32_t>& indices)
+{
+    for (const t_vec3& c : corners) {
+        std::uint32_t i = 0;
+        while (i < positions.size() && !(positions[i] == c))
+            ++i;
+        if (i == positions.size())
+            positions.push_back(c);
+        indices.push_back(i);
+    }
+}
+
+// Twice the polygon's vector area: the fan sum of cross products over its corners.
+t_vec3 doubled_vector_area(const loop& p)
+{
+    t_vec3 n{0, 0, 0};
+    for (std::size_t i = 2; i < p.size(); ++i)
+        n = n + vmath::cross(p[i - 1] - p[0], p[i] - p[0]);
+    return n;
+}
+
+}  // namespace
+
+TEST(part_build, polygons_around_holes_cover_them_once_and_leave_the_holes_open)
+{
+    struct holed_case {
+        const char* what;
+        loop corners;
+        std::vector<t_vec3> in_holes;  // points no triangle may cover
+    };
+    std::vector<holed_case> cases;
+    // A square ring around a square hole, its bridge travelled there and back.
+    cases.push_back({"square ring", bridged(square_loop(0, 0, 4, 4, false), {square_loop(1, 1, 3, 3, true)}),
+                     {{2, 2, 0}, {1.1f, 1.1f, 0}, {2.9f, 1.5f, 0}}});
+    // A thin ring of 32 corners around a hole of 32: 66 corners.
+    const loop ring = bridged(circle_loop(32, 1, false), {circle_loop(32, 0.96f, true)});
+    cases.push_back({"32-gon ring", ring, {{0, 0, 0}, {0.9f, 0.1f, 0}, {-0.94f, 0, 0}, {0, 0.94f, 0}}});
+    // Two holes, each reached along a bridge of its own from the outer corner (two bridges that
+    // share that corner's position).
+    cases.push_back({"two holes from one corner",
+                     bridged(square_loop(0, 0, 10, 10, false),
+                             {square_loop(2, 6, 4, 8, true), square_loop(6, 2, 8, 4, true)}),
+                     {{7, 3, 0}, {3, 7, 0}}});
+    {
+        // Two holes bridged from different outer corners.
+        const loop outer = square_loop(0, 0, 10, 10, false), first = square_loop(2, 2, 4, 4, true),
+                   second = square_loop(6, 6, 8, 8, true);
+        loop p{outer[0], outer[1], outer[2], second[2], second[3], second[0], second[1], second[2], outer[2], outer[3]};
+        p.push_back(outer[0]);
+        p.insert(p.end(), first.begin(), first.end());
+        p.push_back(first[0]);
+        cases.push_back({"two holes, two bridges", p, {{3, 3, 0}, {7, 7, 0}, {7.9f, 6.1f, 0}}});
+        // The second hole reached from a corner of the first.
+        loop chain = outer;
+        chain.push_back(outer[0]);
+        chain.insert(chain.end(), {first[0], first[1], first[2], second[0], second[1], second[2], second[3],
+                                   second[0], first[2], first[3], first[0]});
+        cases.push_back({"hole bridged from a hole", chain, {{3, 3, 0}, {7, 7, 0}}});
+    }
+    // A triangular hole touching the outer corner 0, without a bridge.
+    cases.push_back({"hole touching a corner",
+                     {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {0, 0, 0}, {1, 2, 0}, {2, 1, 0}},
+                     {{1, 1, 0}}});
+    // Positions repeated without a hole: a spike out of a corner, a crack into the polygon, a
+    // corner given twice in a row, two squares that touch.
+    cases.push_back({"spike", {{0, 0, 0}, {4, 0, 0}, {6, -2, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {}});
+    cases.push_back({"crack", {{0, 0, 0}, {4, 0, 0}, {2, 2, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}}, {}});
+    cases.push_back({"corner twice", {{0, 0, 0}, {4, 0, 0}, {4, 0, 0}, {5, 2, 0}, {4, 4, 0}, {0, 4, 0}}, {}});
+    cases.push_back({"two squares touching at a corner",
+                     {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {4, 2, 0}, {4, 4, 0}, {2, 4, 0}, {2, 2, 0}, {0, 2, 0}},
+                     {{1, 3, 0}, {3, 1, 0}}});
+    {
+        // The 66-corner ring bent out of its plane and turned to stand at a slant.
+        loop bent = ring;
+        const vmath::t_quat turn{0.28768f, 0, 0.38357f, 0.87758f};  // 1 radian about (0.6, 0, 0.8)
+        for (t_vec3& c : bent) {
+            c.z = 0.05f * (c.x * c.x - c.y * c.y);
+            c = vmath::quat_transform(turn, c);
+        }
+        cases.push_back({"bent and turned 32-gon ring", bent, {vmath::quat_transform(turn, {0, 0, 0})}});
+    }
+
+    for (const holed_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<t_vec3> positions;
+        std::vector<std::uint32_t> corners;
+        index_positions(c.corners, positions, corners);
+        ASSERT_LT(positions.size(), c.corners.size());
+        const t_vec3 normal = vmath::normalize(doubled_vector_area(c.corners));
+        const double polygon_area = 0.5 * vmath::length(doubled_vector_area(c.corners));
+
+        built b = build(positions, {corners});
+        ASSERT_EQ(b.indices.size(), 3 * (c.corners.size() - 2));
+        // Every triangle keeps the polygon's winding, so with their areas adding up to the
+        // polygon's no two overlap and none reaches out of it.
+        double sum = 0;
+        for (std::size_t t = 0; t < b.indices.size(); t += 3) {
+            const t_vec3 &p0 = positions[b.indices[t]], &p1 = positions[b.indices[t + 1]],
+                         &p2 = positions[b.indices[t + 2]];
+            const double a = 0.5 * vmath::dot(vmath::cross(p1 - p0, p2 - p0), normal);
+            EXPECT_GE(a, -1e-6) << "triangle " << t / 3;
+            sum += std::fabs(a);
+            for (const t_vec3& h : c.in_holes) {
+                const bool covered = vmath::dot(vmath::cross(p1 - p0, h - p0), normal) > 0 &&
+                                     vmath::dot(vmath::cross(p2 - p1, h - p1), normal) > 0 &&
+                                     vmath::dot(vmath::cross(p0 - p2, h - p2), normal) > 0;
+                EXPECT_FALSE(covered) << "triangle " << t / 3 << " covers (" << h.x << ", " << h.y << ", " << h.z << ")";
+            }
+        }
+        EXPECT_NEAR(sum, polygon_area, 1e-4 * polygon_area);
+    }
+
+    // Polygons no split can make sense of still give n - 2 triangles of their own corners.
+    const std::vector<loop> senseless = {
+        {{1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}, {1, 1, 1}},
+        {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {1, 0, 0}, {3, 0, 0}, {0, 0, 0}, {2, 0, 0}},
+        {{0, 0, 0}, {2, 2, 0}, {2, 0, 0}, {0, 0, 0}, {-2, 2, 0}, {-2, 0, 0}, {0, 0, 0}, {1, 5, 0}},
+        {{0, 0, 0}, {NAN, 0, 0}, {1, 1, 0}, {NAN, 0, 0}, {0, 1, 0}, {0, 0, 0}},
+    };
+    for (std::size_t k = 0; k < senseless.size(); ++k) {
+        SCOPED_TRACE(k);
+        std::vector<t_vec3> positions;
+        std::vector<std::uint32_t> corners;
+        index_positions(senseless[k], positions, corners);
+        built b = build(positions, {corners});
+        ASSERT_EQ(b.indices.size(), 3 * (senseless[k].size() - 2));
+        for (std::uint32_t i : b.indices)
+            EXPECT_LT(i, positions.size());
+    }
+}
+
 TEST(part_build, polygons_beyond_sixteen_bit_links_become_fans)
 {
     const std::uint32_t n = 70000;

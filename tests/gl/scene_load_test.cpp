@@ -65,6 +65,47 @@ GLuint flat_program()
     return program;
 }
 
+// Draws one object of s alone, flat, into a size x size RGBA8 target over clip space and reads
+// the pixels back. With counting, every fragment adds 64 to the red byte, so a pixel covered
+// once holds 64, twice 128.
+std::vector<unsigned char> draw_alone(const kelvor3::scene& s, std::size_t object, int size, bool counting)
+{
+    gl::texture colour;
+    gl::glGenTextures(1, &colour.name);
+    gl::glBindTexture(GL_TEXTURE_2D, colour.name);
+    gl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl::framebuffer target;
+    gl::glGenFramebuffers(1, &target.name);
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, target.name);
+    gl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.name, 0);
+    EXPECT_EQ(gl::glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+    gl::glViewport(0, 0, size, size);
+    gl::glDisable(GL_CULL_FACE);
+    gl::glDisable(GL_DEPTH_TEST);
+    gl::glClearColor(0, 0, 0, 0);
+    gl::glClear(GL_COLOR_BUFFER_BIT);
+    if (counting) {
+        gl::glEnable(GL_BLEND);
+        gl::glBlendColor(0.25f, 0.25f, 0.25f, 0.25f);
+        gl::glBlendFunc(GL_CONSTANT_COLOR, GL_ONE);
+    }
+
+    GLuint program = flat_program();
+    gl::glUseProgram(program);
+    gl::glBindVertexArray(s.objects[object].first);
+    kelvor3::draw_part(s.objects[object].second);
+    gl::glBindVertexArray(0);
+    gl::glUseProgram(0);
+    gl::glDeleteProgram(program);
+    gl::glDisable(GL_BLEND);
+
+    std::vector<unsigned char> pixels(std::size_t(size * size * 4));
+    gl::glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    EXPECT_EQ(gl::glGetError(), GLenum(GL_NO_ERROR));
+    return pixels;
+}
+
 class scene_load : public gl_test {
 protected:
     test_support::temp_dir dir;
@@ -124,33 +165,7 @@ TEST_F(scene_load, one_object_draws_where_it_belongs)
     ASSERT_EQ(s.objects.size(), 3u);
 
     const int size = 64;
-    gl::texture colour;
-    gl::glGenTextures(1, &colour.name);
-    gl::glBindTexture(GL_TEXTURE_2D, colour.name);
-    gl::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    gl::framebuffer target;
-    gl::glGenFramebuffers(1, &target.name);
-    gl::glBindFramebuffer(GL_FRAMEBUFFER, target.name);
-    gl::glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour.name, 0);
-    ASSERT_EQ(gl::glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
-    gl::glViewport(0, 0, size, size);
-    gl::glDisable(GL_CULL_FACE);
-    gl::glDisable(GL_DEPTH_TEST);
-    gl::glClearColor(0, 0, 0, 0);
-    gl::glClear(GL_COLOR_BUFFER_BIT);
-
-    GLuint program = flat_program();
-    gl::glUseProgram(program);
-    gl::glBindVertexArray(s.objects[1].first);
-    kelvor3::draw_part(s.objects[1].second);
-    gl::glBindVertexArray(0);
-    gl::glUseProgram(0);
-    gl::glDeleteProgram(program);
-
-    std::vector<unsigned char> pixels(size * size * 4);
-    gl::glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    gl::glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    EXPECT_EQ(gl::glGetError(), GLenum(GL_NO_ERROR));
+    const std::vector<unsigned char> pixels = draw_alone(s, 1, size, false);
 
     // Pixel centres at clip x, y = (i + 0.5) / 32 - 1: the right square spans 0.1..0.9 by
     // -0.9..0.5; the left square and the triangle stay undrawn.
@@ -170,6 +185,41 @@ TEST_F(scene_load, one_object_draws_where_it_belongs)
         }
     EXPECT_GT(inside, 300);
     EXPECT_GT(outside, 2000);
+}
+
+TEST_F(scene_load, a_face_around_a_hole_covers_its_ring_once)
+{
+    // One face of 66 corners: a ring of 32 around a hole of 32, the bridge between them (from
+    // position 1 to position 33) travelled there and back.
+    std::ostringstream obj;
+    for (int k = 0; k < 64; ++k) {
+        const double r = k < 32 ? 0.9 : 0.5, a = (k < 32 ? 2 : -2) * 3.14159265358979 * (k % 32) / 32;
+        obj << "v " << r * std::cos(a) << " " << r * std::sin(a) << " 0\n";
+    }
+    obj << "f";
+    for (int k = 0; k < 66; ++k)
+        obj << " " << (k < 33 ? k % 32 + 1 : (k - 33) % 32 + 33);
+    obj << "\n";
+    kelvor3::scene s(folder().c_str());
+    s.load_file(model("ring.obj", obj.str()), false);
+    ASSERT_EQ(s.objects.size(), 1u);
+    EXPECT_EQ(s.objects[0].second.index_count, 3u * 64);
+
+    const int size = 64;
+    const std::vector<unsigned char> pixels = draw_alone(s, 0, size, true);
+    // Pixel centres at clip x, y = (i + 0.5) / 32 - 1; those near the ring's edges are left out.
+    int ring = 0, open = 0;
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const double r = std::hypot((x + 0.5) / 32 - 1, (y + 0.5) / 32 - 1);
+            const bool in_ring = r > 0.55 && r < 0.85, in_hole = r < 0.45, outside = r > 0.95;
+            if (!in_ring && !in_hole && !outside)
+                continue;
+            EXPECT_EQ(int(pixels[std::size_t((y * size + x) * 4)]), in_ring ? 64 : 0) << x << ", " << y;
+            (in_ring ? ring : open) += 1;
+        }
+    EXPECT_GT(ring, 500);
+    EXPECT_GT(open, 500);
 }
 
 TEST_F(scene_load, scene_draw_binds_each_vertex_array_once)

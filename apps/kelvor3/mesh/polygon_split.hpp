@@ -18,7 +18,10 @@ void split_quad(const vmath::t_vec3 p[4], const std::uint32_t c[4], std::vector<
 
 // Ear clipping of the polygon whose n corners are the vertex numbers corners[0..n-1]
 // (positions indexed by vertex number): clips the convex, unblocked corner with the
-// shortest new diagonal first, and appends n - 2 triangles to out. Any n >= 3; a polygon of
+// shortest new diagonal first, and appends n - 2 triangles to out. A polygon that passes a
+// position more than once (around a hole through a bridge, or with a spike) first drops the
+// corners that fold back on a neighbour, and its ears are not blocked by the corners at their
+// own corners' positions: its triangles cover it once, holes open. Any n >= 3; a polygon of
 // more than 65535 corners becomes a fan around its last corner.
 void ear_clip(const std::vector<vmath::t_vec3>& positions, const std::uint32_t* corners, std::size_t n,
               std::vector<std::uint32_t>& out);
