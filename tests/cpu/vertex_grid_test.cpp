@@ -23,7 +23,7 @@ TEST(vertex_grid, first_grid_that_holds_the_vertices)
     };
     for (const auto& c : cases)
     {
-        const ostrel::vertex_grid g = ostrel::vertex_grid_size(c.vertices);
+        const kelvor3::vertex_grid g = kelvor3::vertex_grid_size(c.vertices);
         EXPECT_EQ(g.width, c.width) << c.vertices << " vertices";
         EXPECT_EQ(g.height, c.height) << c.vertices << " vertices";
     }
@@ -33,7 +33,7 @@ TEST(vertex_grid, grid_is_square_or_twice_as_wide_and_never_oversized)
 {
     for (unsigned n = 1; n < 300000; n = n * 3 / 2 + 1)
     {
-        const ostrel::vertex_grid g = ostrel::vertex_grid_size(n);
+        const kelvor3::vertex_grid g = kelvor3::vertex_grid_size(n);
         const uint64_t area = uint64_t(g.width) * g.height;
         EXPECT_GE(area, n);
         EXPECT_TRUE(g.width == g.height || g.width == 2 * g.height) << n;

@@ -127,7 +127,7 @@ protected:
         part(0).ao_texture = upload_texels(tex_w, tex_h, ramp());
         part(1).ao_texture = upload_texels(tex_w, tex_h, std::vector<float>(tex_w * tex_h, 0.25f));
         ASSERT_FALSE(part(2).has_uvs);
-        const ostrel::vertex_grid grid = ostrel::vertex_grid_size(part(2).vertex_count);
+        const kelvor3::vertex_grid grid = kelvor3::vertex_grid_size(part(2).vertex_count);
         std::vector<float> floor(grid.width * grid.height, 0.0f);
         for (unsigned i = 0; i < part(2).vertex_count; ++i)
             floor[i] = 0.125f * float(i + 1);

@@ -58,7 +58,7 @@ std::vector<float> run_task(const ostrel::shader_set& shaders, const scene& s, c
     }
     if (task.vertex) {
         const gl::texture grid_sums = bake_vertex(shaders, s, object.second, request);
-        const ostrel::vertex_grid grid = ostrel::vertex_grid_size(object.second.vertex_count);
+        const vertex_grid grid = vertex_grid_size(object.second.vertex_count);
         return read_sums(grid_sums, grid.width, grid.height);
     }
     const gl::texture ao = bake_texture(shaders, s, object, request);

@@ -52,7 +52,7 @@ std::uint64_t near_triangles(const scene& s, const scene_part& part)
 std::uint64_t bake_pixels(const scene_part& part, bool vertex, const bake_request& request)
 {
     if (vertex) {
-        const ostrel::vertex_grid grid = ostrel::vertex_grid_size(part.vertex_count);
+        const vertex_grid grid = vertex_grid_size(part.vertex_count);
         const std::uint64_t depth_side = ostrel::vertex_depth_side(grid.width);
         return depth_side * depth_side + std::uint64_t(grid.width) * grid.height;
     }
@@ -181,7 +181,7 @@ void batch_baker::use_workers(worker_pool& workers, const std::vector<planned_ba
     // Answers done ahead of the run wait in memory: a few hundred megabytes of them at most.
     std::uint64_t answer_bytes = sizeof(float);
     for (const planned_bake& bake : plan) {
-        const ostrel::vertex_grid grid = ostrel::vertex_grid_size(baked_scene.objects[bake.object].second.vertex_count);
+        const vertex_grid grid = vertex_grid_size(baked_scene.objects[bake.object].second.vertex_count);
         const std::uint64_t values = bake.vertex ? std::uint64_t(grid.width) * grid.height
                                                  : std::uint64_t(request.width) * request.height;
         answer_bytes = std::max(answer_bytes, values * sizeof(float));
@@ -228,7 +228,7 @@ gl::texture batch_baker::take(unsigned object, bool vertex)
                       : bake_texture(shaders, baked_scene, o, request);
     }
     const std::vector<unsigned> ids = std::move(tasks[object]);
-    const ostrel::vertex_grid grid = ostrel::vertex_grid_size(o.second.vertex_count);
+    const vertex_grid grid = vertex_grid_size(o.second.vertex_count);
     const unsigned width = vertex ? grid.width : request.width;
     const unsigned height = vertex ? grid.height : request.height;
     const std::size_t count = std::size_t(width) * height;

@@ -112,7 +112,7 @@ partial_sums bake_vertex_share(const ostrel::shader_set& shaders, const scene& s
     keep_share(generator, request, share, shares);
     while (generator.step(shaders, scene)) {
     }
-    const ostrel::vertex_grid grid = generator.grid;
+    const vertex_grid grid = generator.grid;
     const gl::texture sums = generator.take_result();
     return {read_sums(sums, grid.width, grid.height), 1};
 }

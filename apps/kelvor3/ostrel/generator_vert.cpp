@@ -14,7 +14,7 @@ generator_vert::generator_vert(const vmath::t_vec4* vertices, unsigned vertex_co
     : directions(make_directions(segments)),
       done(0),
       count(direction_count(segments)),
-      grid(vertex_grid_size(vertex_count)),
+      grid(kelvor3::vertex_grid_size(vertex_count)),
       depth(vertex_depth_side(grid.width)),
       sphere(s),
       hemisphere(hemi)

@@ -24,7 +24,7 @@ struct generator_vert
     std::unique_ptr<vmath::t_vec3[]> directions;
     unsigned done = 0;  // directions handled, skipped ones included
     unsigned count = 0; // 10 * segments * segments + 2
-    vertex_grid grid{};
+    kelvor3::vertex_grid grid{};
     depth_pass depth;        // max(512, 2 * grid width) texels square
     gl::texture vertex_map;  // GL_RGBA32F grid: texel i = input vertex i, (0, 0, 0, 0) past the count
     gl::framebuffer framebuffer;

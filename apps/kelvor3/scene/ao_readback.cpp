@@ -72,7 +72,7 @@ std::unique_ptr<float[]> read_vertex_ao(const scene_part& part)
 {
     unsigned width = 0, height = 0;
     texture_size(part.vertex_ao_texture.name, width, height);
-    const ostrel::vertex_grid grid = ostrel::vertex_grid_size(part.vertex_count);
+    const vertex_grid grid = vertex_grid_size(part.vertex_count);
     const std::size_t texels = std::size_t(width) * height;
     // Room for the whole texture and for every vertex, whichever is larger.
     const std::size_t size = std::max(texels, std::size_t(grid.width) * grid.height);

@@ -2,7 +2,7 @@
 
 // Going back from the scene to an object's source geometry: the record handed to the model
 // writers (scene_part::to_exchange_mesh, declared in scene.hpp, and export_record), the new UVs of an unwrapped
-// object (scene::unwrap_uvs, in unwrap/object_unwrap.cpp) and the file names of AO textures.
+// object (scene::unwrap_uvs, in object_unwrap.cpp) and the file names of AO textures.
 
 #include <cstdint>
 #include <string>

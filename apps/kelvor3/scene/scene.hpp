@@ -277,8 +277,7 @@ struct scene {
     // (those with a warning).
     void load_settings();
 
-    // Gives one object new texture coordinates and a buffer set of its own; defined with the
-    // unwrap (unwrap/object_unwrap.cpp).
+    // Gives one object new texture coordinates and a buffer set of its own (object_unwrap.cpp).
     void unwrap_uvs(unsigned object);
 
     bool is_selected(std::uint32_t i) const { return (selection[i / 32] >> (i % 32)) & 1u; }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace ostrel
+namespace kelvor3
 {
 vertex_grid vertex_grid_size(unsigned vertices)
 {
@@ -18,4 +18,4 @@ vertex_grid vertex_grid_size(unsigned vertices)
     }
     return {static_cast<unsigned>(width), static_cast<unsigned>(height)};
 }
-} // namespace ostrel
+} // namespace kelvor3

@@ -1,9 +1,9 @@
 #pragma once
 // The texel grid of the per-vertex bake: one texel per vertex, vertex i at column i % width and
-// row i / width. The per-vertex generator's rule, kept in scene/ because the read-back of
-// per-vertex AO shares it.
+// row i / width. The per-vertex generator (ostrel/) bakes in it and the read-back of per-vertex
+// AO reads from it: one rule for both.
 
-namespace ostrel
+namespace kelvor3
 {
 struct vertex_grid
 {
@@ -14,4 +14,4 @@ struct vertex_grid
 // The first grid of 16 x 16, 32 x 16, 32 x 32, 64 x 32, ... (width equal to height or twice it)
 // that holds `vertices` texels. Defined for every 32-bit count (the largest is 65536 x 65536).
 vertex_grid vertex_grid_size(unsigned vertices);
-} // namespace ostrel
+} // namespace kelvor3

@@ -1,4 +1,4 @@
-// scene::unwrap_uvs, declared with the scene and defined here with the unwrap it runs.
+// scene::unwrap_uvs: one object through the UV unwrap (unwrap/) and rebuilt.
 
 #include "kelvor3/scene/export_prep.hpp"
 #include "kelvor3/scene/scene.hpp"
