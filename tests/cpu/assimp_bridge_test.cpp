@@ -719,7 +719,7 @@ void write_objects(const std::string& path, int ao_format, const std::vector<kel
     using namespace kelvor3;
     const mesh_writer writer = boost::algorithm::iends_with(path, ".fbx")
                                    ? mesh_writer{fbx_file_writer_open, fbx_file_writer_write, fbx_file_writer_close}
-                                   : mesh_writer{fbx_writer_open, fbx_writer_write, fbx_writer_close};
+                                   : mesh_writer{assimp_writer_open, assimp_writer_write, assimp_writer_close};
     writer.open(path.c_str(), ao_format);
     for (const auto& o : objects)
         writer.write(&o);
@@ -840,8 +840,8 @@ TEST(assimp_bridge, empty_scene_and_module_lifecycle)
     test_support::temp_dir dir;
     kelvor3::fbx_file_writer_write(nullptr); // no state: nothing happens
     kelvor3::fbx_file_writer_close();
-    kelvor3::fbx_writer_write(nullptr);
-    kelvor3::fbx_writer_close();
+    kelvor3::assimp_writer_write(nullptr);
+    kelvor3::assimp_writer_close();
     kelvor3::fbx_reader_close();
     EXPECT_EQ(kelvor3::fbx_reader_next(), nullptr);
 

@@ -20,6 +20,7 @@
 #include "kelvor3/batch/batch_baker.hpp"
 #include "kelvor3/batch/batch_steps.hpp"
 #include "kelvor3/batch/worker_pool.hpp"
+#include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/ostrel/depth_pass.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/ostrel/texture_targets.hpp"

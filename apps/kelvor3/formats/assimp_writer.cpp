@@ -24,7 +24,7 @@
 namespace kelvor3 {
 namespace {
 
-struct fbx_writer_state
+struct assimp_writer_state
 {
     std::string path;
     int ao_format = 0;
@@ -34,7 +34,7 @@ struct fbx_writer_state
     int default_material = -1;                  // index of the plain material, once made
 };
 
-std::unique_ptr<fbx_writer_state> g_state;
+std::unique_ptr<assimp_writer_state> g_state;
 std::string g_error; // why the last close wrote nothing
 
 struct corner_key_hash
@@ -99,7 +99,7 @@ aiMaterial* make_ao_material(const char* texture)
     return m;
 }
 
-int default_material(fbx_writer_state& st)
+int default_material(assimp_writer_state& st)
 {
     if (st.default_material < 0) {
         auto* m = new aiMaterial;
@@ -149,7 +149,7 @@ void colour_every_mesh(std::vector<std::unique_ptr<aiMesh>>& meshes)
 }
 
 // Adds one object to the Assimp scene being built.
-void add_object(fbx_writer_state& st, const exchange_mesh& m)
+void add_object(assimp_writer_state& st, const exchange_mesh& m)
 {
     bool has_ao = m.ao_count != 0 && m.ao && m.ao_indices;
     bool ao_as_uv = has_ao && st.ao_format == u_texcoord;
@@ -250,7 +250,7 @@ void add_object(fbx_writer_state& st, const exchange_mesh& m)
 }
 
 // Moves the objects of st into scene, laid out as the exporter format takes them.
-void build_scene(fbx_writer_state& st, const std::string& format, aiScene& scene)
+void build_scene(assimp_writer_state& st, const std::string& format, aiScene& scene)
 {
     scene.mRootNode = new aiNode("RootNode");
     // 3DS is Z-up and written as given; Assimp's other writers take Y-up scenes: turn Z-up back
@@ -285,7 +285,7 @@ void build_scene(fbx_writer_state& st, const std::string& format, aiScene& scene
 }
 
 // The files the export of st to path writes, in memory; false with error set when it fails.
-bool export_files(fbx_writer_state& st, const std::string& format, const std::string& path,
+bool export_files(assimp_writer_state& st, const std::string& format, const std::string& path,
                   std::vector<exported_file>& files, std::string& error)
 {
     aiScene scene;
@@ -315,7 +315,7 @@ std::vector<std::string> exporter_files(const std::string& format, const std::st
     record.polygons = triangle;
     record.texture = "placeholder.png";
     record.transform.rotation.w = 1;
-    fbx_writer_state st;
+    assimp_writer_state st;
     add_object(st, record);
     std::vector<exported_file> files;
     std::string ignored;
@@ -329,21 +329,21 @@ std::vector<std::string> exporter_files(const std::string& format, const std::st
 
 } // namespace
 
-void fbx_writer_open(const char* path, int ao_format)
+void assimp_writer_open(const char* path, int ao_format)
 {
     g_error.clear();
-    g_state = std::make_unique<fbx_writer_state>();
+    g_state = std::make_unique<assimp_writer_state>();
     g_state->path = path ? path : "";
     g_state->ao_format = ao_format;
 }
 
-void fbx_writer_write(const exchange_mesh* in)
+void assimp_writer_write(const exchange_mesh* in)
 {
     if (g_state && in)
         add_object(*g_state, *in);
 }
 
-std::vector<std::string> fbx_writer_files(const std::string& path)
+std::vector<std::string> assimp_writer_files(const std::string& path)
 {
     const std::string format = pick_exporter(path);
     if (format.empty())
@@ -351,10 +351,10 @@ std::vector<std::string> fbx_writer_files(const std::string& path)
     return exporter_files(format, path);
 }
 
-bool fbx_writer_close()
+bool assimp_writer_close()
 {
     g_error.clear();
-    std::unique_ptr<fbx_writer_state> state = std::move(g_state);
+    std::unique_ptr<assimp_writer_state> state = std::move(g_state);
     if (!state)
         return false;
     const std::string format = pick_exporter(state->path);
@@ -364,7 +364,7 @@ bool fbx_writer_close()
     }
 
     // Every file of the model is built in memory first. Only files named beforehand (the ones
-    // fbx_writer_files lists, which the saves check against their inputs) are written; then all
+    // assimp_writer_files lists, which the saves check against their inputs) are written; then all
     // of them are put in place together, the model last, so that a failed write leaves every
     // existing file as it was.
     std::vector<exported_file> files;
@@ -396,6 +396,6 @@ bool fbx_writer_close()
     return false;
 }
 
-const char* fbx_writer_error() { return g_error.c_str(); }
+const char* assimp_writer_error() { return g_error.c_str(); }
 
 } // namespace kelvor3
