@@ -383,6 +383,22 @@ TEST(batch_run, a_backslash_in_the_output_is_part_of_its_name) {
       << textures.out;
 }
 
+// An output no writer takes is refused before anything is read, baked or written: no texture
+// and no output folder are left behind.
+TEST(batch_run, an_output_no_writer_takes_is_refused_before_any_bake) {
+  for (const std::string output : {"out/m.3mf", "out/m.PBRT", "out/m", "out/m.unknownformat"}) {
+    batch_env env;
+    test_support::write_file(env.work.file("scene.obj"), square_obj("Floor", 2, true, true) + box_obj("Box", 1));
+    const process_result r = env.run({"-i", "scene.obj", "-o", output, "-q", "1", "-width", "128", "-height", "128"});
+    EXPECT_EQ(r.exit_code, 1) << output << "\n" << r.out;
+    EXPECT_NE(r.out.find("refusing to write \"" + output + "\": no writer takes the file's extension"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Generating"), std::string::npos) << r.out;
+    EXPECT_EQ(names_in(env.work.path()), std::set<std::string>{"scene.obj"}) << output;
+  }
+}
+
 // A model saved as UTF-16 with its byte-order mark, in either byte order, bakes as the shape it
 // holds: the same objects and exported positions as its UTF-8 text.
 TEST(batch_run, a_utf16_obj_bakes_as_the_shape_it_holds) {

@@ -167,6 +167,11 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
                   unwrap, eflood, is_image);
     std::cout.flush();
 
+    // A model output no writer takes is refused before anything is read, baked or written.
+    if (model_output)
+        if (const std::string refusal = model_output_refusal(output); !refusal.empty())
+            BOOST_THROW_EXCEPTION(std::runtime_error(refusal));
+
     // The run never writes over a model it reads: not the model or image output, nor the OBJ
     // writer's material library or the side files of an export through Assimp. (The files the
     // models use are known once they are read.)

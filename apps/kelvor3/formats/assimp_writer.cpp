@@ -343,6 +343,8 @@ void assimp_writer_write(const exchange_mesh* in)
         add_object(*g_state, *in);
 }
 
+bool assimp_writer_takes(const std::string& path) { return !pick_exporter(path).empty(); }
+
 std::vector<std::string> assimp_writer_files(const std::string& path)
 {
     const std::string format = pick_exporter(path);

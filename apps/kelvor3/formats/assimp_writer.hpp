@@ -33,6 +33,10 @@ void assimp_writer_write(const exchange_mesh* mesh);
 // (assimp_writer_error says why).
 bool assimp_writer_close();
 
+// Whether an Assimp exporter this module uses takes path's extension (not ".3mf" nor ".pbrt":
+// those exporters cannot write a file whole). Touches no file.
+bool assimp_writer_takes(const std::string& path);
+
 // The files close writes for path, the model (path itself) first: its side files are named
 // after it by the exporter for its extension (a glTF's buffer, path's stem + ".bin"). Just path
 // for an extension no exporter takes. Touches no file.

@@ -61,6 +61,11 @@ mesh_writer pick_mesh_writer(std::string_view path)
     return {assimp_writer_open, assimp_writer_write, assimp_writer_close, assimp_writer_error};
 }
 
+bool writer_takes(const std::string& path)
+{
+    return writer_for(path) != writer_kind::assimp || assimp_writer_takes(path);
+}
+
 std::vector<std::string> model_output_files(const std::string& path)
 {
     switch (writer_for(path)) {

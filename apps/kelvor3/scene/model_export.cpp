@@ -16,6 +16,13 @@ bool export_turns_y_up(const std::string& path, bool y_up)
     return y_up && pick_mesh_writer(path).open == obj_writer_open;
 }
 
+std::string model_output_refusal(const std::string& path)
+{
+    if (writer_takes(path))
+        return {};
+    return "refusing to write \"" + path + "\": no writer takes the file's extension";
+}
+
 model_output::model_output(const std::string& path, int ao_format, bool y_up)
     : writer(pick_mesh_writer(path)), turn(export_turns_y_up(path, y_up))
 {
