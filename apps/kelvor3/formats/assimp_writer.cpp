@@ -3,6 +3,7 @@
 #include "kelvor3/formats/assimp_memory_export.hpp"
 #include "kelvor3/formats/exchange_check.hpp"
 
+#include "utils/path_parts.hpp"
 #include "utils/replace_file.hpp"
 
 #include <boost/algorithm/string/predicate.hpp>
@@ -36,6 +37,8 @@ struct assimp_writer_state
 
 std::unique_ptr<assimp_writer_state> g_state;
 std::string g_error; // why the last close wrote nothing
+
+const char* const no_exporter = "no writer takes the file's extension";
 
 struct corner_key_hash
 {
@@ -327,6 +330,23 @@ std::vector<std::string> exporter_files(const std::string& format, const std::st
     return names;
 }
 
+// Why the files the exporter writes for path (named: exporter_files) cannot be written as they
+// are named: the model refers to each side file by the part of its name after the last '/' or
+// '\\' (Assimp takes both for folder separators), and a reader looks for it by that name beside
+// the model; "" when every side file is that file.
+std::string side_file_mismatch(const std::string& path, const std::vector<std::string>& named)
+{
+    const std::string folder = utils::folder_part(path);
+    for (std::size_t i = 1; i < named.size(); ++i) {
+        const std::string& file = named[i];
+        const std::string reference = file.substr(utils::file_name_start(file, utils::any_slash));
+        if (folder + reference != file)
+            return "the model would refer to its file \"" + file + "\" as \"" + reference +
+                   "\" (Assimp takes a '\\' in a file name for a folder separator)";
+    }
+    return {};
+}
+
 } // namespace
 
 void assimp_writer_open(const char* path, int ao_format)
@@ -343,7 +363,13 @@ void assimp_writer_write(const exchange_mesh* in)
         add_object(*g_state, *in);
 }
 
-bool assimp_writer_takes(const std::string& path) { return !pick_exporter(path).empty(); }
+std::string assimp_writer_refusal(const std::string& path)
+{
+    const std::string format = pick_exporter(path);
+    if (format.empty())
+        return no_exporter;
+    return side_file_mismatch(path, exporter_files(format, path));
+}
 
 std::vector<std::string> assimp_writer_files(const std::string& path)
 {
@@ -361,7 +387,7 @@ bool assimp_writer_close()
         return false;
     const std::string format = pick_exporter(state->path);
     if (format.empty()) {
-        g_error = "no writer takes the file's extension";
+        g_error = no_exporter;
         return false;
     }
 
@@ -373,6 +399,9 @@ bool assimp_writer_close()
     if (!export_files(*state, format, state->path, files, g_error))
         return false;
     const std::vector<std::string> named = exporter_files(format, state->path);
+    g_error = side_file_mismatch(state->path, named);
+    if (!g_error.empty())
+        return false;
     std::vector<std::pair<std::string, std::string_view>> contents;
     const exported_file* model = nullptr;
     for (const exported_file& file : files) {

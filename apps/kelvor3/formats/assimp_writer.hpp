@@ -28,14 +28,16 @@ void assimp_writer_write(const exchange_mesh* mesh);
 // moved ones), then frees the state. Every file is built in memory, written beside its target and
 // renamed over it, all of them together (the model last), so a failure leaves every existing file
 // untouched; a file assimp_writer_files does not list is never written. Returns true when the files
-// were written; false for an extension no exporter takes (".3mf" and ".pbrt" included: those
-// exporters cannot write a file whole), a path that cannot be written, or no open state
-// (assimp_writer_error says why).
+// were written; false for a path assimp_writer_refusal refuses, a path that cannot be written, or
+// no open state (assimp_writer_error says why).
 bool assimp_writer_close();
 
-// Whether an Assimp exporter this module uses takes path's extension (not ".3mf" nor ".pbrt":
-// those exporters cannot write a file whole). Touches no file.
-bool assimp_writer_takes(const std::string& path);
+// Why close cannot write a model at path, "" when it can: "no writer takes the file's extension"
+// (no exporter takes it, or it is ".3mf" or ".pbrt"), or, for a format with side files, that the
+// model would refer to one by another name than its own: the exporter names a glTF's buffer
+// after the whole path ("sub\\x.gltf": "sub\\x.bin") but refers to it by the part after the last
+// '/' or '\\' ("x.bin"). Touches no file.
+std::string assimp_writer_refusal(const std::string& path);
 
 // The files close writes for path, the model (path itself) first: its side files are named
 // after it by the exporter for its extension (a glTF's buffer, path's stem + ".bin"). Just path

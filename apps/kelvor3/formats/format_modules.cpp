@@ -61,9 +61,9 @@ mesh_writer pick_mesh_writer(std::string_view path)
     return {assimp_writer_open, assimp_writer_write, assimp_writer_close, assimp_writer_error};
 }
 
-bool writer_takes(const std::string& path)
+std::string writer_refusal(const std::string& path)
 {
-    return writer_for(path) != writer_kind::assimp || assimp_writer_takes(path);
+    return writer_for(path) == writer_kind::assimp ? assimp_writer_refusal(path) : std::string();
 }
 
 std::vector<std::string> model_output_files(const std::string& path)

@@ -43,9 +43,11 @@ mesh_reader pick_mesh_reader(std::string_view path);
 // error for the COLLADA writer, the FBX writer and the Assimp bridge.
 mesh_writer pick_mesh_writer(std::string_view path);
 
-// Whether a writer takes path: the project's own writers their extensions, the Assimp bridge
-// any other extension one of its exporters takes. A path without an extension has no writer.
-bool writer_takes(const std::string& path);
+// Why no model can be written to path, "" when one can: the project's own writers take their
+// extensions; for any other the Assimp bridge says (assimp_writer_refusal: no exporter takes the
+// extension, a path without one included, or the model would refer to a side file by another
+// name). Touches no file.
+std::string writer_refusal(const std::string& path);
 
 // The files a model written to path consists of, path first, as the writer pick_mesh_writer
 // gives for path writes them: for OBJ its material library too, for output through Assimp the

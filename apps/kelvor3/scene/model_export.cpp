@@ -18,9 +18,8 @@ bool export_turns_y_up(const std::string& path, bool y_up)
 
 std::string model_output_refusal(const std::string& path)
 {
-    if (writer_takes(path))
-        return {};
-    return "refusing to write \"" + path + "\": no writer takes the file's extension";
+    const std::string reason = writer_refusal(path);
+    return reason.empty() ? reason : "refusing to write \"" + path + "\": " + reason;
 }
 
 model_output::model_output(const std::string& path, int ao_format, bool y_up)

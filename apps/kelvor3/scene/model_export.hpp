@@ -17,8 +17,8 @@ struct scene_part;
 bool export_turns_y_up(const std::string& path, bool y_up);
 
 // Why no model can be written to path, said before anything is baked or written:
-// "refusing to write \"PATH\": no writer takes the file's extension"; empty when a writer
-// takes it (writer_takes).
+// "refusing to write \"PATH\": " and the writer_refusal ("no writer takes the file's extension",
+// ...); empty when the model can be written.
 std::string model_output_refusal(const std::string& path);
 
 // One model file being written through the writer path picks (pick_mesh_writer) with the given vertex_ao_format. Nothing reaches the disk before close(); when an
