@@ -256,9 +256,11 @@ void add_object(assimp_writer_state& st, const exchange_mesh& m)
 void build_scene(assimp_writer_state& st, const std::string& format, aiScene& scene)
 {
     scene.mRootNode = new aiNode("RootNode");
-    // 3DS is Z-up and written as given; Assimp's other writers take Y-up scenes: turn Z-up back
+    // 3DS is Z-up, and STL and PLY, which state no axis, are Z-up as Blender writes and reads them:
+    // Assimp writes their coordinates as given. Its other writers take Y-up scenes: turn Z-up back
     // by -90 degrees about X.
-    if (format != "3ds")
+    const bool z_up = format == "3ds" || format == "stl" || format == "stlb" || format == "ply" || format == "plyb";
+    if (!z_up)
         scene.mRootNode->mTransformation = aiMatrix4x4(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
     if (format == "3ds")
         for (std::size_t i = 0; i < st.nodes.size(); ++i)
