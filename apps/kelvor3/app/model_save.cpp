@@ -4,9 +4,9 @@
 
 #include <algorithm>
 
+#include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/scene/ao_image.hpp"
 #include "kelvor3/scene/export_prep.hpp"
-#include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/scene/model_export.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "kelvor3/scene/user_config.hpp"
