@@ -9,13 +9,16 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <assimp/Exporter.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 #include <boost/algorithm/string/predicate.hpp>
+#include <zlib.h>
 
 #include "kelvor3/formats/assimp_import.hpp"
 #include "kelvor3/formats/assimp_reader.hpp"
@@ -513,7 +516,8 @@ TEST(assimp_bridge, mirrored_nodes_keep_their_surfaces_facing_out)
     }
 }
 
-// Assimp delivers every other format Y-up (it turns Z-up 3DS files itself); the reader turns them
+// Assimp delivers every other format Y-up (it turns Z-up 3DS files itself; for the formats that
+// state no axis, see files_that_state_no_axis_are_read_z_up_as_they_stand); the reader turns them
 // to Z-up. Assimp's 3DS writer stores the coordinates as given, so there the file's own +Y stays.
 TEST(assimp_bridge, formats_without_axis_metadata_take_the_y_up_turn)
 {
@@ -667,6 +671,154 @@ TEST(assimp_bridge, stl_faces_take_the_normal_of_their_winding)
     }
 }
 
+namespace {
+
+// A zip archive holding the files, stored without compression.
+std::string stored_zip(const std::vector<std::pair<std::string, std::string>>& files)
+{
+    std::string out, directory;
+    const auto u16 = [](std::string& to, std::size_t v) {
+        to += char(v & 0xff);
+        to += char(v >> 8 & 0xff);
+    };
+    const auto u32 = [&](std::string& to, std::size_t v) {
+        u16(to, v & 0xffff);
+        u16(to, v >> 16 & 0xffff);
+    };
+    for (const auto& [name, bytes] : files) {
+        const std::size_t crc = ::crc32(0, reinterpret_cast<const Bytef*>(bytes.data()), uInt(bytes.size()));
+        const std::size_t offset = out.size();
+        // Local header: signature, version 2.0, no flags, stored, no time or date.
+        u32(out, 0x04034b50);
+        for (std::size_t v : {20, 0, 0, 0, 0})
+            u16(out, v);
+        for (std::size_t v : {crc, bytes.size(), bytes.size()})
+            u32(out, v);
+        u16(out, name.size());
+        u16(out, 0);
+        out += name + bytes;
+        u32(directory, 0x02014b50);
+        for (std::size_t v : {20, 20, 0, 0, 0, 0})
+            u16(directory, v);
+        for (std::size_t v : {crc, bytes.size(), bytes.size()})
+            u32(directory, v);
+        for (std::size_t v : {name.size(), std::size_t(0), std::size_t(0), std::size_t(0), std::size_t(0)})
+            u16(directory, v);
+        u32(directory, 0);
+        u32(directory, offset);
+        directory += name;
+    }
+    const std::size_t directory_offset = out.size();
+    out += directory;
+    u32(out, 0x06054b50);
+    for (std::size_t v : {std::size_t(0), std::size_t(0), files.size(), files.size()})
+        u16(out, v);
+    u32(out, directory.size());
+    u32(out, directory_offset);
+    u16(out, 0);
+    return out;
+}
+
+} // namespace
+
+// STL, PLY and OFF files state no axis, AMF ones neither, and 3MF ones build along +Z: they are
+// read Z-up as they stand (Blender reads STL and PLY so), whatever their file's name (the
+// importer that reads the file decides). A format whose files Assimp takes for Y-up, such as the
+// POV-Ray triangles of RAW, still takes the Y-up turn.
+TEST(assimp_bridge, files_that_state_no_axis_are_read_z_up_as_they_stand)
+{
+    // A tetrahedron with its apex at z = 4, wound counter-clockwise seen from outside.
+    const vec3 p[4] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 4}};
+    const unsigned faces[4][3] = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}};
+    std::ostringstream stl, off, ply, amf, model_3mf, raw;
+    stl << "solid tower\n";
+    off << "OFF\n4 4 0\n";
+    ply << "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+           "element face 4\nproperty list uchar int vertex_indices\nend_header\n";
+    amf << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<amf unit=\"millimeter\"><object id=\"0\"><mesh><vertices>";
+    model_3mf << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<model unit=\"millimeter\" "
+                 "xmlns=\"http://schemas.microsoft.com/3dmanufacturing/core/2015/02\"><resources><object id=\"1\" "
+                 "type=\"model\"><mesh><vertices>";
+    for (const vec3& v : p) {
+        off << v[0] << ' ' << v[1] << ' ' << v[2] << '\n';
+        ply << v[0] << ' ' << v[1] << ' ' << v[2] << '\n';
+        amf << "<vertex><coordinates><x>" << v[0] << "</x><y>" << v[1] << "</y><z>" << v[2]
+            << "</z></coordinates></vertex>";
+        model_3mf << "<vertex x=\"" << v[0] << "\" y=\"" << v[1] << "\" z=\"" << v[2] << "\"/>";
+    }
+    amf << "</vertices><volume>";
+    model_3mf << "</vertices><triangles>";
+    std::vector<std::array<vec3, 3>> triangles;
+    for (const auto& f : faces) {
+        triangles.push_back({p[f[0]], p[f[1]], p[f[2]]});
+        stl << "facet normal 0 0 0\nouter loop\n";
+        for (unsigned c : f)
+            stl << "vertex " << p[c][0] << ' ' << p[c][1] << ' ' << p[c][2] << '\n';
+        stl << "endloop\nendfacet\n";
+        off << "3 " << f[0] << ' ' << f[1] << ' ' << f[2] << '\n';
+        ply << "3 " << f[0] << ' ' << f[1] << ' ' << f[2] << '\n';
+        amf << "<triangle><v1>" << f[0] << "</v1><v2>" << f[1] << "</v2><v3>" << f[2] << "</v3></triangle>";
+        model_3mf << "<triangle v1=\"" << f[0] << "\" v2=\"" << f[1] << "\" v3=\"" << f[2] << "\"/>";
+        for (unsigned c : f)
+            raw << p[c][0] << ' ' << p[c][1] << ' ' << p[c][2] << ' ';
+        raw << '\n';
+    }
+    stl << "endsolid tower\n";
+    amf << "</volume></mesh></object></amf>\n";
+    model_3mf << "</triangles></mesh></object></resources><build><item objectid=\"1\"/></build></model>\n";
+    const std::string package = stored_zip(
+        {{"[Content_Types].xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Types "
+          "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default Extension=\"rels\" "
+          "ContentType=\"application/vnd.openxmlformats-package.relationships+xml\"/><Default Extension=\"model\" "
+          "ContentType=\"application/vnd.ms-package.3dmanufacturing-3dmodel+xml\"/></Types>"},
+         {"_rels/.rels", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Relationships "
+                         "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\"><Relationship "
+                         "Target=\"/3D/3dmodel.model\" Id=\"rel0\" "
+                         "Type=\"http://schemas.microsoft.com/3dmanufacturing/2013/01/3dmodel\"/></Relationships>"},
+         {"3D/3dmodel.model", model_3mf.str()}});
+
+    const struct
+    {
+        const char* file;
+        std::string bytes;
+        bool z_up;
+    } cases[] = {
+        {"tower.stl", stl.str(), true},
+        {"binary.STL", binary_stl(triangles, 1), true},
+        {"tower.dat", stl.str(), true}, // read by its content: still STL
+        {"tower.ply", ply.str(), true},
+        {"tower.off", off.str(), true},
+        {"tower.amf", amf.str(), true},
+        {"tower.3mf", package, true},
+        {"tower.raw", raw.str(), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        test_support::temp_dir dir;
+        ASSERT_TRUE(test_support::write_file(dir.file(c.file), c.bytes));
+        const std::vector<record_copy> records = read_file(dir.file(c.file));
+        ASSERT_EQ(records.size(), 1u);
+        const record_copy& r = records[0];
+        // Every corner lies where the file holds it, or turned +90 degrees about X.
+        std::vector<vec3> want, got;
+        for (const vec3& v : p)
+            want.push_back(c.z_up ? v : vec3{v[0], -v[2], v[1]});
+        for (std::size_t k = 0; k < r.position_indices.size(); ++k)
+            got.push_back(r.world(r.corner_position(k)));
+        ASSERT_EQ(got.size(), 12u);
+        for (const vec3& w : got)
+            EXPECT_TRUE(std::any_of(want.begin(), want.end(),
+                                    [&](const vec3& v) {
+                                        return std::abs(v[0] - w[0]) < 1e-5f && std::abs(v[1] - w[1]) < 1e-5f &&
+                                               std::abs(v[2] - w[2]) < 1e-5f;
+                                    }))
+                << w[0] << ", " << w[1] << ", " << w[2];
+        const auto top = std::max_element(got.begin(), got.end(), [](const vec3& a, const vec3& b) { return a[2] < b[2]; });
+        EXPECT_NEAR((*top)[2], c.z_up ? 4.0f : 1.0f, 1e-5f);
+    }
+}
+
 // --- Writer ------------------------------------------------------------------------------------
 
 namespace {
@@ -719,7 +871,7 @@ void write_objects(const std::string& path, int ao_format, const std::vector<kel
     using namespace kelvor3;
     const mesh_writer writer = boost::algorithm::iends_with(path, ".fbx")
                                    ? mesh_writer{fbx_file_writer_open, fbx_file_writer_write, fbx_file_writer_close}
-                                   : mesh_writer{fbx_writer_open, fbx_writer_write, fbx_writer_close};
+                                   : mesh_writer{assimp_writer_open, assimp_writer_write, assimp_writer_close};
     writer.open(path.c_str(), ao_format);
     for (const auto& o : objects)
         writer.write(&o);
@@ -823,7 +975,7 @@ TEST(assimp_bridge, writer_keeps_write_order_and_skips_unknown_extensions)
         EXPECT_FALSE(file_exists(dir.file(file))) << file;
     }
 
-    // Another Assimp format keeps the world placement (Assimp's Y-up convention both ways).
+    // Another Assimp format keeps the world placement (PLY: Z-up as it stands, both ways).
     write_objects(dir.file("model.ply"), 0, {second.record()});
     records = read_file(dir.file("model.ply"));
     ASSERT_EQ(records.size(), 1u);
@@ -840,8 +992,8 @@ TEST(assimp_bridge, empty_scene_and_module_lifecycle)
     test_support::temp_dir dir;
     kelvor3::fbx_file_writer_write(nullptr); // no state: nothing happens
     kelvor3::fbx_file_writer_close();
-    kelvor3::fbx_writer_write(nullptr);
-    kelvor3::fbx_writer_close();
+    kelvor3::assimp_writer_write(nullptr);
+    kelvor3::assimp_writer_close();
     kelvor3::fbx_reader_close();
     EXPECT_EQ(kelvor3::fbx_reader_next(), nullptr);
 

@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <assimp/Importer.hpp>
+#include <assimp/scene.h>
+
 #include "kelvor3/formats/assimp_reader.hpp"
 #include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/scene/model_export.hpp"
@@ -474,6 +477,34 @@ TEST(fbx_writer, a_model_of_several_files_is_named_first_and_written_together)
         EXPECT_GT(test_support::read_file(c.label == std::string("buffer") ? dir.file("m.bin") : model).size(), 16384u)
             << c.label;
     }
+}
+
+// On this system a '\\' is part of a file name, but Assimp takes it for a folder separator: its
+// glTF exporter names the buffer after the whole path and refers to it by the part after the last
+// '/' or '\\'. Where the two would differ, the model is refused (Assimp could not read it back)
+// and nothing is written; a '\\' in a folder's name, or a glTF of one file, is written as asked.
+TEST(fbx_writer, a_model_that_would_refer_to_a_side_file_by_another_name_is_refused)
+{
+    test_support::temp_dir dir;
+    const std::string refused = dir.file("sub\\x.gltf");
+    const std::string reason = "the model would refer to its file \"" + dir.file("sub\\x.bin") +
+                               "\" as \"x.bin\" (Assimp takes a '\\' in a file name for a folder separator)";
+    EXPECT_EQ(kelvor3::model_output_refusal(refused), "refusing to write \"" + refused + "\": " + reason);
+    EXPECT_FALSE(write_objects(refused, kelvor3::vertex_color, {test_support::triangle("tri")}));
+    EXPECT_EQ(kelvor3::pick_mesh_writer(refused).error(), reason);
+    EXPECT_TRUE(entries(dir.path()).empty());
+
+    ASSERT_EQ(::mkdir(dir.file("a\\b").c_str(), 0755), 0);
+    for (const char* name : {"a\\b/x.gltf", "sub\\x.glb"}) {
+        const std::string model = dir.file(name);
+        EXPECT_EQ(kelvor3::model_output_refusal(model), "") << name;
+        EXPECT_TRUE(write_objects(model, kelvor3::vertex_color, {test_support::triangle("tri")})) << name;
+    }
+    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"a\\b", "sub\\x.glb"}));
+    EXPECT_EQ(entries(dir.file("a\\b")), (std::vector<std::string>{"x.bin", "x.gltf"}));
+    EXPECT_NE(test_support::read_file(dir.file("a\\b/x.gltf")).find("\"uri\": \"x.bin\""), std::string::npos);
+    Assimp::Importer importer;
+    EXPECT_NE(importer.ReadFile(dir.file("sub\\x.glb"), 0), nullptr) << importer.GetErrorString();
 }
 
 TEST(fbx_writer, a_file_that_cannot_be_written_says_why_and_leaves_nothing)

@@ -383,6 +383,34 @@ TEST(batch_run, a_backslash_in_the_output_is_part_of_its_name) {
       << textures.out;
 }
 
+// An output no writer takes, or a glTF that would refer to its buffer by another name than the
+// buffer's ("sub\\x.gltf" would name it "sub\\x.bin" and refer to it as "x.bin"), is refused
+// before anything is read, baked or written: no texture and no output folder are left behind.
+TEST(batch_run, an_output_that_cannot_be_written_is_refused_before_any_bake) {
+  const std::string no_writer = "no writer takes the file's extension";
+  const struct {
+    std::string output, reason;
+  } cases[] = {
+      {"out/m.3mf", no_writer},
+      {"out/m.PBRT", no_writer},
+      {"out/m", no_writer},
+      {"out/m.unknownformat", no_writer},
+      {"sub\\x.gltf",
+       "the model would refer to its file \"sub\\x.bin\" as \"x.bin\" (Assimp takes a '\\' in a file name for a "
+       "folder separator)"},
+  };
+  for (const auto& c : cases) {
+    batch_env env;
+    test_support::write_file(env.work.file("scene.obj"), square_obj("Floor", 2, true, true) + box_obj("Box", 1));
+    const process_result r =
+        env.run({"-i", "scene.obj", "-o", c.output, "-q", "1", "-width", "128", "-height", "128"});
+    EXPECT_EQ(r.exit_code, 1) << c.output << "\n" << r.out;
+    EXPECT_NE(r.out.find("refusing to write \"" + c.output + "\": " + c.reason), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Generating"), std::string::npos) << r.out;
+    EXPECT_EQ(names_in(env.work.path()), std::set<std::string>{"scene.obj"}) << c.output;
+  }
+}
+
 // A model saved as UTF-16 with its byte-order mark, in either byte order, bakes as the shape it
 // holds: the same objects and exported positions as its UTF-8 text.
 TEST(batch_run, a_utf16_obj_bakes_as_the_shape_it_holds) {

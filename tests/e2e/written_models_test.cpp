@@ -1,7 +1,7 @@
 // End-to-end runs of the built kelvorbatch on models as other tools write them: 3DS objects stand
-// as their file holds them, STL faces face the way their winding says, and every model written
-// opens in other tools (PLY vertex lines as the header declares them, keyhole polygons as
-// triangles).
+// as their file holds them, STL and PLY models stand Z-up as Blender shows them, STL faces face
+// the way their winding says, and every model written opens in other tools (PLY vertex lines as
+// the header declares them, keyhole polygons as triangles).
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,11 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <assimp/Importer.hpp>
@@ -94,7 +96,91 @@ ply_vertices read_ply_vertices(const std::string& text) {
   return out;
 }
 
+// The bounds (min x, y, z, max x, y, z) of the file's positions as Assimp reads them, without
+// any conversion: where the file itself holds them. Empty when Assimp cannot read it.
+std::vector<float> file_bounds(const std::string& path) {
+  Assimp::Importer importer;
+  const aiScene* scene = importer.ReadFile(path, 0);
+  if (!scene || !scene->mRootNode) return {};
+  std::vector<float> b{1e30f, 1e30f, 1e30f, -1e30f, -1e30f, -1e30f};
+  const std::function<void(const aiNode&, const aiMatrix4x4&)> walk = [&](const aiNode& node, aiMatrix4x4 global) {
+    global = global * node.mTransformation;
+    for (unsigned i = 0; i < node.mNumMeshes; ++i) {
+      const aiMesh& mesh = *scene->mMeshes[node.mMeshes[i]];
+      for (unsigned v = 0; v < mesh.mNumVertices; ++v) {
+        const aiVector3D p = global * mesh.mVertices[v];
+        for (unsigned a = 0; a < 3; ++a) {
+          b[a] = std::min(b[a], p[a]);
+          b[a + 3] = std::max(b[a + 3], p[a]);
+        }
+      }
+    }
+    for (unsigned i = 0; i < node.mNumChildren; ++i) walk(*node.mChildren[i], global);
+  };
+  walk(*scene->mRootNode, aiMatrix4x4());
+  return b;
+}
+
 }  // namespace
+
+// STL and PLY files state no axis, and are Z-up as Blender reads and writes them: a tower
+// standing on z = 0 in either stands in every model written from it, and an STL or PLY written
+// holds it where its input did.
+TEST(written_models, stl_and_ply_towers_stand_in_every_model_written_from_them) {
+  // A tetrahedron 4.5 high, its apex over its base.
+  const float p[4][3] = {{0.25f, 0.5f, 0}, {1.5f, 0.5f, 0}, {0.25f, 1.75f, 0}, {0.5f, 0.75f, 4.5f}};
+  const unsigned faces[4][3] = {{0, 2, 1}, {0, 1, 3}, {1, 2, 3}, {2, 0, 3}};
+  std::ostringstream stl, ply;
+  stl << "solid tower\n";
+  ply << "ply\nformat ascii 1.0\nelement vertex 4\nproperty float x\nproperty float y\nproperty float z\n"
+         "element face 4\nproperty list uchar int vertex_indices\nend_header\n";
+  for (const auto& v : p) ply << v[0] << ' ' << v[1] << ' ' << v[2] << '\n';
+  for (const auto& f : faces) {
+    stl << "facet normal 0 0 0\nouter loop\n";
+    for (unsigned c : f) stl << "vertex " << p[c][0] << ' ' << p[c][1] << ' ' << p[c][2] << '\n';
+    stl << "endloop\nendfacet\n";
+    ply << "3 " << f[0] << ' ' << f[1] << ' ' << f[2] << '\n';
+  }
+  stl << "endsolid tower\n";
+  const std::array<float, 6> want{0.25f, 0.5f, 0, 1.5f, 1.75f, 4.5f};
+  const float h = std::sqrt(0.5f);
+  const struct {
+    const char* output;
+    vmath::t_quat turn;  // the loading turn of the format
+  } outputs[] = {{"out.fbx", {0, 0, 0, 1}},  {"out.obj", {h, 0, 0, h}}, {"out.dae", {0, 0, 0, 1}},
+                 {"out.gltf", {0, 0, 0, 1}}, {"out.stl", {0, 0, 0, 1}}, {"out.ply", {0, 0, 0, 1}}};
+  for (const auto& [input, text] : {std::pair<std::string, std::string>{"tower.stl", stl.str()}, {"tower.ply", ply.str()}}) {
+    batch_env env;
+    ASSERT_TRUE(test_support::write_file(env.work.file(input), text));
+    for (const auto& o : outputs) {
+      SCOPED_TRACE(input + " to " + o.output);
+      const process_result r = env.run({"-i", input, "-o", o.output, "-q", "1", "-vert"});
+      ASSERT_EQ(r.exit_code, 0) << r.out;
+      const std::array<float, 6> b = world_bounds(env.work.file(o.output), o.turn);
+      for (int a = 0; a < 6; ++a) EXPECT_NEAR(b[a], want[a], 1e-5f) << "bound " << a;
+    }
+    for (const char* output : {"out.stl", "out.ply"})
+      EXPECT_EQ(file_bounds(env.work.file(output)), std::vector<float>(want.begin(), want.end()))
+          << input << " to " << output;
+  }
+}
+
+// The sample written as PLY or STL holds its height on Z, as Blender shows it: the file's own
+// coordinates span what the sample spans in kelvor's Z-up world (its Y-up OBJ turned).
+TEST(written_models, the_sample_as_ply_or_stl_keeps_its_height_on_z) {
+  const std::string sample = std::string(KELVOR_SOURCE_DIR) + "/samples/sample_scene.obj";
+  const float h = std::sqrt(0.5f);
+  const std::array<float, 6> world = world_bounds(sample, {h, 0, 0, h});
+  ASSERT_GT(world[5] - world[2], 1.0f);  // it has a height
+  batch_env env;
+  for (const char* output : {"sample.ply", "sample.stl"}) {
+    const process_result r = env.run({"-i", sample, "-o", output, "-q", "1", "-vert"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::vector<float> b = file_bounds(env.work.file(output));
+    ASSERT_EQ(b.size(), 6u) << output;
+    for (int a = 0; a < 6; ++a) EXPECT_NEAR(b[a], world[a], 1e-4f) << output << " bound " << a;
+  }
+}
 
 // A Z-up 3DS model standing on z = 0, as converters write it (its keyframer node without tracks,
 // its mesh matrix turned), stands after a round trip through FBX and OBJ: the z range it has in

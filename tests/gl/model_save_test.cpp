@@ -238,6 +238,22 @@ TEST_F(model_save, a_backslash_in_the_path_is_part_of_the_file_name)
     EXPECT_NE(read_file(out_file("sub\\model.obj")).find("\r\nmtllib sub-model.mtl\r\n"), std::string::npos);
 }
 
+// A model no writer takes is refused before anything is written: no texture lands beside it,
+// and the reason is given, once per save.
+TEST_F(model_save, a_model_no_writer_takes_writes_nothing_and_says_why)
+{
+    for (const char* name : {"m.3mf", "m.PBRT", "m", "m.unknownformat"}) {
+        const std::string path = out_file(name);
+        recorded_callbacks record;
+        save_model_file(s, path, options, record.callbacks());
+        save_vertex_ao_file(part(2), path, options, s.inputs, record.callbacks());
+        const std::string reason = "refusing to write \"" + path + "\": no writer takes the file's extension";
+        EXPECT_EQ(record.refused, (std::vector<std::string>{reason, reason})) << name;
+        EXPECT_TRUE(record.asked.empty() && record.failed.empty()) << name;
+        EXPECT_TRUE(std::filesystem::is_empty(out.path())) << name;
+    }
+}
+
 TEST_F(model_save, an_object_with_neither_ao_carries_no_texture_nor_values)
 {
     // Only the plain object: nothing refers to a texture or holds AO in any writer.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/scene/ao_image.hpp"
 #include "kelvor3/scene/export_prep.hpp"
 #include "kelvor3/scene/model_export.hpp"
@@ -36,6 +37,16 @@ bool file_exists(const std::string& path)
     return boost::filesystem::exists(path, ec) && !ec;
 }
 
+// True when refusal says why the save writes nothing; callbacks.refused is then told.
+bool refused_for(const std::string& refusal, const save_callbacks& callbacks)
+{
+    if (refusal.empty())
+        return false;
+    if (callbacks.refused)
+        callbacks.refused(refusal);
+    return true;
+}
+
 void write_texture(const scene_part& part, const std::string& path, const save_callbacks& callbacks)
 {
     if (!save_ao_texture(part, path))
@@ -46,12 +57,7 @@ void write_texture(const scene_part& part, const std::string& path, const save_c
 bool refused(const std::vector<std::string>& paths, const std::vector<input_file>& inputs,
              const save_callbacks& callbacks)
 {
-    const std::string refusal = find_overwrite_refusal(paths, inputs);
-    if (refusal.empty())
-        return false;
-    if (callbacks.refused)
-        callbacks.refused(refusal);
-    return true;
+    return refused_for(find_overwrite_refusal(paths, inputs), callbacks);
 }
 
 // Tells the caller when the model written at path cannot hold the per-vertex AO it was given.
@@ -166,6 +172,8 @@ std::string write_failure_text(const std::vector<std::string>& failed)
 void save_model_file(const scene& scene, const std::string& path, const save_options& options,
                      const save_callbacks& callbacks)
 {
+    if (refused_for(model_output_refusal(path), callbacks))
+        return;
     const std::string folder = utils::folder_part(path);
     const std::string extension = image_extension(options.image_format);
     // Every file of the save is named before any is written.
@@ -209,7 +217,7 @@ void save_model_file(const scene& scene, const std::string& path, const save_opt
 void save_vertex_ao_file(const scene_part& part, const std::string& path, const save_options& options,
                          const std::vector<input_file>& inputs, const save_callbacks& callbacks)
 {
-    if (refused(model_output_files(path), inputs, callbacks))
+    if (refused_for(model_output_refusal(path), callbacks) || refused(model_output_files(path), inputs, callbacks))
         return;
     model_output model(path, options.vertex_ao_format, options.y_up);
     model.write(part, std::string());

@@ -49,7 +49,8 @@ struct save_callbacks {
     // once per such file, the save goes on.
     std::function<void(const std::string& path, const std::string& reason)> write_failed;
     // The save writes nothing: reason says which of its files would replace a file the loaded
-    // models are or use (input_files.hpp). May be left empty.
+    // models are or use (input_files.hpp), or that no writer takes the model's extension
+    // (model_output_refusal). May be left empty.
     std::function<void(const std::string& reason)> refused = nullptr;
     // The model written cannot hold the per-vertex AO its objects carry in the vertex AO format:
     // what to tell the user (vertex_ao_loss). Called at most once per save, after the model is
@@ -84,15 +85,16 @@ std::vector<std::string> missing_ao_notes(const std::vector<const scene_part*>& 
 // "object_N" for a nameless one) and get it written beside the model, asking first when the
 // file exists and options.ask_overwrite is set (answered no: that image is kept, the rest goes
 // on). Needs the GL context. Each save writes nothing, and says why through callbacks.refused,
-// when one of its files would replace a file of inputs (scene::inputs). When an object carries
-// per-vertex AO that the model's format cannot hold in options.vertex_ao_format, says so through
-// callbacks.vertex_ao_lost; tells callbacks.ao_missing the missing_ao_notes of its objects.
+// when no writer takes path or one of its files would replace a file of inputs (scene::inputs).
+// When an object carries per-vertex AO that the model's format cannot hold in
+// options.vertex_ao_format, says so through callbacks.vertex_ao_lost; tells callbacks.ao_missing
+// the missing_ao_notes of its objects.
 void save_model_file(const scene& scene, const std::string& path, const save_options& options,
                      const save_callbacks& callbacks);
 
-// Writes the one object with its per-vertex AO (when it has some) as the model at path; says
-// through callbacks.vertex_ao_lost when the model's format cannot hold that AO, and through
-// callbacks.ao_missing when that AO is an earlier bake's.
+// Writes the one object with its per-vertex AO (when it has some) as the model at path, refused
+// as save_model_file's model is; says through callbacks.vertex_ao_lost when the model's format
+// cannot hold that AO, and through callbacks.ao_missing when that AO is an earlier bake's.
 void save_vertex_ao_file(const scene_part& part, const std::string& path, const save_options& options,
                          const std::vector<input_file>& inputs, const save_callbacks& callbacks);
 

@@ -20,6 +20,7 @@
 #include "kelvor3/batch/batch_baker.hpp"
 #include "kelvor3/batch/batch_steps.hpp"
 #include "kelvor3/batch/worker_pool.hpp"
+#include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/ostrel/depth_pass.hpp"
 #include "kelvor3/ostrel/shader_set.hpp"
 #include "kelvor3/ostrel/texture_targets.hpp"
@@ -165,6 +166,11 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
     echo_settings(inputs, output, only, skip, overbright, gamma, hemisphere, quality, width, height, samples, vert,
                   unwrap, eflood, is_image);
     std::cout.flush();
+
+    // A model output no writer takes is refused before anything is read, baked or written.
+    if (model_output)
+        if (const std::string refusal = model_output_refusal(output); !refusal.empty())
+            BOOST_THROW_EXCEPTION(std::runtime_error(refusal));
 
     // The run never writes over a model it reads: not the model or image output, nor the OBJ
     // writer's material library or the side files of an export through Assimp. (The files the

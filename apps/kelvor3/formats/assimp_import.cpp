@@ -5,6 +5,7 @@
 
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
+#include <assimp/importerdesc.h>
 #include <assimp/material.h>
 
 #include "kelvor3/formats/model_folder_io.hpp"
@@ -51,6 +52,26 @@ bool ends_with_stl(const std::string& path)
     return end == ".stl";
 }
 
+// Whether the importer that read the file hands over a Z-up file's own coordinates, by the
+// first extension of its importer (Assimp keeps its index in the property "importerIndex"):
+// STL, PLY and OFF state no axis and are taken Z-up, as Blender takes STL and PLY (and as the
+// tools that convert between the three keep them); AMF states none either and, like 3MF, whose
+// specification makes +Z the build direction, describes parts for printing along +Z. Assimp
+// turns the Z-up formats it knows the axes of (3DS, DXF, COLLADA, ...) to Y-up itself.
+bool reads_z_up(const Assimp::Importer& importer)
+{
+    const int index = importer.GetPropertyInteger("importerIndex", -1);
+    const aiImporterDesc* desc = index < 0 ? nullptr : importer.GetImporterInfo(std::size_t(index));
+    if (!desc || !desc->mFileExtensions)
+        return false;
+    const std::string extensions = desc->mFileExtensions;
+    const std::string first = extensions.substr(0, extensions.find(' '));
+    for (const char* format : {"stl", "ply", "off", "amf", "3mf"})
+        if (first == format)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool fbx_import_file(const char* path, std::vector<fbx_mesh_record>& records, std::vector<std::string>& side_files,
@@ -81,6 +102,7 @@ bool fbx_import_file(const char* path, std::vector<fbx_mesh_record>& records, st
     add_texture_files(*scene, path, side_files);
     fbx_walk_options options;
     options.normals_from_winding = ends_with_stl(path);
+    options.z_up = reads_z_up(importer);
     options.placed = placements_3ds(path, *scene);
     fbx_reader_collect(*scene, records, options);
     return true;

@@ -12,8 +12,9 @@ namespace kelvor3 {
 
 // Imports the file at path through Assimp (no animation, no pivot helper nodes, nothing
 // triangulated, no normals generated) and walks the scene into records (cleared first): a path
-// ending in ".stl" (any case) takes every face's normal from its winding, and the objects of a
-// 3DS file stand where its vertex lists put them (placement_3ds.hpp). Besides
+// ending in ".stl" (any case) takes every face's normal from its winding, a file read by the
+// STL, PLY, OFF, AMF or 3MF importer is taken Z-up as it stands, and the objects of a 3DS file
+// stand where its vertex lists put them (placement_3ds.hpp). Besides
 // the model, the import reads only regular files inside the model's folder (model_folder_io.hpp).
 // side_files (cleared first) gets the files it read besides the model and the texture files the
 // materials name (beside the model unless absolute). Returns false with the reason (Assimp's

@@ -269,8 +269,8 @@ void fbx_reader_collect(const aiScene& scene, std::vector<fbx_mesh_record>& reco
 {
     if (!scene.mRootNode)
         return;
-    const aiMatrix4x4 conversion = fbx_world_conversion(scene);
-    fbx_walk_options converted{options.normals_from_winding, {}};
+    const aiMatrix4x4 conversion = options.z_up ? aiMatrix4x4() : fbx_world_conversion(scene);
+    fbx_walk_options converted{options.normals_from_winding, options.z_up, {}};
     for (const auto& [node, matrix] : options.placed)
         converted.placed.emplace(node, conversion * matrix);
     fbx_reader_walk_node(scene, *scene.mRootNode, conversion, records, converted);

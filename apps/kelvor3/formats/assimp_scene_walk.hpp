@@ -32,7 +32,7 @@ struct fbx_mesh_record
 // The matrix that takes the scene's world space to Z-up metres. A scene with FBX axis and unit
 // metadata (UpAxis, FrontAxis, CoordAxis with their signs, UnitScaleFactor in centimetres) is
 // converted by that; any other scene is taken as Assimp delivers it, Y-up in metres, and turned
-// +90 degrees about X.
+// +90 degrees about X (unless the walk is told it is Z-up: fbx_walk_options::z_up).
 aiMatrix4x4 fbx_world_conversion(const aiScene& scene);
 
 // What a walk takes from the file beyond the scene Assimp made of it.
@@ -41,6 +41,9 @@ struct fbx_walk_options
     // Every face's normal from its winding, the file's normals set aside (STL: its facet normals
     // say nothing the winding does not, and are often wrong); a face of no area keeps the file's.
     bool normals_from_winding = false;
+    // The scene is Z-up as Assimp delivers it (a format whose importer hands over the file's own
+    // coordinates, the file being Z-up): it is taken as it stands, in metres, not turned.
+    bool z_up = false;
     // Nodes whose meshes stand where this matrix, in place of the node chain, puts them (3DS
     // objects where their file's vertex lists hold them). For fbx_reader_collect the matrices are
     // in the scene's space (the root's transformation included); for fbx_reader_walk_node they

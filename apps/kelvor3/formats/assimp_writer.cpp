@@ -3,6 +3,7 @@
 #include "kelvor3/formats/assimp_memory_export.hpp"
 #include "kelvor3/formats/exchange_check.hpp"
 
+#include "utils/path_parts.hpp"
 #include "utils/replace_file.hpp"
 
 #include <boost/algorithm/string/predicate.hpp>
@@ -24,7 +25,7 @@
 namespace kelvor3 {
 namespace {
 
-struct fbx_writer_state
+struct assimp_writer_state
 {
     std::string path;
     int ao_format = 0;
@@ -34,8 +35,10 @@ struct fbx_writer_state
     int default_material = -1;                  // index of the plain material, once made
 };
 
-std::unique_ptr<fbx_writer_state> g_state;
+std::unique_ptr<assimp_writer_state> g_state;
 std::string g_error; // why the last close wrote nothing
+
+const char* const no_exporter = "no writer takes the file's extension";
 
 struct corner_key_hash
 {
@@ -99,7 +102,7 @@ aiMaterial* make_ao_material(const char* texture)
     return m;
 }
 
-int default_material(fbx_writer_state& st)
+int default_material(assimp_writer_state& st)
 {
     if (st.default_material < 0) {
         auto* m = new aiMaterial;
@@ -149,7 +152,7 @@ void colour_every_mesh(std::vector<std::unique_ptr<aiMesh>>& meshes)
 }
 
 // Adds one object to the Assimp scene being built.
-void add_object(fbx_writer_state& st, const exchange_mesh& m)
+void add_object(assimp_writer_state& st, const exchange_mesh& m)
 {
     bool has_ao = m.ao_count != 0 && m.ao && m.ao_indices;
     bool ao_as_uv = has_ao && st.ao_format == u_texcoord;
@@ -250,12 +253,14 @@ void add_object(fbx_writer_state& st, const exchange_mesh& m)
 }
 
 // Moves the objects of st into scene, laid out as the exporter format takes them.
-void build_scene(fbx_writer_state& st, const std::string& format, aiScene& scene)
+void build_scene(assimp_writer_state& st, const std::string& format, aiScene& scene)
 {
     scene.mRootNode = new aiNode("RootNode");
-    // 3DS is Z-up and written as given; Assimp's other writers take Y-up scenes: turn Z-up back
+    // 3DS is Z-up, and STL and PLY, which state no axis, are Z-up as Blender writes and reads them:
+    // Assimp writes their coordinates as given. Its other writers take Y-up scenes: turn Z-up back
     // by -90 degrees about X.
-    if (format != "3ds")
+    const bool z_up = format == "3ds" || format == "stl" || format == "stlb" || format == "ply" || format == "plyb";
+    if (!z_up)
         scene.mRootNode->mTransformation = aiMatrix4x4(1, 0, 0, 0, 0, 0, 1, 0, 0, -1, 0, 0, 0, 0, 0, 1);
     if (format == "3ds")
         for (std::size_t i = 0; i < st.nodes.size(); ++i)
@@ -285,7 +290,7 @@ void build_scene(fbx_writer_state& st, const std::string& format, aiScene& scene
 }
 
 // The files the export of st to path writes, in memory; false with error set when it fails.
-bool export_files(fbx_writer_state& st, const std::string& format, const std::string& path,
+bool export_files(assimp_writer_state& st, const std::string& format, const std::string& path,
                   std::vector<exported_file>& files, std::string& error)
 {
     aiScene scene;
@@ -315,7 +320,7 @@ std::vector<std::string> exporter_files(const std::string& format, const std::st
     record.polygons = triangle;
     record.texture = "placeholder.png";
     record.transform.rotation.w = 1;
-    fbx_writer_state st;
+    assimp_writer_state st;
     add_object(st, record);
     std::vector<exported_file> files;
     std::string ignored;
@@ -327,23 +332,48 @@ std::vector<std::string> exporter_files(const std::string& format, const std::st
     return names;
 }
 
+// Why the files the exporter writes for path (named: exporter_files) cannot be written as they
+// are named: the model refers to each side file by the part of its name after the last '/' or
+// '\\' (Assimp takes both for folder separators), and a reader looks for it by that name beside
+// the model; "" when every side file is that file.
+std::string side_file_mismatch(const std::string& path, const std::vector<std::string>& named)
+{
+    const std::string folder = utils::folder_part(path);
+    for (std::size_t i = 1; i < named.size(); ++i) {
+        const std::string& file = named[i];
+        const std::string reference = file.substr(utils::file_name_start(file, utils::any_slash));
+        if (folder + reference != file)
+            return "the model would refer to its file \"" + file + "\" as \"" + reference +
+                   "\" (Assimp takes a '\\' in a file name for a folder separator)";
+    }
+    return {};
+}
+
 } // namespace
 
-void fbx_writer_open(const char* path, int ao_format)
+void assimp_writer_open(const char* path, int ao_format)
 {
     g_error.clear();
-    g_state = std::make_unique<fbx_writer_state>();
+    g_state = std::make_unique<assimp_writer_state>();
     g_state->path = path ? path : "";
     g_state->ao_format = ao_format;
 }
 
-void fbx_writer_write(const exchange_mesh* in)
+void assimp_writer_write(const exchange_mesh* in)
 {
     if (g_state && in)
         add_object(*g_state, *in);
 }
 
-std::vector<std::string> fbx_writer_files(const std::string& path)
+std::string assimp_writer_refusal(const std::string& path)
+{
+    const std::string format = pick_exporter(path);
+    if (format.empty())
+        return no_exporter;
+    return side_file_mismatch(path, exporter_files(format, path));
+}
+
+std::vector<std::string> assimp_writer_files(const std::string& path)
 {
     const std::string format = pick_exporter(path);
     if (format.empty())
@@ -351,26 +381,29 @@ std::vector<std::string> fbx_writer_files(const std::string& path)
     return exporter_files(format, path);
 }
 
-bool fbx_writer_close()
+bool assimp_writer_close()
 {
     g_error.clear();
-    std::unique_ptr<fbx_writer_state> state = std::move(g_state);
+    std::unique_ptr<assimp_writer_state> state = std::move(g_state);
     if (!state)
         return false;
     const std::string format = pick_exporter(state->path);
     if (format.empty()) {
-        g_error = "no writer takes the file's extension";
+        g_error = no_exporter;
         return false;
     }
 
     // Every file of the model is built in memory first. Only files named beforehand (the ones
-    // fbx_writer_files lists, which the saves check against their inputs) are written; then all
+    // assimp_writer_files lists, which the saves check against their inputs) are written; then all
     // of them are put in place together, the model last, so that a failed write leaves every
     // existing file as it was.
     std::vector<exported_file> files;
     if (!export_files(*state, format, state->path, files, g_error))
         return false;
     const std::vector<std::string> named = exporter_files(format, state->path);
+    g_error = side_file_mismatch(state->path, named);
+    if (!g_error.empty())
+        return false;
     std::vector<std::pair<std::string, std::string_view>> contents;
     const exported_file* model = nullptr;
     for (const exported_file& file : files) {
@@ -396,6 +429,6 @@ bool fbx_writer_close()
     return false;
 }
 
-const char* fbx_writer_error() { return g_error.c_str(); }
+const char* assimp_writer_error() { return g_error.c_str(); }
 
 } // namespace kelvor3

@@ -18,11 +18,14 @@
 //   dxf_writer.hpp  dxf_writer_open / dxf_writer_write / dxf_writer_close
 //   fbx_file_writer.hpp  fbx_file_writer_open / fbx_file_writer_write / fbx_file_writer_close
 //                   (binary FBX) and fbx_file_writer_error, the reason a file could not be written
-//   assimp_writer.hpp  fbx_writer_open / fbx_writer_write / fbx_writer_close   (Assimp bridge)
-//                   and fbx_writer_error, the reason a file could not be written, and
-//                   fbx_writer_files, the files close writes (a glTF's buffer beside the model)
+//   assimp_writer.hpp  assimp_writer_open / assimp_writer_write / assimp_writer_close
+//                   (Assimp bridge) and assimp_writer_error, the reason a file could not be
+//                   written, and assimp_writer_files, the files close writes (a glTF's buffer
+//                   beside the model)
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "kelvor3/formats/exchange_mesh.hpp"
 
@@ -39,6 +42,17 @@ mesh_reader pick_mesh_reader(std::string_view path);
 // from the extension). Suffixes match case-insensitively. open, write and close are always set;
 // error for the COLLADA writer, the FBX writer and the Assimp bridge.
 mesh_writer pick_mesh_writer(std::string_view path);
+
+// Why no model can be written to path, "" when one can: the project's own writers take their
+// extensions; for any other the Assimp bridge says (assimp_writer_refusal: no exporter takes the
+// extension, a path without one included, or the model would refer to a side file by another
+// name). Touches no file.
+std::string writer_refusal(const std::string& path);
+
+// The files a model written to path consists of, path first, as the writer pick_mesh_writer
+// gives for path writes them: for OBJ its material library too, for output through Assimp the
+// side files its exporter writes (a glTF's ".bin"). Touches no file.
+std::vector<std::string> model_output_files(const std::string& path);
 
 // Whether the writer that path picks stores per-vertex AO in the given vertex_ao_format
 // (0 vertex colour, 1 U, 2 W texture coordinate). OBJ: 1 and 2 (no vertex colours); COLLADA:

@@ -1,10 +1,7 @@
 #include "kelvor3/scene/model_export.hpp"
 
-#include <boost/algorithm/string/predicate.hpp>
-
 #include <memory>
 
-#include "kelvor3/formats/assimp_writer.hpp"
 #include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/formats/obj_writer.hpp"
 #include "kelvor3/scene/ao_readback.hpp"
@@ -16,17 +13,13 @@ namespace kelvor3 {
 
 bool export_turns_y_up(const std::string& path, bool y_up)
 {
-    return y_up && boost::algorithm::iends_with(path, ".obj");
+    return y_up && pick_mesh_writer(path).open == obj_writer_open;
 }
 
-std::vector<std::string> model_output_files(const std::string& path)
+std::string model_output_refusal(const std::string& path)
 {
-    using boost::algorithm::iends_with;
-    if (iends_with(path, ".obj"))
-        return {path, material_library_path(path)};
-    if (iends_with(path, ".dae") || iends_with(path, ".dxf") || iends_with(path, ".fbx"))
-        return {path};
-    return fbx_writer_files(path);
+    const std::string reason = writer_refusal(path);
+    return reason.empty() ? reason : "refusing to write \"" + path + "\": " + reason;
 }
 
 model_output::model_output(const std::string& path, int ao_format, bool y_up)

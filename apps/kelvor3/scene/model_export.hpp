@@ -16,12 +16,12 @@ struct scene_part;
 // in any case) and only when y_up (the scene.y_up setting) is on.
 bool export_turns_y_up(const std::string& path, bool y_up);
 
-// The files a model written to path consists of, path first: for OBJ output its material
-// library too, for output through Assimp the side files its exporter writes (a glTF's ".bin").
-std::vector<std::string> model_output_files(const std::string& path);
+// Why no model can be written to path, said before anything is baked or written:
+// "refusing to write \"PATH\": " and the writer_refusal ("no writer takes the file's extension",
+// ...); empty when the model can be written.
+std::string model_output_refusal(const std::string& path);
 
-// One model file being written through the writer path picks (".obj", ".dae", else the Assimp
-// bridge) with the given vertex_ao_format. Nothing reaches the disk before close(); when an
+// One model file being written through the writer path picks (pick_mesh_writer) with the given vertex_ao_format. Nothing reaches the disk before close(); when an
 // exception leaves the save before close(), the destructor closes the writer all the same.
 struct model_output {
     // y_up: the scene.y_up setting (the turn applies only to OBJ output).
