@@ -615,16 +615,27 @@ std::string utf16_bytes(std::u16string_view text, bool big_endian)
     return out;
 }
 
+// The bytes of UTF-32 text with its byte-order mark, in either byte order.
+std::string utf32_bytes(std::u32string_view text, bool big_endian)
+{
+    std::string out;
+    for (const char32_t c : U"\uFEFF" + std::u32string(text))
+        for (int b = 0; b < 4; ++b)
+            out += char(c >> 8 * (big_endian ? 3 - b : b) & 0xFF);
+    return out;
+}
+
 #define ENCODED_MODEL(prefix) \
     prefix##"v 1 0 0\r\nv 2 0 0\r\nv 3 0 0\r\nvt 0.5 0.25\r\nmtllib lib.mtl\r\n" \
     prefix##"g Stuhl \u00C4 \U0001F600\r\nf 1/1 2/1 3/1\r\ng b\r\nf 3 2 1\r\n"
 
-// UTF-16 text with its byte-order mark, in either byte order, reads as the text it holds, and so
-// does UTF-8 text with a mark: the model of the plain UTF-8 text, names in UTF-8, and its
-// material library, in UTF-16 too, names its textures.
-TEST(obj_reader, utf16_and_marked_utf8_text_read_as_the_text_they_hold)
+// UTF-16 and UTF-32 text with its byte-order mark, in either byte order, reads as the text it
+// holds, and so does UTF-8 text with a mark: the model of the plain UTF-8 text, names in UTF-8,
+// and its material library, in such an encoding too, names its textures.
+TEST(obj_reader, utf16_utf32_and_marked_utf8_text_read_as_the_text_they_hold)
 {
     const std::u16string utf16 = ENCODED_MODEL(u);
+    const std::u32string utf32 = ENCODED_MODEL(U);
     const std::u8string u8_text = ENCODED_MODEL(u8);
     const std::string utf8(u8_text.begin(), u8_text.end());
     const std::string plain = model_bytes(parse_obj(utf8.data(), utf8.size(), 1));
@@ -632,15 +643,20 @@ TEST(obj_reader, utf16_and_marked_utf8_text_read_as_the_text_they_hold)
     ASSERT_EQ(expected.size(), 2u);
     ASSERT_NE(find(expected, "Stuhl \xC3\x84 \xF0\x9F\x98\x80"), nullptr);
 
+    const std::string utf16_library = utf16_bytes(u"newmtl a\r\nmap_Kd T\u00C4.png\r\n", true);
     struct encoding_case {
         const char* label;
         std::string bytes;
+        std::string library;
     };
     const encoding_case cases[] = {
-        {"UTF-16 big-endian", utf16_bytes(utf16, true)},
-        {"UTF-16 little-endian", utf16_bytes(utf16, false)},
-        {"UTF-16 with an odd last byte", utf16_bytes(utf16, false) + "v"},
-        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-16 big-endian", utf16_bytes(utf16, true), utf16_library},
+        {"UTF-16 little-endian", utf16_bytes(utf16, false), utf16_library},
+        {"UTF-16 with an odd last byte", utf16_bytes(utf16, false) + "v", utf16_library},
+        {"UTF-32 big-endian", utf32_bytes(utf32, true), utf32_bytes(U"newmtl a\r\nmap_Kd T\u00C4.png\r\n", true)},
+        {"UTF-32 little-endian", utf32_bytes(utf32, false), utf32_bytes(U"newmtl a\r\nmap_Kd T\u00C4.png\r\n", false)},
+        {"UTF-32 with an incomplete last unit", utf32_bytes(utf32, false) + std::string("v\0\0", 3), utf16_library},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, utf16_library},
     };
     for (const encoding_case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -649,7 +665,7 @@ TEST(obj_reader, utf16_and_marked_utf8_text_read_as_the_text_they_hold)
 
         test_support::temp_dir dir;
         ASSERT_TRUE(test_support::write_file(dir.file("model.obj"), c.bytes));
-        ASSERT_TRUE(test_support::write_file(dir.file("lib.mtl"), utf16_bytes(u"newmtl a\r\nmap_Kd T\u00C4.png\r\n", true)));
+        ASSERT_TRUE(test_support::write_file(dir.file("lib.mtl"), c.library));
         obj_reader_open(dir.file("model.obj").c_str());
         std::vector<std::string> side_files;
         obj_reader_side_files(side_files);
@@ -664,11 +680,15 @@ TEST(obj_reader, utf16_and_marked_utf8_text_read_as_the_text_they_hold)
         EXPECT_EQ(side_files, (std::vector<std::string>{dir.file("lib.mtl"), dir.file("T\xC3\x84.png")}));
     }
 
-    // A surrogate without its partner becomes U+FFFD.
+    // A surrogate without its partner, and a UTF-32 value that is no code point, become U+FFFD.
     const std::string lone = utf16_bytes(u"v 1 0 0\nv 2 0 0\nv 3 0 0\ng a\xD800" u"b\nf 1 2 3\n", false);
-    const std::vector<object> objects = read_text(lone);
-    ASSERT_EQ(objects.size(), 1u);
-    EXPECT_EQ(objects[0].name, "a\xEF\xBF\xBD" "b");
+    std::string beyond = utf32_bytes(U"v 1 0 0\nv 2 0 0\nv 3 0 0\ng a?b\nf 1 2 3\n", true);
+    beyond.replace(beyond.find(std::string("\0\0\0?", 4)), 4, "\x00\x11\x00\x00", 4);
+    for (const std::string& text : {lone, beyond}) {
+        const std::vector<object> objects = read_text(text);
+        ASSERT_EQ(objects.size(), 1u);
+        EXPECT_EQ(objects[0].name, "a\xEF\xBF\xBD" "b");
+    }
 }
 
 TEST(obj_reader, picked_for_obj_paths_in_any_case)
