@@ -1,8 +1,9 @@
-# Run by scripts/check_fbx_in_blender.sh inside Blender: imports one FBX or COLLADA (.dae) file
-# into an empty scene and prints what Blender made of it, one object after another: placement,
+# Run by scripts/check_fbx_in_blender.sh inside Blender: imports one FBX, COLLADA (.dae) or OBJ
+# file into an empty scene and prints what Blender made of it, one object after another: placement,
 # world bounds, normals, UV layers, colour attributes and the images of its materials. Exits with 1
-# when the import fails, no mesh comes in, a COLLADA node with a geometry does not come in as a
-# mesh object (Blender only prints an error for it), two objects share one mesh (an object that
+# when the import fails, no mesh comes in, a COLLADA node with a geometry or an OBJ object ("o"
+# line) does not come in as a mesh object (Blender only prints an error for a node), an OBJ object
+# does not wear the material its "usemtl" line names, two objects share one mesh (an object that
 # lost its own geometry) or a material's image has no pixels (not found beside the model).
 import math
 import sys
@@ -15,12 +16,15 @@ path = sys.argv[sys.argv.index("--") + 1]
 bpy.ops.wm.read_factory_settings(use_empty=True)
 if path.lower().endswith(".dae"):
     result = bpy.ops.wm.collada_import(filepath=path)
+elif path.lower().endswith(".obj"):
+    result = bpy.ops.wm.obj_import(filepath=path)
 else:
     result = bpy.ops.import_scene.fbx(filepath=path)
 print("import:", sorted(result))
 ok = "FINISHED" in result
 meshes = 0
 owners = {}
+worn = []  # the first material of every mesh object
 for ob in sorted(bpy.context.scene.objects, key=lambda o: o.name):
     location = tuple(round(v, 4) for v in ob.location)
     rotation = tuple(round(math.degrees(v), 3) + 0.0 for v in ob.rotation_euler)
@@ -44,6 +48,7 @@ for ob in sorted(bpy.context.scene.objects, key=lambda o: o.name):
         values = [d.color[0] for d in attribute.data]
         print(f"  colour attribute {attribute.name!r} ({attribute.domain}, {attribute.data_type}): "
               f"{len(values)} values, red {min(values):.3f}..{max(values):.3f}")
+    worn.append(me.materials[0].name if len(me.materials) and me.materials[0] else None)
     for material in me.materials:
         images = []
         if material and material.use_nodes:
@@ -62,6 +67,22 @@ if path.lower().endswith(".dae"):
                 if node.find(namespace + "instance_geometry") is not None)
     if nodes != meshes:
         print(f"{nodes} nodes with a geometry in the file, {meshes} mesh objects in Blender")
+        ok = False
+if path.lower().endswith(".obj"):
+    # The material each object's "usemtl" line names (None without one), object by object.
+    named = []
+    with open(path, encoding="utf-8", errors="replace") as obj:
+        for line in obj:
+            words = line.split(maxsplit=1)
+            if words and words[0] == "o":
+                named.append(None)
+            elif words and words[0] == "usemtl" and named and named[-1] is None:
+                named[-1] = words[1].strip() if len(words) > 1 else None
+    if len(named) != meshes:
+        print(f"{len(named)} objects in the file, {meshes} mesh objects in Blender")
+        ok = False
+    if sorted(named, key=str) != sorted(worn, key=str):
+        print(f"materials named in the file {sorted(named, key=str)}, worn in Blender {sorted(worn, key=str)}")
         ok = False
 for mesh, objects in sorted(owners.items()):
     if len(objects) > 1:

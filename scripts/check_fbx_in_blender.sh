@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Opens an FBX or COLLADA file in Blender (in the background) and prints what Blender made of it:
-# objects, placement, UV layers, vertex colours, material images. A check by hand, not part of CI:
-# without Blender on the PATH it says so and ends with 0.
+# Opens an FBX, COLLADA or OBJ file in Blender (in the background) and prints what Blender made of
+# it: objects, placement, UV layers, vertex colours, material images. A check by hand, not part of
+# CI: without Blender on the PATH it says so and ends with 0.
 #
-#   bash scripts/check_fbx_in_blender.sh [file.fbx|file.dae]    (default:
+#   bash scripts/check_fbx_in_blender.sh [file.fbx|file.dae|file.obj]    (default:
 #       sample_out/sample_scene.fbx, which scripts/bake_sample.sh writes)
 set -euo pipefail
 # A file given is taken from where the script was started; the default from the repository.

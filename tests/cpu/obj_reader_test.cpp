@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -151,38 +152,67 @@ TEST(obj_reader, group_names_keep_inner_and_trailing_blanks_and_bare_g_names_the
     EXPECT_EQ(objects[1].name, "");
 }
 
+struct named_faces {
+    std::string name;
+    std::vector<float> corner_x;
+};
+
+struct objects_case {
+    const char* text; // after four_positions
+    std::vector<named_faces> want;
+};
+
+void expect_objects(const objects_case& c)
+{
+    SCOPED_TRACE(c.text);
+    const std::vector<object> objects = read_text(std::string(four_positions) + c.text);
+    ASSERT_EQ(objects.size(), c.want.size());
+    for (std::size_t i = 0; i < objects.size(); ++i) {
+        EXPECT_EQ(objects[i].name, c.want[i].name);
+        EXPECT_EQ(corner_x(objects[i]), c.want[i].corner_x);
+    }
+}
+
 // An "o" line starts an object as a "g" line does: files that name their objects with "o" lines
 // only (as Blender writes them) read as those objects, and a "g" line after one splits as it
 // always has. A "g" and an "o" line of one name, in either order (the OBJ writer writes both),
 // make one object, never an empty one beside it.
 TEST(obj_reader, o_lines_start_objects_as_g_lines_do)
 {
-    struct named_faces {
-        std::string name;
-        std::vector<float> corner_x;
-    };
-    const struct {
-        const char* text; // after four_positions
-        std::vector<named_faces> want;
-    } cases[] = {
+    const objects_case cases[] = {
         {"o A\nf 1 2 3\no B\nf 2 3 4\n", {{"A", {1, 2, 3}}, {"B", {2, 3, 4}}}},
         {"f 1 2 3\no B\nf 2 3 4\n", {{"default", {1, 2, 3}}, {"B", {2, 3, 4}}}},
         {"o A\ng B\nf 1 2 3\ng C\nf 2 3 4\n", {{"B", {1, 2, 3}}, {"C", {2, 3, 4}}}},
         {"o A\nf 1 2 3\ng B\nf 2 3 4\n", {{"A", {1, 2, 3}}, {"B", {2, 3, 4}}}},
         {"g A\no A\nf 1 2 3\ng B\no B\nf 2 3 4\n", {{"A", {1, 2, 3}}, {"B", {2, 3, 4}}}},
         {"o A\ng A\nf 1 2 3\no B\ng B\nf 2 3 4\n", {{"A", {1, 2, 3}}, {"B", {2, 3, 4}}}},
-        {"o A\nf 1 2 3\no B\nf 2 3 4\no A\nf 1 3 4\n", {{"A", {1, 2, 3, 1, 3, 4}}, {"B", {2, 3, 4}}}},
         {"o  two words \nf 1 2 3\no\nf 2 3 4\n", {{"two words ", {1, 2, 3}}, {"", {2, 3, 4}}}},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const std::vector<object> objects = read_text(std::string(four_positions) + c.text);
-        ASSERT_EQ(objects.size(), c.want.size());
-        for (std::size_t i = 0; i < objects.size(); ++i) {
-            EXPECT_EQ(objects[i].name, c.want[i].name);
-            EXPECT_EQ(corner_x(objects[i]), c.want[i].corner_x);
-        }
-    }
+    for (const auto& c : cases)
+        expect_objects(c);
+}
+
+// An "o" line whose name an earlier "o" line gave starts an object of its own, as the OBJ writer
+// writes objects of one name (each under a "g" line of its own) and as Blender reads them; the
+// "g" names met before it then no longer lead back to their groups. Without a repeated "o" name,
+// a group named again goes on collecting its faces.
+TEST(obj_reader, an_o_line_repeating_a_name_starts_an_object_of_its_own)
+{
+    const objects_case cases[] = {
+        {"o Cube\nf 1 2 3\no Cube\nf 2 3 4\n", {{"Cube", {1, 2, 3}}, {"Cube", {2, 3, 4}}}},
+        {"g Cube\no Cube\nf 1 2 3\ng Cube.001\no Cube\nf 2 3 4\n", {{"Cube", {1, 2, 3}}, {"Cube", {2, 3, 4}}}},
+        {"o A\nf 1 2 3\no B\nf 2 3 4\no A\nf 1 3 4\n", {{"A", {1, 2, 3}}, {"B", {2, 3, 4}}, {"A", {1, 3, 4}}}},
+        {"g A\no A\nf 1 2 3\ng B\no B\nf 2 3 4\ng A\no A\nf 1 3 4\n",
+         {{"A", {1, 2, 3}}, {"B", {2, 3, 4}}, {"A", {1, 3, 4}}}},
+        {"o X\ng a\nf 1 2 3\no X\ng a\nf 2 3 4\n", {{"a", {1, 2, 3}}, {"a", {2, 3, 4}}}},
+        {"o A\nf 1 2 3\ng b\nf 2 3 4\no A\nf 1 3 4\ng b\nf 4 3 2\n",
+         {{"A", {1, 2, 3}}, {"b", {2, 3, 4}}, {"A", {1, 3, 4}}, {"b", {4, 3, 2}}}},
+        {"f 1 2 3\no A\no A\nf 2 3 4\ng default\nf 1 3 4\n", {{"default", {1, 2, 3}}, {"A", {2, 3, 4}}, {"default", {1, 3, 4}}}},
+        {"o X\ng a\nf 1 2 3\no Y\ng a\nf 2 3 4\n", {{"a", {1, 2, 3, 2, 3, 4}}}},
+        {"g a\nf 1 2 3\ng b\nf 2 3 4\ng a\nf 1 3 4\n", {{"a", {1, 2, 3, 1, 3, 4}}, {"b", {2, 3, 4}}}},
+    };
+    for (const auto& c : cases)
+        expect_objects(c);
 }
 
 TEST(obj_reader, one_face_without_normals_leaves_the_object_without_normals)
@@ -573,6 +603,7 @@ TEST(obj_reader, pieces_read_as_the_whole_text)
                                       "s 7\ng a\n\nf 1/-1/-1 2 3\nvt 1 1\nvn 1 0 0\nf 1/-1/-1 2/-1/-1 3/-1/-1\n",
         "f 1 2 3\nf -1 -2 -3\nv 1 0 0\r\nv 2 0 0\rv 3 0 0\n\nf -3 -2 -1\ng x\ng y\nf 1 2\nf 1 2 3 1 2 3",
         "g only\nvt 0 0\nf 1/1 2/1 3/1\n",
+        std::string(four_positions) + "o A\ng a\nf 1 2 3\no B\nf 2 3 4\no A\ng a\nf 1 3 4\ng b\nf 1 2 3\no B\nf 3 2 1\n",
         "",
     };
     // Damaged copies of the small file, as in the test above.
@@ -585,7 +616,7 @@ TEST(obj_reader, pieces_read_as_the_whole_text)
             text[random() % text.size()] = interesting[random() % (sizeof(interesting) - 1)];
         texts.push_back(text);
     }
-    const std::size_t named_texts = 7;
+    const std::size_t named_texts = 8;
     for (std::size_t t = 0; t < texts.size(); ++t) {
         const std::string& text = texts[t];
         const std::string whole = model_bytes(parse_obj(text.data(), text.size(), 1));
@@ -615,16 +646,27 @@ std::string utf16_bytes(std::u16string_view text, bool big_endian)
     return out;
 }
 
+// The bytes of UTF-32 text with its byte-order mark, in either byte order.
+std::string utf32_bytes(std::u32string_view text, bool big_endian)
+{
+    std::string out;
+    for (const char32_t c : U"\uFEFF" + std::u32string(text))
+        for (int b = 0; b < 4; ++b)
+            out += char(c >> 8 * (big_endian ? 3 - b : b) & 0xFF);
+    return out;
+}
+
 #define ENCODED_MODEL(prefix) \
     prefix##"v 1 0 0\r\nv 2 0 0\r\nv 3 0 0\r\nvt 0.5 0.25\r\nmtllib lib.mtl\r\n" \
     prefix##"g Stuhl \u00C4 \U0001F600\r\nf 1/1 2/1 3/1\r\ng b\r\nf 3 2 1\r\n"
 
-// UTF-16 text with its byte-order mark, in either byte order, reads as the text it holds, and so
-// does UTF-8 text with a mark: the model of the plain UTF-8 text, names in UTF-8, and its
-// material library, in UTF-16 too, names its textures.
-TEST(obj_reader, utf16_and_marked_utf8_text_read_as_the_text_they_hold)
+// UTF-16 and UTF-32 text with its byte-order mark, in either byte order, reads as the text it
+// holds, and so does UTF-8 text with a mark: the model of the plain UTF-8 text, names in UTF-8,
+// and its material library, in such an encoding too, names its textures.
+TEST(obj_reader, utf16_utf32_and_marked_utf8_text_read_as_the_text_they_hold)
 {
     const std::u16string utf16 = ENCODED_MODEL(u);
+    const std::u32string utf32 = ENCODED_MODEL(U);
     const std::u8string u8_text = ENCODED_MODEL(u8);
     const std::string utf8(u8_text.begin(), u8_text.end());
     const std::string plain = model_bytes(parse_obj(utf8.data(), utf8.size(), 1));
@@ -632,15 +674,20 @@ TEST(obj_reader, utf16_and_marked_utf8_text_read_as_the_text_they_hold)
     ASSERT_EQ(expected.size(), 2u);
     ASSERT_NE(find(expected, "Stuhl \xC3\x84 \xF0\x9F\x98\x80"), nullptr);
 
+    const std::string utf16_library = utf16_bytes(u"newmtl a\r\nmap_Kd T\u00C4.png\r\n", true);
     struct encoding_case {
         const char* label;
         std::string bytes;
+        std::string library;
     };
     const encoding_case cases[] = {
-        {"UTF-16 big-endian", utf16_bytes(utf16, true)},
-        {"UTF-16 little-endian", utf16_bytes(utf16, false)},
-        {"UTF-16 with an odd last byte", utf16_bytes(utf16, false) + "v"},
-        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-16 big-endian", utf16_bytes(utf16, true), utf16_library},
+        {"UTF-16 little-endian", utf16_bytes(utf16, false), utf16_library},
+        {"UTF-16 with an odd last byte", utf16_bytes(utf16, false) + "v", utf16_library},
+        {"UTF-32 big-endian", utf32_bytes(utf32, true), utf32_bytes(U"newmtl a\r\nmap_Kd T\u00C4.png\r\n", true)},
+        {"UTF-32 little-endian", utf32_bytes(utf32, false), utf32_bytes(U"newmtl a\r\nmap_Kd T\u00C4.png\r\n", false)},
+        {"UTF-32 with an incomplete last unit", utf32_bytes(utf32, false) + std::string("v\0\0", 3), utf16_library},
+        {"UTF-8 with its mark", "\xEF\xBB\xBF" + utf8, utf16_library},
     };
     for (const encoding_case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -649,7 +696,7 @@ TEST(obj_reader, utf16_and_marked_utf8_text_read_as_the_text_they_hold)
 
         test_support::temp_dir dir;
         ASSERT_TRUE(test_support::write_file(dir.file("model.obj"), c.bytes));
-        ASSERT_TRUE(test_support::write_file(dir.file("lib.mtl"), utf16_bytes(u"newmtl a\r\nmap_Kd T\u00C4.png\r\n", true)));
+        ASSERT_TRUE(test_support::write_file(dir.file("lib.mtl"), c.library));
         obj_reader_open(dir.file("model.obj").c_str());
         std::vector<std::string> side_files;
         obj_reader_side_files(side_files);
@@ -664,11 +711,15 @@ TEST(obj_reader, utf16_and_marked_utf8_text_read_as_the_text_they_hold)
         EXPECT_EQ(side_files, (std::vector<std::string>{dir.file("lib.mtl"), dir.file("T\xC3\x84.png")}));
     }
 
-    // A surrogate without its partner becomes U+FFFD.
+    // A surrogate without its partner, and a UTF-32 value that is no code point, become U+FFFD.
     const std::string lone = utf16_bytes(u"v 1 0 0\nv 2 0 0\nv 3 0 0\ng a\xD800" u"b\nf 1 2 3\n", false);
-    const std::vector<object> objects = read_text(lone);
-    ASSERT_EQ(objects.size(), 1u);
-    EXPECT_EQ(objects[0].name, "a\xEF\xBF\xBD" "b");
+    std::string beyond = utf32_bytes(U"v 1 0 0\nv 2 0 0\nv 3 0 0\ng a?b\nf 1 2 3\n", true);
+    beyond.replace(beyond.find(std::string("\0\0\0?", 4)), 4, "\x00\x11\x00\x00", 4);
+    for (const std::string& text : {lone, beyond}) {
+        const std::vector<object> objects = read_text(text);
+        ASSERT_EQ(objects.size(), 1u);
+        EXPECT_EQ(objects[0].name, "a\xEF\xBF\xBD" "b");
+    }
 }
 
 TEST(obj_reader, picked_for_obj_paths_in_any_case)

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <assimp/Importer.hpp>
+#include <assimp/material.h>
+#include <assimp/scene.h>
+
 #include <boost/filesystem.hpp>
 
 #include <fmt/format.h>
@@ -17,6 +21,7 @@
 #include <random>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,17 +56,20 @@ void expect_near(const vmath::t_vec3& got, const vmath::t_vec3& want)
 
 // One object as the reader gives it back, copied out of the reader's record.
 struct read_object {
+    std::string name;
     std::vector<vmath::t_vec3> positions, normals;     // per corner
     std::vector<std::array<float, 2>> uvs;             // per corner
     std::vector<exchange_polygon> polygons;
 };
 
-std::map<std::string, read_object> read_back(const std::string& path)
+// The objects the reader gives, in its order.
+std::vector<read_object> read_objects(const std::string& path)
 {
-    std::map<std::string, read_object> out;
+    std::vector<read_object> out;
     obj_reader_open(path.c_str());
     while (const exchange_mesh* m = obj_reader_next()) {
-        read_object& o = out[m->name];
+        read_object& o = out.emplace_back();
+        o.name = m->name;
         for (std::uint32_t c = 0; c < m->corner_count; ++c) {
             o.positions.push_back(m->positions[m->position_indices[c]]);
             if (m->normal_count)
@@ -72,6 +80,51 @@ std::map<std::string, read_object> read_back(const std::string& path)
         o.polygons.assign(m->polygons, m->polygons + m->polygon_count);
     }
     obj_reader_close();
+    return out;
+}
+
+// The objects the reader gives, by name.
+std::map<std::string, read_object> read_back(const std::string& path)
+{
+    std::map<std::string, read_object> out;
+    for (read_object& o : read_objects(path))
+        out[o.name] = std::move(o);
+    return out;
+}
+
+// One object (node) of a model as Assimp reads it: its name, its faces, the first position of its
+// first mesh, and the names of its meshes' materials with their diffuse textures ("" for none).
+struct assimp_object {
+    std::string name;
+    unsigned faces = 0;
+    vmath::t_vec3 first_position{};
+    std::vector<std::pair<std::string, std::string>> materials;
+};
+
+std::vector<assimp_object> read_through_assimp(const std::string& path)
+{
+    std::vector<assimp_object> out;
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(path, 0);
+    EXPECT_NE(scene, nullptr) << importer.GetErrorString();
+    if (!scene)
+        return out;
+    for (unsigned i = 0; i < scene->mRootNode->mNumChildren; ++i) {
+        const aiNode& node = *scene->mRootNode->mChildren[i];
+        assimp_object& o = out.emplace_back();
+        o.name = node.mName.C_Str();
+        for (unsigned k = 0; k < node.mNumMeshes; ++k) {
+            const aiMesh& mesh = *scene->mMeshes[node.mMeshes[k]];
+            if (k == 0 && mesh.mNumVertices != 0)
+                o.first_position = {mesh.mVertices[0].x, mesh.mVertices[0].y, mesh.mVertices[0].z};
+            o.faces += mesh.mNumFaces;
+            const aiMaterial& material = *scene->mMaterials[mesh.mMaterialIndex];
+            aiString name, texture;
+            material.Get(AI_MATKEY_NAME, name);
+            material.GetTexture(aiTextureType_DIFFUSE, 0, &texture);
+            o.materials.emplace_back(name.C_Str(), texture.C_Str());
+        }
+    }
     return out;
 }
 
@@ -88,8 +141,8 @@ std::vector<std::array<float, 3>> texcoords_of(const std::string& path, const st
     return out;
 }
 
-// The OBJ text as the writer prints it, line after line through fmt's "{:g}": each group's line
-// followed by an object line of the same name.
+// The OBJ text as the writer prints it, line after line through fmt's "{:g}": each part under a
+// group line and an object line, the group line's name made unique with ".001", ".002", ...
 std::string reference_text(const obj_model& model, unsigned texcoord_numbers)
 {
     std::string t = "# tarvane obj exporter";
@@ -105,42 +158,44 @@ std::string reference_text(const obj_model& model, unsigned texcoord_numbers)
             fmt::format_to(o, "\r\nvt {:g} {:g}", tc[0], tc[1]);
     for (const vmath::t_vec3& n : model.normals)
         fmt::format_to(o, "\r\nvn {:g} {:g} {:g}", n.x, n.y, n.z);
-    std::vector<std::string> groups;
+    std::set<std::string> names, taken;
     for (const obj_part& part : model.parts)
-        if (std::find(groups.begin(), groups.end(), part.group) == groups.end())
-            groups.push_back(part.group);
-    for (const std::string& group : groups) {
-        fmt::format_to(o, "\r\ng {0}\r\no {0}", group);
-        for (const obj_part& part : model.parts) {
-            if (part.group != group)
+        names.insert(part.group);
+    for (const obj_part& part : model.parts) {
+        const auto free_name = [&](const std::string& g) {
+            return !taken.count(g) && (g == part.group || !names.count(g));
+        };
+        std::string group = part.group;
+        for (unsigned n = 1; !free_name(group); ++n)
+            group = fmt::format("{}.{:03}", part.group, n);
+        taken.insert(group);
+        fmt::format_to(o, "\r\ng {}\r\no {}", group, part.group);
+        if (!part.material.empty())
+            fmt::format_to(o, "\r\nusemtl {}", part.material);
+        const bool tex = !part.texcoord_indices.empty(), nrm = !part.normal_indices.empty();
+        std::int32_t smoothing = -1;
+        std::size_t corner = 0;
+        for (const exchange_polygon& poly : part.polygons) {
+            if (poly.vertex_count < 3) {
+                corner += poly.vertex_count;
                 continue;
-            if (!part.material.empty())
-                fmt::format_to(o, "\r\nusemtl {}", part.material);
-            const bool tex = !part.texcoord_indices.empty(), nrm = !part.normal_indices.empty();
-            std::int32_t smoothing = -1;
-            std::size_t corner = 0;
-            for (const exchange_polygon& poly : part.polygons) {
-                if (poly.vertex_count < 3) {
-                    corner += poly.vertex_count;
-                    continue;
-                }
-                if (poly.smoothing_group != smoothing) {
-                    smoothing = poly.smoothing_group;
-                    if (smoothing == 0)
-                        t += "\r\ns off";
-                    else
-                        fmt::format_to(o, "\r\ns {}", smoothing);
-                }
-                t += "\r\nf";
-                for (std::uint32_t k = 0; k < poly.vertex_count; ++k, ++corner) {
-                    fmt::format_to(o, " {}", part.position_indices[corner] + 1);
-                    if (tex || nrm)
-                        t += '/';
-                    if (tex)
-                        fmt::format_to(o, "{}", part.texcoord_indices[corner] + 1);
-                    if (nrm)
-                        fmt::format_to(o, "/{}", part.normal_indices[corner] + 1);
-                }
+            }
+            if (poly.smoothing_group != smoothing) {
+                smoothing = poly.smoothing_group;
+                if (smoothing == 0)
+                    t += "\r\ns off";
+                else
+                    fmt::format_to(o, "\r\ns {}", smoothing);
+            }
+            t += "\r\nf";
+            for (std::uint32_t k = 0; k < poly.vertex_count; ++k, ++corner) {
+                fmt::format_to(o, " {}", part.position_indices[corner] + 1);
+                if (tex || nrm)
+                    t += '/';
+                if (tex)
+                    fmt::format_to(o, "{}", part.texcoord_indices[corner] + 1);
+                if (nrm)
+                    fmt::format_to(o, "/{}", part.normal_indices[corner] + 1);
             }
         }
     }
@@ -149,7 +204,8 @@ std::string reference_text(const obj_model& model, unsigned texcoord_numbers)
 
 // A model of every shape the text takes: vertex lists of 70,000 entries; a part of 100,000
 // polygons, lines among them and smoothing changing in runs and polygon by polygon; a second
-// part of its group without texcoords; an empty part; 3,000 small parts over 1,000 groups.
+// part of its name without texcoords; an empty part; 3,000 small parts over 1,000 names, one of
+// them "small 1.001" as a later group line name would be.
 obj_model large_model()
 {
     obj_model model;
@@ -172,7 +228,7 @@ obj_model large_model()
         model.normals.push_back({number(i), number(i), number(i)});
     }
 
-    auto fill = [&](const obj_part& part, std::uint32_t polygons, bool tex, bool nrm, auto smoothing_of) {
+    auto fill = [&](obj_part& part, std::uint32_t polygons, bool tex, bool nrm, auto smoothing_of) {
         for (std::uint32_t i = 0; i < polygons; ++i) {
             const std::uint32_t n = i % 9 == 4 ? 2 : 3 + i % 3; // lines among the faces
             part.polygons.push_back({n, smoothing_of(i)});
@@ -185,14 +241,14 @@ obj_model large_model()
             }
         }
     };
-    fill(find_or_add_part(model, "big one", "m.png"), 100000, true, true, [](std::uint32_t i) {
+    fill(add_part(model, "big one", "m.png"), 100000, true, true, [](std::uint32_t i) {
         return std::int32_t(i % 997 < 20 ? i % 3 : (i / 5000) % 4); // 0 is "s off"
     });
-    find_or_add_part(model, "empty", "");
+    add_part(model, "empty", "");
     for (std::uint32_t i = 0; i < 3000; ++i)
-        fill(find_or_add_part(model, "small " + std::to_string(i % 1000), i % 2 ? "" : "x.png"), 1 + i % 4,
+        fill(add_part(model, i == 2999 ? "small 1.001" : "small " + std::to_string(i % 1000), i % 2 ? "" : "x.png"), 1 + i % 4,
              i % 1000 % 3 != 0, i % 1000 % 5 != 0, [](std::uint32_t) { return 1; });
-    fill(find_or_add_part(model, "big one", ""), 40000, false, true, [](std::uint32_t i) { return std::int32_t(i / 3); });
+    fill(add_part(model, "big one", ""), 40000, false, true, [](std::uint32_t i) { return std::int32_t(i / 3); });
     return model;
 }
 
@@ -303,44 +359,90 @@ TEST(obj_writer, file_text_and_material_library)
     }
 }
 
-// Two objects with the same name and material share one part; the faces of both stay.
-TEST(obj_writer, objects_of_one_name_keep_all_faces)
+// Objects of one name stay apart, whatever they carry and wherever they stand: the reader gives
+// them back one by one, and so does Assimp, which gathers the faces of an "o" name it met before
+// into the object it met first, and splits only where the "g" line's name changes.
+TEST(obj_writer, objects_of_one_name_stay_apart)
 {
     test_support::temp_dir dir;
     const std::string path = dir.file("dup.obj");
 
-    mesh_data first = cube("dup");
-    mesh_data full = triangle("dup");
-    full.transform.translation = {5, 0, 0};
-    mesh_data bare = full;
-    bare.normals.clear();
-    bare.normal_indices.clear();
-    bare.uvs.clear();
-    bare.uv_indices.clear();
+    std::vector<mesh_data> meshes = {cube("dup"), triangle("dup"), triangle("dup"), triangle("dup.001"), triangle("dup")};
+    meshes[0].texture = "dup.png";
+    meshes[1].texture = "dup_2.png";
+    meshes[2].normals.clear(); // nothing but positions, and no texture
+    meshes[2].normal_indices.clear();
+    meshes[2].uvs.clear();
+    meshes[2].uv_indices.clear();
+    for (std::size_t i = 1; i < meshes.size(); ++i)
+        meshes[i].transform.translation = {5.0f * float(i), 0, 0};
+    ASSERT_TRUE(write_model(path, meshes, vertex_color));
 
-    struct dup_case {
-        const char* what;
-        mesh_data second;
-        bool normals_kept;
+    const std::vector<read_object> objects = read_objects(path);
+    ASSERT_EQ(objects.size(), meshes.size());
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        SCOPED_TRACE(i);
+        const mesh_data& d = meshes[i];
+        EXPECT_EQ(objects[i].name, d.name);
+        ASSERT_EQ(objects[i].polygons.size(), d.polygons.size());
+        ASSERT_EQ(objects[i].positions.size(), d.position_indices.size());
+        EXPECT_EQ(objects[i].normals.size(), d.normals.empty() ? 0u : d.position_indices.size());
+        EXPECT_EQ(objects[i].uvs.size(), d.uvs.empty() ? 0u : d.position_indices.size());
+        for (std::size_t c = 0; c < d.position_indices.size(); ++c)
+            expect_near(objects[i].positions[c], to_world(d.transform, d.positions[d.position_indices[c]]));
+    }
+
+    // Assimp names the objects by their "g" lines; "dup.001" is taken by an object, so the
+    // second "dup" gets "dup.002".
+    const std::vector<assimp_object> nodes = read_through_assimp(path);
+    const std::vector<std::string> names = {"dup", "dup.002", "dup.003", "dup.001", "dup.004"};
+    ASSERT_EQ(nodes.size(), meshes.size());
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(nodes[i].name, names[i]);
+        const mesh_data& d = meshes[i];
+        EXPECT_EQ(nodes[i].faces, d.polygons.size());
+        expect_near(nodes[i].first_position, to_world(d.transform, d.positions[d.position_indices[0]]));
+    }
+}
+
+// Every object's faces come under a material of its own kind, so none wears the texture of the
+// object before it: an object without an AO texture gets the plain material, which has no map
+// and a name no texture of the file has.
+TEST(obj_writer, an_object_without_a_texture_gets_a_plain_material)
+{
+    test_support::temp_dir dir;
+    const std::string path = dir.file("mix.obj");
+    mesh_data untextured = triangle("B");
+    untextured.transform.translation = {3, 0, 0};
+    const struct {
+        const char* texture; // of the first object, "A"
+        int format;          // the second, "B", has per-vertex AO (which format 0 cannot hold)
+        const char* b_material;
+        const char* library;
+    } cases[] = {
+        {"A.png", vertex_color, "default",
+         "newmtl A.png\r\nKd 1 1 1\r\nmap_Kd A.png\r\nnewmtl default\r\nKd 1 1 1\r\n"},
+        {"default", vertex_color, "default_2",
+         "newmtl default\r\nKd 1 1 1\r\nmap_Kd default\r\nnewmtl default_2\r\nKd 1 1 1\r\n"},
+        {"A.png", u_texcoord, "vertex_ao_U",
+         "newmtl vertex_ao_U\r\nKd 1 1 1\r\nnewmtl A.png\r\nKd 1 1 1\r\nmap_Kd A.png\r\n"},
     };
-    for (const dup_case& c : {dup_case{"same attributes", full, true}, dup_case{"second lacks normals and UVs", bare, false}}) {
-        SCOPED_TRACE(c.what);
-        ASSERT_TRUE(write_model(path, {first, c.second}, vertex_color));
-        const auto objects = read_back(path);
-        ASSERT_EQ(objects.size(), 1u);
-        const read_object& o = objects.at("dup");
-        ASSERT_EQ(o.polygons.size(), 7u);
-        ASSERT_EQ(o.positions.size(), 27u);
-        EXPECT_EQ(o.normals.size(), c.normals_kept ? 27u : 0u);
-        ASSERT_EQ(o.uvs.size(), 27u);
-        std::size_t corner = 0;
-        for (const mesh_data* d : std::vector<const mesh_data*>{&first, &c.second})
-            for (std::size_t k = 0; k < d->position_indices.size(); ++k, ++corner) {
-                expect_near(o.positions[corner], to_world(d->transform, d->positions[d->position_indices[k]]));
-                const std::array<float, 2> uv =
-                    d->uvs.empty() ? std::array<float, 2>{0, 0} : d->uvs[d->uv_indices[k]];
-                EXPECT_EQ(o.uvs[corner], uv) << corner;
-            }
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.b_material);
+        mesh_data textured = triangle("A");
+        textured.texture = c.texture;
+        ASSERT_TRUE(write_model(path, {textured, untextured}, c.format));
+        const std::string text = test_support::read_file(path);
+        EXPECT_NE(text.find("\r\no A\r\nusemtl " + std::string(c.texture) + "\r\nf "), std::string::npos) << text;
+        EXPECT_NE(text.find("\r\no B\r\nusemtl " + std::string(c.b_material) + "\r\nf "), std::string::npos) << text;
+        EXPECT_EQ(test_support::read_file(dir.file("mix.mtl")), c.library);
+
+        const std::vector<assimp_object> nodes = read_through_assimp(path);
+        ASSERT_EQ(nodes.size(), 2u);
+        using material = std::pair<std::string, std::string>;
+        EXPECT_EQ(nodes[0].materials, (std::vector<material>{{c.texture, c.texture}}));
+        EXPECT_EQ(nodes[1].materials, (std::vector<material>{{c.b_material, ""}}));
     }
 }
 

@@ -411,9 +411,9 @@ TEST(batch_run, an_output_that_cannot_be_written_is_refused_before_any_bake) {
   }
 }
 
-// A model saved as UTF-16 with its byte-order mark, in either byte order, bakes as the shape it
-// holds: the same objects and exported positions as its UTF-8 text.
-TEST(batch_run, a_utf16_obj_bakes_as_the_shape_it_holds) {
+// A model saved as UTF-16 or UTF-32 with its byte-order mark, in either byte order, bakes as the
+// shape it holds: the same objects and exported positions as its UTF-8 text.
+TEST(batch_run, a_utf16_or_utf32_obj_bakes_as_the_shape_it_holds) {
   batch_env env;
   const std::string text = square_obj("Floor", 2) + box_obj("Box", 1);
   test_support::write_file(env.work.file("scene.obj"), text);
@@ -429,14 +429,19 @@ TEST(batch_run, a_utf16_obj_bakes_as_the_shape_it_holds) {
   };
   const std::vector<std::string> positions = bake("scene.obj", "plain.obj");
   ASSERT_FALSE(positions.empty());
-  for (const bool big_endian : {true, false}) {
-    SCOPED_TRACE(big_endian ? "big-endian" : "little-endian");
-    std::string utf16 = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-    for (const char c : text) utf16 += big_endian ? std::string{'\0', c} : std::string{c, '\0'};
-    const std::string name = big_endian ? "be.obj" : "le.obj";
-    test_support::write_file(env.work.file(name), utf16);
-    EXPECT_EQ(bake(name, "out_" + name), positions);
-  }
+  for (const std::size_t width : {2, 4})
+    for (const bool big_endian : {true, false}) {
+      const std::string name = (width == 2 ? "utf16" : "utf32") + std::string(big_endian ? "be.obj" : "le.obj");
+      SCOPED_TRACE(name);
+      // The byte-order mark, then every character, each as a unit of width bytes.
+      std::vector<unsigned> units = {0xFEFF};
+      units.insert(units.end(), text.begin(), text.end());
+      std::string encoded;
+      for (const unsigned u : units)
+        for (std::size_t b = 0; b < width; ++b) encoded += char(u >> 8 * (big_endian ? width - 1 - b : b) & 0xFF);
+      test_support::write_file(env.work.file(name), encoded);
+      EXPECT_EQ(bake(name, "out_" + name), positions);
+    }
 }
 
 TEST(batch_run, empty_output_counts_as_no_output) {

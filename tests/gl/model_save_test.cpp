@@ -217,11 +217,13 @@ TEST_F(model_save, textures_get_unique_safe_names_beside_the_model_which_refers_
         EXPECT_NE(mtl.find(std::string("map_Kd ") + file + "\r\n"), std::string::npos) << file << "\n" << mtl;
     EXPECT_EQ(mtl.find(out.path()), std::string::npos) << "texture references carry no folder\n" << mtl;
 
-    // Per-vertex AO in the U coordinate; the object with neither AO is written plain.
+    // Per-vertex AO in the U coordinate; the object with neither AO is written with the plain
+    // material, not with the material of the object before it.
     EXPECT_NE(obj_group(obj, "floor").find("usemtl vertex_ao_U"), std::string::npos) << obj;
     const std::string plain = obj_group(obj, "plain");
     ASSERT_FALSE(plain.empty()) << obj;
-    EXPECT_EQ(plain.find("usemtl"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("usemtl default\r\n"), std::string::npos) << plain;
+    EXPECT_NE(mtl.find("newmtl default\r\nKd 1 1 1\r\n"), std::string::npos) << mtl;
 }
 
 // Only '/' separates folders here: a save to "sub\\model.obj" writes that file with its textures
@@ -268,8 +270,8 @@ TEST_F(model_save, an_object_with_neither_ao_carries_no_texture_nor_values)
     save_model_file(s, out_file("plain.dae"), options, calls.callbacks());
     EXPECT_TRUE(calls.failed.empty());
     const std::string obj = read_file(out_file("plain.obj"));
-    EXPECT_EQ(obj.find("usemtl"), std::string::npos) << obj;
-    EXPECT_EQ(read_file(out_file("plain.mtl")).find("map_Kd"), std::string::npos);
+    EXPECT_NE(obj.find("usemtl default\r\n"), std::string::npos) << obj;
+    EXPECT_EQ(read_file(out_file("plain.mtl")), "newmtl default\r\nKd 1 1 1\r\n");
     const std::string dae = read_file(out_file("plain.dae"));
     ASSERT_NE(dae.find("<COLLADA"), std::string::npos);
     EXPECT_EQ(dae.find("COLOR"), std::string::npos) << dae;

@@ -2,6 +2,7 @@
 
 #include "kelvor3/formats/exchange_check.hpp"
 #include "kelvor3/formats/number_text.hpp"
+#include "kelvor3/formats/text_encoding.hpp"
 
 #include "utils/replace_file.hpp"
 #include "vmath/vmath.hpp"
@@ -62,26 +63,6 @@ struct dae_writer_state {
 
 std::unique_ptr<dae_writer_state> g_state;
 std::string g_error; // why the last close wrote nothing
-
-// Appends the UTF-8 encoding of code point c.
-void append_utf8(std::string& out, unsigned c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Length of the well-formed UTF-8 sequence at s[i], or 0 when the bytes there are not one.
 std::size_t utf8_sequence(const std::string& s, std::size_t i, unsigned& code)

@@ -180,7 +180,7 @@ const char* find_slash(const char* p, const char* end)
 // resolve as they would reading the whole text in order. A piece records its faces in runs split
 // at "g" and "o" lines; joining the runs in file order then does what reading line by line does.
 
-enum class line_kind { other, position, texcoord, normal, face, group, smoothing, library };
+enum class line_kind { other, position, texcoord, normal, face, group, object, smoothing, library };
 
 // The kind of a line by its keyword; rest is what follows the keyword and its blanks.
 line_kind classify(utils::substring line, utils::substring& rest)
@@ -191,10 +191,8 @@ line_kind classify(utils::substring line, utils::substring& rest)
         switch (keyword.begin[0]) {
         case 'v': return line_kind::position;
         case 'f': return line_kind::face;
-        // An object starts a part as a group does (tools that name objects write "o" lines); a "g"
-        // and an "o" line of one name, as the OBJ writer writes them, lead to the same part.
-        case 'g':
-        case 'o': return line_kind::group;
+        case 'g': return line_kind::group;
+        case 'o': return line_kind::object;
         case 's': return line_kind::smoothing;
         default: return line_kind::other;
         }
@@ -239,7 +237,8 @@ constexpr std::size_t expected_corners_per_face = 4;
 // Faces of one piece between two "g" or "o" lines (or the piece's ends), all going to one part.
 struct face_run
 {
-    bool starts_group = false;        // the run follows a "g" line of this piece
+    bool starts_group = false;        // the run follows a "g" or an "o" line of this piece
+    bool starts_object = false;       // that line is an "o" line
     utils::substring group;           // that line's name
     std::size_t texcoords_before = 0; // "vt" lines of the whole text before that "g" line
     std::size_t polygon_end = 0;      // the run's kept polygons end here in the piece's list
@@ -344,7 +343,8 @@ void text_piece::parse(obj_model& model)
     utils::substring left = text;
     utils::substring rest;
     while (left.size != 0) {
-        switch (classify(cut_line(left, may_hold_cr), rest)) {
+        const line_kind kind = classify(cut_line(left, may_hold_cr), rest);
+        switch (kind) {
         case line_kind::position:
             read_vec3(rest, model.positions[seen.positions++]);
             break;
@@ -357,12 +357,14 @@ void text_piece::parse(obj_model& model)
         case line_kind::face:
             read_face(rest, seen);
             break;
-        case line_kind::group: {
+        case line_kind::group:
+        case line_kind::object: {
             face_run& last = runs.back();
             last.polygon_end = polygons.size();
             last.corner_end = position_indices.size();
             face_run& run = runs.emplace_back();
             run.starts_group = true;
+            run.starts_object = kind == line_kind::object;
             run.group = rest;
             run.texcoords_before = seen.texcoords;
             break;
@@ -429,12 +431,13 @@ struct part_joiner
     explicit part_joiner(obj_model& m) : model(m) {}
 
     obj_model& model;
-    const obj_part* part = nullptr;
+    obj_part* part = nullptr;
     bool missing_normals = false;
     // Parts at least one of whose corners named a texture coordinate; the others have none.
     std::unordered_set<const obj_part*> textured_parts;
 
-    void switch_part(const obj_part* next, std::size_t texcoords_before);
+    std::vector<obj_part*> assign_parts(const std::vector<text_piece>& pieces);
+    void switch_part(obj_part* next, std::size_t texcoords_before);
     void finish_part(std::size_t texcoords_before);
     void add_run(const text_piece& piece, const face_run& run, std::size_t polygon_begin, std::size_t corner_begin,
                  std::int32_t inherited_smoothing);
@@ -457,7 +460,7 @@ void part_joiner::finish_part(std::size_t texcoords_before)
         part->normal_indices.clear();
 }
 
-void part_joiner::switch_part(const obj_part* next, std::size_t texcoords_before)
+void part_joiner::switch_part(obj_part* next, std::size_t texcoords_before)
 {
     finish_part(texcoords_before);
     part = next;
@@ -489,40 +492,61 @@ void part_joiner::add_run(const text_piece& piece, const face_run& run, std::siz
         textured_parts.insert(part);
 }
 
-void part_joiner::join(std::vector<text_piece>& pieces)
+// The part of every run, parts made in order of first use, each part's lists sized for all the
+// runs it takes. The faces before any "g" or "o" line go to the part "default". A "g" or "o" line
+// goes on with the part its name leads to, made when the name is new, so a group left and named
+// again collects the faces of all its runs. An "o" line whose name an earlier "o" line gave
+// starts an object of its own: a new part, after which no name leads back to a part made before.
+std::vector<obj_part*> part_joiner::assign_parts(const std::vector<text_piece>& pieces)
 {
-    // The part of every run, parts made in order of first use; each part's lists are sized for
-    // all the runs it takes before any is added.
-    std::vector<const obj_part*> run_parts;
+    std::vector<obj_part*> run_parts;
+    struct sizes
     {
-        struct sizes
-        {
-            std::size_t corners = 0;
-            std::size_t polygons = 0;
-        };
-        std::unordered_map<const obj_part*, sizes> totals;
-        const obj_part* current = &find_or_add_part(model, "default", {});
-        for (const text_piece& piece : pieces) {
-            sizes before;
-            for (const face_run& run : piece.runs) {
-                if (run.starts_group)
-                    current = &find_or_add_part(model, std::string_view(run.group.begin, run.group.size), {});
-                run_parts.push_back(current);
-                sizes& total = totals[current];
-                total.corners += run.corner_end - before.corners;
-                total.polygons += run.polygon_end - before.polygons;
-                before = {run.corner_end, run.polygon_end};
+        std::size_t corners = 0;
+        std::size_t polygons = 0;
+    };
+    std::unordered_map<obj_part*, sizes> totals;
+    std::unordered_map<std::string_view, obj_part*> named; // keys view the parts' names
+    std::unordered_set<std::string_view> object_names;     // views into the text
+    auto make_part = [&](std::string_view name) {
+        obj_part* made = &add_part(model, name, {});
+        named.emplace(made->group, made);
+        return made;
+    };
+    obj_part* current = make_part("default");
+    for (const text_piece& piece : pieces) {
+        sizes before;
+        for (const face_run& run : piece.runs) {
+            if (run.starts_group) {
+                const std::string_view name(run.group.begin, run.group.size);
+                if (run.starts_object && !object_names.insert(name).second) {
+                    named.clear();
+                    current = make_part(name);
+                } else {
+                    const auto found = named.find(name);
+                    current = found != named.end() ? found->second : make_part(name);
+                }
             }
-        }
-        for (const auto& [p, total] : totals) {
-            utils::reserve_large(p->position_indices, total.corners);
-            utils::reserve_large(p->texcoord_indices, total.corners);
-            utils::reserve_large(p->normal_indices, total.corners);
-            utils::reserve_large(p->polygons, total.polygons);
+            run_parts.push_back(current);
+            sizes& total = totals[current];
+            total.corners += run.corner_end - before.corners;
+            total.polygons += run.polygon_end - before.polygons;
+            before = {run.corner_end, run.polygon_end};
         }
     }
+    for (const auto& [p, total] : totals) {
+        utils::reserve_large(p->position_indices, total.corners);
+        utils::reserve_large(p->texcoord_indices, total.corners);
+        utils::reserve_large(p->normal_indices, total.corners);
+        utils::reserve_large(p->polygons, total.polygons);
+    }
+    return run_parts;
+}
 
-    part = &find_or_add_part(model, "default", {});
+void part_joiner::join(std::vector<text_piece>& pieces)
+{
+    const std::vector<obj_part*> run_parts = assign_parts(pieces);
+    part = &model.parts.front(); // "default", made first
     missing_normals = false;
     std::int32_t smoothing = -1;
     std::size_t run_index = 0;
@@ -530,7 +554,7 @@ void part_joiner::join(std::vector<text_piece>& pieces)
         std::size_t polygon_begin = 0;
         std::size_t corner_begin = 0;
         for (const face_run& run : piece.runs) {
-            const obj_part* next = run_parts[run_index++];
+            obj_part* next = run_parts[run_index++];
             if (run.starts_group)
                 switch_part(next, run.texcoords_before);
             add_run(piece, run, polygon_begin, corner_begin, smoothing);
@@ -545,7 +569,7 @@ void part_joiner::join(std::vector<text_piece>& pieces)
 
     // An object none of whose corners names a texture coordinate has none, even in a file
     // with "vt" lines; one where only some corners name one keeps 0 for the others.
-    for (const obj_part& p : model.parts)
+    for (obj_part& p : model.parts)
         if (!textured_parts.count(&p))
             p.texcoord_indices.clear();
 

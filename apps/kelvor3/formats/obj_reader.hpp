@@ -1,9 +1,10 @@
 #pragma once
 
 // Wavefront OBJ reader module: positions, texture coordinates, normals, faces, groups and objects
-// (an "o" line starts a part as a "g" line does) and smoothing groups; material libraries are read
-// only for the texture files they name. One record per (group, material) part that has faces, each
-// attribute cut down to the elements that part uses.
+// and smoothing groups; material libraries are read only for the texture files they name. A "g"
+// or an "o" line goes on with the part of its name (so a group named again collects its faces),
+// except that an "o" line repeating an earlier "o" line's name starts an object of its own. One
+// record per part that has faces, each attribute cut down to the elements that part uses.
 
 #include <cstddef>
 #include <string>
@@ -35,8 +36,8 @@ void obj_reader_side_files(std::vector<std::string>& out);
 void obj_reader_warnings(std::vector<std::string>& out);
 
 // Parses size bytes of OBJ text (need not be NUL-terminated; text may be null when size is 0;
-// UTF-16 with its byte-order mark is read as the text it holds, see text_encoding.hpp) into a
-// model whose parts all have faces, in the order the text introduces them. Large texts are
+// UTF-16 or UTF-32 with its byte-order mark is read as the text it holds, see text_encoding.hpp)
+// into a model whose parts all have faces, in the order the text introduces them. Large texts are
 // parsed in pieces on several threads: pieces 0 picks their count from the size and the
 // processors, any other value asks for that many (cut at line ends, so fewer when lines are few).
 // The model is the same for any count.

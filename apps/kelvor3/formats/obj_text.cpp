@@ -7,7 +7,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include <fmt/format.h>
@@ -138,6 +140,34 @@ void add_number_blocks(std::vector<text_block>& blocks, std::string_view keyword
     }
 }
 
+// The name on each part's "g" line, in table order: the part's own name the first time it comes,
+// then that name with ".001", ".002", ... (the first that no part is called and no "g" line took
+// yet). So every "g" line names a group of its own, and readers that split a file at "g" lines,
+// or gather the faces of one group name, keep objects of one name apart.
+std::vector<std::string> group_line_names(const obj_model& model)
+{
+    std::unordered_set<std::string_view> names;
+    for (const obj_part& part : model.parts)
+        names.insert(part.group);
+    std::unordered_set<std::string> taken;
+    std::unordered_map<std::string_view, unsigned> last_suffix;
+    std::vector<std::string> out;
+    out.reserve(model.parts.size());
+    for (const obj_part& part : model.parts) {
+        if (taken.insert(part.group).second) {
+            out.push_back(part.group);
+            continue;
+        }
+        unsigned& suffix = last_suffix[part.group];
+        std::string name;
+        do
+            name = fmt::format("{}.{:03}", part.group, ++suffix);
+        while (names.count(name) || !taken.insert(name).second);
+        out.push_back(std::move(name));
+    }
+    return out;
+}
+
 // The OBJ text of model cut into blocks, in file order.
 std::vector<text_block> obj_text_blocks(const obj_model& model, unsigned texcoord_numbers)
 {
@@ -155,18 +185,9 @@ std::vector<text_block> obj_text_blocks(const obj_model& model, unsigned texcoor
     add_number_blocks(blocks, "vn", reinterpret_cast<const float(*)[3]>(model.normals.data()),
                       model.normals.size(), 3);
 
-    // Each group once, in the order the table first meets it, with all its parts under it.
-    std::vector<std::vector<const obj_part*>> groups;
-    std::unordered_map<std::string_view, std::size_t> group_slot;
-    for (const obj_part& part : model.parts) {
-        auto [it, added] = group_slot.try_emplace(part.group, groups.size());
-        if (added)
-            groups.emplace_back();
-        groups[it->second].push_back(&part);
-    }
-
-    // Face blocks gather runs of a part's polygons (and the group and material lines before
-    // them) up to block_lines lines, so that small parts share a block and large ones are cut.
+    // Face blocks gather runs of a part's polygons (and the group, object and material lines
+    // before them) up to block_lines lines, so that small parts share a block and large ones are
+    // cut.
     struct face_run {
         std::string head;
         const obj_part* part;
@@ -187,33 +208,33 @@ std::vector<text_block> obj_text_blocks(const obj_model& model, unsigned texcoor
         runs.clear();
         run_lines = run_bytes = 0;
     };
-    for (const auto& group : groups) {
-        // The group line, then an object line of the same name, for the readers that take objects
-        // from "o" lines only.
-        std::string head = fmt::format("{0}g {1}{0}o {1}", eol, group.front()->group);
-        for (const obj_part* part : group) {
-            if (!part->material.empty())
-                head += fmt::format("{}usemtl {}", eol, part->material);
-            // Each run starts where the one before it stopped, in the smoothing group it left.
-            face_run_start start{0, 0, -1};
-            const std::size_t count = part->polygons.size();
-            do {
-                const std::size_t end = std::min(count, start.polygon + (block_lines - run_lines));
-                runs.push_back({std::move(head), part, start, end});
-                head.clear();
-                run_lines += end - start.polygon + 1;
-                run_bytes += runs.back().head.size() + (end - start.polygon) * 8;
-                for (; start.polygon < end; ++start.polygon) {
-                    const exchange_polygon& poly = part->polygons[start.polygon];
-                    start.corner += poly.vertex_count;
-                    run_bytes += poly.vertex_count * 24;
-                    if (is_face(poly))
-                        start.smoothing = poly.smoothing_group;
-                }
-                if (run_lines >= block_lines)
-                    end_block();
-            } while (start.polygon < count);
-        }
+    // Every part under a "g" line and an "o" line of its own: the "o" line gives its name, for the
+    // readers that take objects from "o" lines only.
+    const std::vector<std::string> group_names = group_line_names(model);
+    std::size_t part_number = 0;
+    for (const obj_part& part : model.parts) {
+        std::string head = fmt::format("{0}g {1}{0}o {2}", eol, group_names[part_number++], part.group);
+        if (!part.material.empty())
+            head += fmt::format("{}usemtl {}", eol, part.material);
+        // Each run starts where the one before it stopped, in the smoothing group it left.
+        face_run_start start{0, 0, -1};
+        const std::size_t count = part.polygons.size();
+        do {
+            const std::size_t end = std::min(count, start.polygon + (block_lines - run_lines));
+            runs.push_back({std::move(head), &part, start, end});
+            head.clear();
+            run_lines += end - start.polygon + 1;
+            run_bytes += runs.back().head.size() + (end - start.polygon) * 8;
+            for (; start.polygon < end; ++start.polygon) {
+                const exchange_polygon& poly = part.polygons[start.polygon];
+                start.corner += poly.vertex_count;
+                run_bytes += poly.vertex_count * 24;
+                if (is_face(poly))
+                    start.smoothing = poly.smoothing_group;
+            }
+            if (run_lines >= block_lines)
+                end_block();
+        } while (start.polygon < count);
     }
     end_block();
     blocks.push_back({0, [](text_appender& out) { out.add(eol); }});

@@ -43,7 +43,8 @@ std::string line_name(const char* name)
     return out;
 }
 
-// The material an object's faces use: its AO texture, else the AO material of the format.
+// The material an object's faces use: its AO texture, else the AO material of the format; empty
+// for the plain material, named at close.
 std::string material_of(const exchange_mesh& m, int ao_format, obj_writer_state& s)
 {
     if (m.texture && m.texture[0]) {
@@ -76,49 +77,19 @@ std::vector<std::uint32_t> offset_indices(const std::uint32_t* indices, std::uin
     return out;
 }
 
-// A texcoord (0, 0, 0) for corners of a merged part that bring none of their own; readers give
-// such corners the same value.
-std::uint32_t add_blank_texcoord(obj_model& model)
+// The name of the plain material (no map) of the objects that have no material of their own:
+// "default", or "default_2", "default_3", ... when a texture or the format's AO material is
+// called so.
+std::string plain_material_name(const obj_writer_state& s)
 {
-    model.texcoords.push_back({0.0f, 0.0f, 0.0f});
-    return static_cast<std::uint32_t>(model.texcoords.size() - 1);
-}
-
-// Adds an object's index lists to its part. A part that already holds faces (an earlier object of
-// the same name and material) keeps them: the new faces follow. The face form is per part, so
-// when only one side has normals the part loses its normals (a reader drops them the same way),
-// and corners without texcoords of their own point at a blank one.
-void add_to_part(obj_model& model, const obj_part& part, std::vector<std::uint32_t>&& positions,
-                 std::vector<std::uint32_t>&& texcoords, std::vector<std::uint32_t>&& normals,
-                 const exchange_mesh& m)
-{
-    if (part.polygons.empty() && part.position_indices.empty()) {
-        part.position_indices = std::move(positions);
-        part.texcoord_indices = std::move(texcoords);
-        part.normal_indices = std::move(normals);
-        part.polygons.assign(m.polygons, m.polygons + m.polygon_count);
-        return;
-    }
-
-    const std::size_t old_corners = part.position_indices.size();
-    const std::size_t new_corners = positions.size();
-
-    if (!part.normal_indices.empty() && !normals.empty())
-        part.normal_indices.insert(part.normal_indices.end(), normals.begin(), normals.end());
-    else
-        part.normal_indices.clear();
-
-    if (!part.texcoord_indices.empty() || !texcoords.empty()) {
-        if (part.texcoord_indices.empty())
-            part.texcoord_indices.assign(old_corners, add_blank_texcoord(model));
-        if (texcoords.empty())
-            part.texcoord_indices.insert(part.texcoord_indices.end(), new_corners, add_blank_texcoord(model));
-        else
-            part.texcoord_indices.insert(part.texcoord_indices.end(), texcoords.begin(), texcoords.end());
-    }
-
-    part.position_indices.insert(part.position_indices.end(), positions.begin(), positions.end());
-    part.polygons.insert(part.polygons.end(), m.polygons, m.polygons + m.polygon_count);
+    const auto taken = [&s](const std::string& name) {
+        return name == "vertex_ao_U" || name == "vertex_ao_W" ||
+               std::find(s.texture_names.begin(), s.texture_names.end(), name) != s.texture_names.end();
+    };
+    std::string name = "default";
+    for (unsigned n = 2; taken(name); ++n)
+        name = "default_" + std::to_string(n);
+    return name;
 }
 
 } // namespace
@@ -141,28 +112,26 @@ void obj_writer_write(const exchange_mesh* mesh)
     const exchange_mesh& m = *mesh;
     const vmath::transform& t = m.transform;
 
-    const std::string material = material_of(m, s.ao_format, s);
-    const obj_part& part = find_or_add_part(model, line_name(m.name), material);
+    obj_part& part = add_part(model, line_name(m.name), material_of(m, s.ao_format, s));
+    part.polygons.assign(m.polygons, m.polygons + m.polygon_count);
 
     // Positions, in world space.
     const auto position_base = static_cast<std::uint32_t>(model.positions.size());
     make_room(model.positions, m.position_count);
     for (std::uint32_t i = 0; i < m.position_count; ++i)
         model.positions.push_back(vmath::quat_transform(t.rotation, m.positions[i]) + t.translation);
-    std::vector<std::uint32_t> positions = offset_indices(m.position_indices, m.corner_count, position_base);
+    part.position_indices = offset_indices(m.position_indices, m.corner_count, position_base);
 
     // Normals: turned, not moved and not normalised again.
-    std::vector<std::uint32_t> normals;
     if (m.normal_count != 0) {
         const auto normal_base = static_cast<std::uint32_t>(model.normals.size());
         make_room(model.normals, m.normal_count);
         for (std::uint32_t i = 0; i < m.normal_count; ++i)
             model.normals.push_back(vmath::quat_transform(t.rotation, m.normals[i]));
-        normals = offset_indices(m.normal_indices, m.corner_count, normal_base);
+        part.normal_indices = offset_indices(m.normal_indices, m.corner_count, normal_base);
     }
 
     // Texture coordinates: the UVs, or the AO in the U or W slot.
-    std::vector<std::uint32_t> texcoords;
     const auto texcoord_base = static_cast<std::uint32_t>(model.texcoords.size());
     const bool has_uvs = m.uv_count != 0;
     const bool has_ao = m.ao_count != 0;
@@ -170,11 +139,11 @@ void obj_writer_write(const exchange_mesh* mesh)
     if (has_uvs && (!has_ao || s.ao_format == vertex_color)) {
         for (std::uint32_t i = 0; i < m.uv_count; ++i)
             model.texcoords.push_back({m.uvs[i][0], m.uvs[i][1], 0.0f});
-        texcoords = offset_indices(m.uv_indices, m.corner_count, texcoord_base);
+        part.texcoord_indices = offset_indices(m.uv_indices, m.corner_count, texcoord_base);
     } else if (has_ao && s.ao_format == u_texcoord) {
         for (std::uint32_t i = 0; i < m.ao_count; ++i)
             model.texcoords.push_back({m.ao[i], 0.0f, 0.0f});
-        texcoords = offset_indices(m.ao_indices, m.corner_count, texcoord_base);
+        part.texcoord_indices = offset_indices(m.ao_indices, m.corner_count, texcoord_base);
     } else if (has_ao && s.ao_format == w_texcoord) {
         for (std::uint32_t i = 0; i < m.ao_count; ++i)
             model.texcoords.push_back({0.0f, 0.0f, m.ao[i]});
@@ -186,10 +155,8 @@ void obj_writer_write(const exchange_mesh* mesh)
                 tc[1] = m.uvs[m.uv_indices[c]][1];
             }
         }
-        texcoords = offset_indices(m.ao_indices, m.corner_count, texcoord_base);
+        part.texcoord_indices = offset_indices(m.ao_indices, m.corner_count, texcoord_base);
     }
-
-    add_to_part(model, part, std::move(positions), std::move(texcoords), std::move(normals), m);
 }
 
 std::string path_file_name(const std::string& path)
@@ -233,6 +200,17 @@ bool obj_writer_close()
         fmt::format_to(std::back_inserter(library), "newmtl vertex_ao_W{0}Kd 1 1 1{0}", eol);
     for (const std::string& name : s->texture_names)
         fmt::format_to(std::back_inserter(library), "newmtl {1}{0}Kd 1 1 1{0}map_Kd {1}{0}", eol, name);
+    // Every object's faces come under a material of their own kind: without one, they would take
+    // the material of the object before them in the file.
+    const std::string plain = plain_material_name(*s);
+    bool plain_used = false;
+    for (obj_part& part : s->model.parts)
+        if (part.material.empty()) {
+            part.material = plain;
+            plain_used = true;
+        }
+    if (plain_used)
+        fmt::format_to(std::back_inserter(library), "newmtl {1}{0}Kd 1 1 1{0}", eol, plain);
 
     // Both files are complete before either replaces anything, and they take their places
     // together (the library first, so a written model never names a library that is not there):

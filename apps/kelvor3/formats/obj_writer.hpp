@@ -2,7 +2,11 @@
 
 // Wavefront OBJ writer module with its ".mtl" material library. Objects are gathered in world
 // space into an obj_model; nothing reaches the disk before obj_writer_close. Each object's faces
-// follow a "g" and an "o" line of its name, for readers that split a file at either.
+// follow a "g" and an "o" line of their own, for readers that split a file at either (the "o"
+// line gives the object's name; the "g" line too, but for an object whose name came before, which
+// gets the name with ".001", ".002", ...), and a "usemtl" line: its AO texture's material, the AO
+// material of the format, or else a plain material without a map, so that no object wears the
+// material of the one before it.
 
 #include <string>
 
@@ -16,11 +20,12 @@ void obj_writer_open(const char* path, int ao_format);
 
 // Adds one object to the model, moved to world space by its transform. mesh must be non-null
 // with a valid name and index lists; it is read only during the call. Without an open model
-// nothing happens. An object whose name and material match an earlier one joins its part: the
-// faces of both are kept.
+// nothing happens. Objects of one name stay apart.
 void obj_writer_write(const exchange_mesh* mesh);
 
-// Writes the material library and the OBJ file, and frees the state. Both are written beside
+// Writes the material library and the OBJ file, and frees the state. The library holds the AO
+// material of the format, one material per texture named, and the plain material ("default", or
+// "default_2", ... when a texture is called so) when an object uses it. Both are written beside
 // their targets and renamed over them together once both are complete, so a failure leaves the
 // existing model and library as they were. Returns true when both files were written; false
 // when no model was open or a file could not be written.
