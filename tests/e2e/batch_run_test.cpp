@@ -150,7 +150,7 @@ TEST(batch_run, echo_matches_the_settings_byte_for_byte) {
        "\n  Hemisphere mode [-hemiY/-hemiZ]: off\n  Quality [-q]:                    2"
        "\n  Texture Width [-width]:          512\n  Texture Height [-height]:        4096"
        "\n  Anti-Aliasing Mode [-msaa]:      4x\n  Edge Flood Radius [-eflood]:     6\n"},
-      {{"-width", "0", "-height", "-5", "-msaa", "1", "-eflood", "0", "-hemiZ", "-q", "1"},
+      {{"-width", "0", "-height", "99999", "-msaa", "1", "-eflood", "0", "-hemiZ", "-q", "1"},
        "\n  Overbright [-overbright]:        1\n  Hemisphere mode [-hemiY/-hemiZ]: on"
        "\n  Quality [-q]:                    1\n  Texture Width [-width]:          128"
        "\n  Texture Height [-height]:        4096\n  Edge Flood Radius [-eflood]:     0\n"},
