@@ -26,11 +26,11 @@ mesh_reader pick_mesh_reader(std::string_view path)
 mesh_writer pick_mesh_writer(std::string_view path)
 {
     if (boost::algorithm::iends_with(path, ".obj"))
-        return {obj_writer_open, obj_writer_write, obj_writer_close};
+        return {obj_writer_open, obj_writer_write, obj_writer_close, obj_writer_error};
     if (boost::algorithm::iends_with(path, ".dae"))
         return {dae_writer_open, dae_writer_write, dae_writer_close, dae_writer_error};
     if (boost::algorithm::iends_with(path, ".dxf"))
-        return {dxf_writer_open, dxf_writer_write, dxf_writer_close};
+        return {dxf_writer_open, dxf_writer_write, dxf_writer_close, dxf_writer_error};
     if (boost::algorithm::iends_with(path, ".fbx"))
         return {fbx_file_writer_open, fbx_file_writer_write, fbx_file_writer_close, fbx_file_writer_error};
     return {fbx_writer_open, fbx_writer_write, fbx_writer_close, fbx_writer_error};
