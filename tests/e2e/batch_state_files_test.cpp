@@ -232,6 +232,24 @@ TEST(batch_state_files, a_cache_of_exchanged_binaries_is_rebuilt_and_bakes_right
   EXPECT_TRUE(test_support::read_file(env.state_file("glsl_cache32.bin")) == rebuilt) << "compiled again";
 }
 
+// Writes an OBJ of one object Grid: n x n vertices `spacing` apart in the y = 0 plane, with UVs
+// spanning it when with_uvs.
+void write_grid(const std::string& path, int n, double spacing, bool with_uvs) {
+  std::ofstream grid(path);
+  grid << "g Grid\n";
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      grid << "v " << i * spacing << " 0 " << j * spacing << "\n";
+      if (with_uvs) grid << "vt " << i / double(n) << " " << j / double(n) << "\n";
+    }
+  const auto corner = [&](int a) { return with_uvs ? std::to_string(a) + "/" + std::to_string(a) : std::to_string(a); };
+  for (int j = 0; j + 1 < n; ++j)
+    for (int i = 0; i + 1 < n; ++i) {
+      const int a = j * n + i + 1;
+      grid << "f " << corner(a) << " " << corner(a + 1) << " " << corner(a + n + 1) << " " << corner(a + n) << "\n";
+    }
+}
+
 // Starts kelvorbatch with `args` in `cwd` without waiting; standard output and error go nowhere.
 pid_t start_batch(const batch_home& env, std::vector<std::string> args) {
   args.insert(args.begin(), KELVORBATCH_PATH);
@@ -278,18 +296,7 @@ bool writing_in(pid_t pid, const std::string& folder, off_t bytes) {
 // it could be stopped is tried again.
 TEST(batch_state_files, an_interrupted_write_leaves_only_the_old_output) {
   batch_home env;
-  {
-    const int n = 400;
-    std::ofstream grid(env.work.file("grid.obj"));
-    grid << "g Grid\n";
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) grid << "v " << i * 0.01 << " 0 " << j * 0.01 << "\n";
-    for (int j = 0; j + 1 < n; ++j)
-      for (int i = 0; i + 1 < n; ++i) {
-        const int a = j * n + i + 1;
-        grid << "f " << a << " " << a + 1 << " " << a + n + 1 << " " << a + n << "\n";
-      }
-  }
+  write_grid(env.work.file("grid.obj"), 400, 0.01, false);
   const std::string out = env.work.file("out");
   ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
 
@@ -333,19 +340,7 @@ TEST(batch_state_files, an_interrupted_write_leaves_only_the_old_output) {
 // log of the run before, larger than the limit, is copied aside.
 TEST(batch_state_files, writes_past_the_file_size_limit_fail_with_their_reason) {
   batch_home env;
-  {
-    const int n = 60;
-    std::ofstream grid(env.work.file("grid.obj"));
-    grid << "g Grid\n";
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) grid << "v " << i * 0.1 << " 0 " << j * 0.1 << "\nvt " << i / 60.0 << " " << j / 60.0 << "\n";
-    for (int j = 0; j + 1 < n; ++j)
-      for (int i = 0; i + 1 < n; ++i) {
-        const int a = j * n + i + 1;
-        grid << "f " << a << "/" << a << " " << a + 1 << "/" << a + 1 << " " << a + n + 1 << "/" << a + n + 1 << " "
-             << a + n << "/" << a + n << "\n";
-      }
-  }
+  write_grid(env.work.file("grid.obj"), 60, 0.1, true);
   const std::string out = env.work.file("out");
   ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
   struct limit_case {
