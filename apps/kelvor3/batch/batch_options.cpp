@@ -151,7 +151,7 @@ void parse_command_line(batch_options& options, int argc, char** argv) {
 void apply_preset(batch_options& options, const boost::property_tree::ptree& preset) {
   take_preset_value<float>(options, preset, numeric_setting::overbright, "overbright", options.overbright);
   // A level of 0 would leave no sample directions and a huge one would never finish, so the
-  // preset's level is held to the same 1..100 as "-q".
+  // preset's level is held to the same 1..100 as "-q" (and a negative one refused, as there).
   take_preset_value<int>(options, preset, numeric_setting::quality, "icosa_segs", options.quality);
   take_preset_value<int>(options, preset, numeric_setting::width, "tex_size.Width", options.width);
   take_preset_value<int>(options, preset, numeric_setting::height, "tex_size.Height", options.height);
