@@ -11,6 +11,7 @@
 #include <iomanip>
 #include <iostream>
 
+#include "utils/file_size_limit.hpp"
 #include "utils/regular_file.hpp"
 #include "utils/replace_file.hpp"
 #include "wnd_system/appdata.hpp"
@@ -90,6 +91,9 @@ int open(const std::string& folder) {
 }
 
 void init() {
+  // Both programs start here, before main, and the log's first write may already meet a
+  // file-size limit: from here on such a write fails and is reported rather than ending the run.
+  utils::fail_writes_past_file_size_limit();
   try {
     mask = open(wnd_system::get_appdata_folder("kelvor3"));
   } catch (...) {

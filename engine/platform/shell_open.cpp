@@ -2,6 +2,7 @@
 
 #include "wnd_system/shell_open.hpp"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -16,12 +17,26 @@ namespace wnd_system {
 namespace {
 
 // Starts `xdg-open target`; 0 with its process id, or the error that kept it from starting.
+// SIGXFSZ, which this program ignores (utils::fail_writes_past_file_size_limit), takes its
+// default action again in the started program.
 int start_xdg_open(const std::string& target, pid_t& pid)
 {
     std::string program = "xdg-open";
     std::string argument = target;
     char* argv[] = {program.data(), argument.data(), nullptr};
-    return posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ);
+    posix_spawnattr_t attributes;
+    if (const int error = posix_spawnattr_init(&attributes); error != 0)
+        return error;
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    int error = posix_spawnattr_setsigdefault(&attributes, &defaults);
+    if (error == 0)
+        error = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+    if (error == 0)
+        error = posix_spawnp(&pid, "xdg-open", nullptr, &attributes, argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    return error;
 }
 
 // Waits for the end of child `pid` and reaps it.

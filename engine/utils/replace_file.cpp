@@ -138,6 +138,7 @@ file_replacement::file_replacement(const std::string& target) : path(target)
         const int error = errno;
         disarm_temp_name(std::exchange(temp_slot, -1));
         temp.clear();
+        errno = error;
         if (error != EEXIST)
             return;
     }
@@ -171,7 +172,10 @@ bool file_replacement::append(std::string_view bytes)
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
+            // Kept for the caller's report (EFBIG past the file-size limit, ENOSPC, ...).
+            const int error = n < 0 ? errno : EIO;
             discard();
+            errno = error;
             break;
         }
         p += n;

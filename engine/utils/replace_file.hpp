@@ -12,7 +12,8 @@ namespace utils {
 // folder of path first (a named one of a unique name where the file system has no unnamed files),
 // which is flushed to disk, given a unique name and renamed over path, so a write that fails midway
 // (full disk, missing folder, no permission) leaves a file already at path untouched.
-// Returns true when path now holds exactly the bytes; on false no stray file remains. No stray
+// Returns true when path now holds exactly the bytes; on false no stray file remains and errno
+// tells why (EFBIG past the file-size limit, ENOSPC, EACCES, ...). No stray
 // file remains either when SIGINT or SIGTERM ends the process meanwhile (when the program leaves
 // those signals their default action), and an unnamed file vanishes whatever ends it.
 bool replace_file(const std::string& path, std::string_view bytes);
@@ -31,7 +32,8 @@ public:
 
     // Whether every step so far succeeded.
     bool ok() const { return fd >= 0; }
-    // Appends bytes to the new file; false (and the file removed) when it cannot be written.
+    // Appends bytes to the new file; false (and the file removed, errno telling why) when it
+    // cannot be written.
     bool append(std::string_view bytes);
     // Flushes the new file to disk and renames it over path. True when path now holds exactly the
     // appended bytes; a second call returns false.

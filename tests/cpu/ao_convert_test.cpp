@@ -130,9 +130,12 @@ TEST_F(ao_image_files, failures_are_reported_and_leave_existing_files_intact)
 {
     const unsigned char grey[4] = {1, 2, 3, 4};
     const float values[4] = {1, 2, 3, 4};
-    // No folder to write into.
-    EXPECT_FALSE(kelvor3::write_ao_image(path("missing/a.png"), ao_image_format::png, 2, 2, grey));
-    EXPECT_FALSE(kelvor3::write_ao_image_hdr(path("missing/a.hdr"), 2, 2, values));
+    // No folder to write into; each failure says why.
+    std::string why;
+    EXPECT_FALSE(kelvor3::write_ao_image(path("missing/a.png"), ao_image_format::png, 2, 2, grey, &why));
+    EXPECT_EQ(why, "cannot write the file: No such file or directory");
+    EXPECT_FALSE(kelvor3::write_ao_image_hdr(path("missing/a.hdr"), 2, 2, values, &why));
+    EXPECT_EQ(why, "cannot write the file: No such file or directory");
     EXPECT_FALSE(fs::exists(dir / "missing"));
 
     // An existing file survives a write that fails (nothing to encode).
@@ -140,7 +143,8 @@ TEST_F(ao_image_files, failures_are_reported_and_leave_existing_files_intact)
         std::ofstream(path("keep.png"), std::ios::binary) << "old content";
         std::ofstream(path("keep.hdr"), std::ios::binary) << "old content";
     }
-    EXPECT_FALSE(kelvor3::write_ao_image(path("keep.png"), ao_image_format::png, 0, 2, grey));
+    EXPECT_FALSE(kelvor3::write_ao_image(path("keep.png"), ao_image_format::png, 0, 2, grey, &why));
+    EXPECT_EQ(why, "the image is empty or too large to encode");
     EXPECT_FALSE(kelvor3::write_ao_image(path("keep.png"), ao_image_format::png, 2, 2, nullptr));
     EXPECT_FALSE(kelvor3::write_ao_image_hdr(path("keep.hdr"), 2, 0, values));
     EXPECT_EQ(contents(path("keep.png")), "old content");
@@ -148,7 +152,8 @@ TEST_F(ao_image_files, failures_are_reported_and_leave_existing_files_intact)
 
     // The target is a folder: the complete file cannot be renamed over it; nothing is left behind.
     fs::create_directories(dir / "folder.tga");
-    EXPECT_FALSE(kelvor3::write_ao_image(path("folder.tga"), ao_image_format::tga, 2, 2, grey));
+    EXPECT_FALSE(kelvor3::write_ao_image(path("folder.tga"), ao_image_format::tga, 2, 2, grey, &why));
+    EXPECT_EQ(why, "cannot write the file: Is a directory");
     EXPECT_TRUE(fs::is_directory(dir / "folder.tga"));
     EXPECT_EQ(files().size(), 3u);
 

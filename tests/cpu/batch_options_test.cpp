@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <climits>
 #include <future>
 #include <optional>
 #include <sstream>
@@ -54,6 +55,7 @@ struct expected {
   bool vert = false, unwrap = false;
   int eflood = -1;
   std::optional<std::string> preset;
+  std::vector<std::string> refusals;
 };
 
 void expect_settings(const batch_options& o, const expected& e, const std::string& label) {
@@ -74,6 +76,7 @@ void expect_settings(const batch_options& o, const expected& e, const std::strin
   EXPECT_EQ(o.unwrap, e.unwrap);
   EXPECT_EQ(o.eflood, e.eflood);
   EXPECT_EQ(text_of(o.preset), e.preset);
+  EXPECT_EQ(o.refusals, e.refusals);
 }
 
 std::string joined(const std::vector<std::string>& args) {
@@ -94,7 +97,6 @@ TEST(batch_command_line, cases) {
       {{"-q", "1"}, {.quality = 1}},
       {{"-q", "100"}, {.quality = 100}},
       {{"-q", "250"}, {.quality = 100}},
-      {{"-q", "-3"}, {.quality = 100}},
       {{"-q", "abc"}, {.quality = 1}},
       {{"-q", "30x"}, {.quality = 30}},
       {{"-q", "40", "-q", "20"}, {.quality = 20}},
@@ -111,12 +113,60 @@ TEST(batch_command_line, cases) {
        {.only = {"lod0", "body"}, .skip = {"shadow"}}},
       {{"-only", ""}, {.only = {""}}},
       {{"-overbright", "1.5", "-gamma", "2.2abc"}, {.overbright = 1.5f, .gamma = 2.2f}},
-      {{"-overbright", "abc"}, {.overbright = 0.0f}},
-      {{"-width", "1024", "-height", "-5"}, {.width = 1024, .height = static_cast<unsigned>(-5)}},
+      {{"-width", "1024", "-height", "64"}, {.width = 1024, .height = 64}},
       {{"-msaa", "8", "-eflood", "-7"}, {.msaa = 8, .eflood = -7}},
       {{"-unwrap", "-vert", "-vert"}, {.vert = true, .unwrap = true}},
       {{"-kvr", "a.kvr", "-kvr", "b.kvr"}, {.preset = "b.kvr"}},
       {{"-eflood"}, {}},
+  };
+  for (const command_case& c : cases) {
+    arg_list args(c.args);
+    batch_options o;
+    kelvor3::parse_command_line(o, args.argc(), args.argv.data());
+    expect_settings(o, c.want, joined(c.args));
+  }
+}
+
+// A number its setting cannot mean is refused, naming the option and what it takes, and leaves
+// the setting as it was; one beyond the setting's range is held to it.
+TEST(batch_command_line, values_no_setting_can_take_are_refused_and_others_held) {
+  const std::string quality = "\": it takes a whole number from 1 to 100 (0 counts as 1, larger numbers as 100)";
+  const std::string texels = "\": it takes a whole number of texels, rounded up to a power of two from 128 to 4096";
+  const std::string samples = "\": it takes a sample count of 1, 2, 4 or 8 (0 counts as 1, 3 as 4, larger numbers as 8)";
+  const std::string gamma = "\": it takes a number greater than 0, such as 2.2";
+  const std::string overbright = "\": it takes a number of at least 0.01, such as 1.5";
+  const command_case cases[] = {
+      {{"-q", "-5"}, {.refusals = {"refusing -q \"-5" + quality}}},
+      {{"-q", "-3", "-q", "10"}, {.quality = 10, .refusals = {"refusing -q \"-3" + quality}}},
+      {{"-q", "250"}, {.quality = 100}},
+      {{"-q", "99999999999"}, {.quality = 100}},
+      {{"-q", "0"}, {.quality = 1}},
+      {{"-width", "-300", "-height", "-1"},
+       {.refusals = {"refusing -width \"-300" + texels, "refusing -height \"-1" + texels}}},
+      {{"-width", "-99999999999"}, {.refusals = {"refusing -width \"-99999999999" + texels}}},
+      {{"-width", "300", "-height", "0"}, {.width = 300, .height = 0}},  // rounded by the run
+      {{"-width", "99999999999", "-height", "5000"}, {.width = 4096, .height = 4096}},
+      {{"-msaa", "-2"}, {.refusals = {"refusing -msaa \"-2" + samples}}},
+      {{"-msaa", "0"}, {.msaa = 0}},
+      {{"-msaa", "3"}, {.msaa = 3}},
+      {{"-msaa", "64"}, {.msaa = 8}},
+      {{"-eflood", "-99999999999"}, {.eflood = INT_MIN}},  // negative: the automatic radius
+      {{"-eflood", "99999999999"}, {.eflood = INT_MAX}},
+      {{"-gamma", "0"}, {.refusals = {"refusing -gamma \"0" + gamma}}},
+      {{"-gamma", "nan"}, {.refusals = {"refusing -gamma \"nan" + gamma}}},
+      {{"-gamma", "-2"}, {.refusals = {"refusing -gamma \"-2" + gamma}}},
+      {{"-gamma", "inf"}, {.refusals = {"refusing -gamma \"inf" + gamma}}},
+      {{"-gamma", "1e39"}, {.refusals = {"refusing -gamma \"1e39" + gamma}}},  // no float holds it
+      {{"-gamma", "1e-40"}, {.refusals = {"refusing -gamma \"1e-40" + gamma}}},  // 1 / gamma is infinite
+      {{"-gamma", "0.5"}, {.gamma = 0.5f}},
+      {{"-overbright", "nan"}, {.refusals = {"refusing -overbright \"nan" + overbright}}},
+      {{"-overbright", "0"}, {.refusals = {"refusing -overbright \"0" + overbright}}},
+      {{"-overbright", "abc"}, {.refusals = {"refusing -overbright \"abc" + overbright}}},
+      {{"-overbright", "-1"}, {.refusals = {"refusing -overbright \"-1" + overbright}}},
+      {{"-overbright", "0.004"}, {.refusals = {"refusing -overbright \"0.004" + overbright}}},
+      {{"-overbright", "-inf"}, {.refusals = {"refusing -overbright \"-inf" + overbright}}},
+      {{"-overbright", "0.01"}, {.overbright = 0.01f}},
+      {{"-overbright", "1e6"}, {.overbright = 1e6f}},
   };
   for (const command_case& c : cases) {
     arg_list args(c.args);
@@ -181,7 +231,17 @@ TEST(batch_preset, cases) {
        {.quality = 7}},
       {"icosa_segs 0 held at 1", {}, preset_xml("", "<icosa_segs>0</icosa_segs>"), {.quality = 1}},
       {"icosa_segs huge held at 100", {}, preset_xml("", "<icosa_segs>2000000000</icosa_segs>"), {.quality = 100}},
-      {"icosa_segs negative held at 100", {}, preset_xml("", "<icosa_segs>-1</icosa_segs>"), {.quality = 100}},
+      {"icosa_segs negative refused", {"-q", "7"}, preset_xml("", "<icosa_segs>-1</icosa_segs>"),
+       {.quality = 7,
+        .refusals = {"refusing the preset's icosa_segs \"-1\": it takes a whole number from 1 to 100 (0 counts as 1, "
+                     "larger numbers as 100)"}}},
+      {"values no setting can take refused", {"-overbright", "2"},
+       preset_xml("", "<overbright>0</overbright><tex_size><Width>-256</Width><Height>5000</Height></tex_size>"),
+       {.overbright = 2.0f,
+        .height = 4096,
+        .refusals = {"refusing the preset's overbright \"0\": it takes a number of at least 0.01, such as 1.5",
+                     "refusing the preset's tex_size.Width \"-256\": it takes a whole number of texels, rounded up "
+                     "to a power of two from 128 to 4096"}}},
       {"icosa_segs not a number", {"-q", "7"}, preset_xml("", "<icosa_segs>many</icosa_segs>"), {.quality = 7}},
       {"unconvertible values keep theirs", {"-overbright", "2", "-hemiY"},
        preset_xml("", "<overbright>x</overbright><hemisphere>yes</hemisphere><tex_size><Width>big</Width></tex_size>"),

@@ -160,7 +160,7 @@ TEST(dxf_writer, layer_names_are_safe_and_unique_ignoring_case)
         EXPECT_EQ(kelvor3::dxf_layer_name(taken, c.name, 7), c.layer) << c.name;
 }
 
-// A drawing that cannot be written leaves what was at its path as it was.
+// A drawing that cannot be written leaves what was at its path as it was, and the reason.
 TEST(dxf_writer, a_file_that_cannot_be_written_leaves_the_old_one)
 {
     test_support::temp_dir dir;
@@ -172,11 +172,13 @@ TEST(dxf_writer, a_file_that_cannot_be_written_leaves_the_old_one)
         big.polygons.push_back({3, 1});
         big.position_indices.insert(big.position_indices.end(), {0, 1, 2});
     }
-    EXPECT_FALSE(test_support::run_with_file_size_limit(1 << 20, [&] {
+    // The writer says why.
+    EXPECT_TRUE(test_support::run_with_file_size_limit(1 << 20, [&] {
         kelvor3::dxf_writer_open(path.c_str(), 0);
         const kelvor3::exchange_mesh record = big.record();
         kelvor3::dxf_writer_write(&record);
-        return kelvor3::dxf_writer_close();
+        return !kelvor3::dxf_writer_close() &&
+               std::string(kelvor3::dxf_writer_error()) == "cannot write the file: File too large";
     }));
     EXPECT_EQ(test_support::read_file(path), "old drawing");
 

@@ -67,6 +67,10 @@ TEST(input_files, a_material_library_names_its_textures_after_their_options)
         {"map_Kd -o 0.5 0.5 -s 2 2 2 -clamp on -mm 0 1 -bm 1 my wood.png\n", {"my wood.png"}},
         {"map_Kd -blendu off -t 1 tex/a b.png\n", {"tex/a b.png"}},
         {"# map_Kd commented.png\nmap_Kd\nKd map_Kd.png\nnewmtl map_Kd\n", {}},
+        // Keywords and options in any case; a Windows-made library's name as it stands.
+        {"NEWMTL wood\nMAP_KD Tex.png\nBump -BM 2 b.png\nMap_Ka -S 1 1 1 -CLAMP on c.png\nREFL -TYPE sphere d.png\n"
+         "map_Kd tx\\Tex.png\n",
+         {"Tex.png", "b.png", "c.png", "d.png", "tx\\Tex.png"}},
     };
     for (const mtl_case& c : cases)
         EXPECT_EQ(kelvor3::mtl_texture_names(c.text), c.names) << c.text;
@@ -96,6 +100,23 @@ TEST(input_files, an_obj_uses_its_libraries_and_their_textures_and_never_waits_o
         dir.file("missing.mtl"),      dir.file("mats"),
     };
     EXPECT_EQ(files, expected);
+}
+
+// A name with a '\\' (a library or texture named on Windows) means the file of that name and the
+// one with '/' in its place: a library is read under either, and "MTLLIB" is a library line too.
+TEST(input_files, names_with_backslashes_count_in_both_spellings)
+{
+    test_support::temp_dir dir;
+    ASSERT_EQ(::mkdir(dir.file("mats").c_str(), 0755), 0);
+    ASSERT_TRUE(test_support::write_file(dir.file("mats/w.mtl"), "newmtl w\nMAP_KD tx\\Tex.png\n"));
+    const std::string obj = dir.file("m.obj");
+    ASSERT_TRUE(test_support::write_file(obj, "MTLLIB mats\\w.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+    kelvor3::obj_reader_open(obj.c_str());
+    std::vector<std::string> files;
+    kelvor3::obj_reader_side_files(files);
+    kelvor3::obj_reader_close();
+    EXPECT_EQ(files, (std::vector<std::string>{dir.file("mats\\w.mtl"), dir.file("mats/w.mtl"),
+                                               dir.file("mats/tx\\Tex.png"), dir.file("mats/tx/Tex.png")}));
 }
 
 // A material library longer than the bound is read no further, whatever size it reports, and is

@@ -506,7 +506,10 @@ TEST(obj_writer, close_reports_failure_and_keeps_existing_files)
     std::vector<mesh_data> big;
     for (int i = 0; i < 40; ++i)
         big.push_back(cube("cube" + std::to_string(i)));
-    EXPECT_TRUE(test_support::run_with_file_size_limit(4096, [&] { return !write_model(path, big, vertex_color); }));
+    EXPECT_TRUE(test_support::run_with_file_size_limit(4096, [&] {
+        return !write_model(path, big, vertex_color) &&
+               std::string(obj_writer_error()) == "cannot write the files: File too large";
+    }));
     EXPECT_EQ(test_support::read_file(path), "good");
     EXPECT_EQ(test_support::read_file(dir.file("model.mtl")), "good library");
     std::vector<std::string> left;

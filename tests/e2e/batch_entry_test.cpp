@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <regex>
 #include <string>
 #include <thread>
@@ -145,6 +147,38 @@ TEST(batch_entry, unusable_config_or_preset_is_no_error) {
   const auto run = run_batch(dir.path(), {"-kvr", dir.file("bad.kvr")});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, usage());
+}
+
+// A number no setting can take, on the command line or in the preset, ends the run with the
+// refusals alone: nothing is baked or written, not even the model's settings file.
+TEST(batch_entry, values_no_setting_can_take_end_the_run_before_any_work) {
+  struct refusal_case {
+    std::vector<std::string> args;  // after "-i in.obj -o out.obj"
+    std::string out;
+  };
+  const std::vector<refusal_case> cases = {
+      {{"-gamma", "0", "-q", "-5"},
+       "refusing -gamma \"0\": it takes a number greater than 0, such as 2.2\n"
+       "refusing -q \"-5\": it takes a whole number from 1 to 100 (0 counts as 1, larger numbers as 100)\n"},
+      {{"-kvr", "p.kvr"},
+       "refusing the preset's overbright \"-1\": it takes a number of at least 0.01, such as 1.5\n"},
+  };
+  for (const refusal_case& c : cases) {
+    temp_dir dir;
+    ASSERT_EQ(::mkdir(dir.file("work").c_str(), 0755), 0);
+    const std::string model = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\ng Plane\nf 1/1 2/2 3/3\n";
+    ASSERT_TRUE(test_support::write_file(dir.file("work/in.obj"), model));
+    ASSERT_TRUE(test_support::write_file(dir.file("work/p.kvr"),
+                                         "<obj_info_provider><overbright>-1</overbright></obj_info_provider>"));
+    std::vector<std::string> args = {program, "-i", "in.obj", "-o", "out.obj"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const auto run = test_support::run_process(args, {{"XDG_CONFIG_HOME", dir.file("home")}}, "/dev/null", 300,
+                                               dir.file("work"));
+    EXPECT_EQ(run.exit_code, 1) << run.out;
+    EXPECT_EQ(run.out, c.out);
+    for (const char* written : {"work/out.obj", "work/Plane.png", "home/kelvor3/in.obj.kelvor"})
+      EXPECT_FALSE(test_support::exists(dir.file(written))) << written;
+  }
 }
 
 TEST(batch_entry, no_home_folder_reports_and_exits_1) {

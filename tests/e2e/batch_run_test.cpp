@@ -150,7 +150,7 @@ TEST(batch_run, echo_matches_the_settings_byte_for_byte) {
        "\n  Hemisphere mode [-hemiY/-hemiZ]: off\n  Quality [-q]:                    2"
        "\n  Texture Width [-width]:          512\n  Texture Height [-height]:        4096"
        "\n  Anti-Aliasing Mode [-msaa]:      4x\n  Edge Flood Radius [-eflood]:     6\n"},
-      {{"-width", "0", "-height", "-5", "-msaa", "1", "-eflood", "0", "-hemiZ", "-q", "1"},
+      {{"-width", "0", "-height", "99999", "-msaa", "1", "-eflood", "0", "-hemiZ", "-q", "1"},
        "\n  Overbright [-overbright]:        1\n  Hemisphere mode [-hemiY/-hemiZ]: on"
        "\n  Quality [-q]:                    1\n  Texture Width [-width]:          128"
        "\n  Texture Height [-height]:        4096\n  Edge Flood Radius [-eflood]:     0\n"},
@@ -672,6 +672,23 @@ TEST(batch_run, outputs_that_would_replace_a_file_the_input_uses_are_refused_bef
        "m.gltf",
        {"-o", "out.gltf"},
        ""},
+      {"texture over the library's texture named in capitals",
+       {{"Chair.obj", chair_obj}, {"Chair.mtl", "NEWMTL wood\nMAP_KD Chair.png\n"}, {"Chair.png", picture}},
+       "Chair.obj",
+       {"-o", "Chair_ao.obj"},
+       "refusing to write \"Chair.png\" over \"Chair.png\", which the input model \"Chair.obj\" uses"},
+      {"texture over a texture a Windows-made library names",
+       {{"Chair.obj", chair_obj}, {"Chair.mtl", "newmtl wood\nmap_Kd out\\Chair.png\n"}, {"out/Chair.png", picture}},
+       "Chair.obj",
+       {"-o", "out/m.obj"},
+       "refusing to write \"out/Chair.png\" over \"out/Chair.png\", which the input model \"Chair.obj\" uses"},
+      {"texture over one of a library named in capitals and with a backslash",
+       {{"Chair.obj", "MTLLIB mats\\lib.mtl" + chair_obj.substr(16)},
+        {"mats/lib.mtl", "newmtl wood\nmap_Kd Chair.png\n"},
+        {"mats/Chair.png", picture}},
+       "Chair.obj",
+       {"-o", "mats/m.obj"},
+       "refusing to write \"mats/Chair.png\" over \"mats/Chair.png\", which the input model \"Chair.obj\" uses"},
       {"a texture the input does not name",
        {{"Chair.obj", chair_obj}, {"Chair.mtl", "newmtl wood\nmap_Kd Wood.png\n"}, {"Wood.png", picture}},
        "Chair.obj",

@@ -232,6 +232,24 @@ TEST(batch_state_files, a_cache_of_exchanged_binaries_is_rebuilt_and_bakes_right
   EXPECT_TRUE(test_support::read_file(env.state_file("glsl_cache32.bin")) == rebuilt) << "compiled again";
 }
 
+// Writes an OBJ of one object Grid: n x n vertices `spacing` apart in the y = 0 plane, with UVs
+// spanning it when with_uvs.
+void write_grid(const std::string& path, int n, double spacing, bool with_uvs) {
+  std::ofstream grid(path);
+  grid << "g Grid\n";
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      grid << "v " << i * spacing << " 0 " << j * spacing << "\n";
+      if (with_uvs) grid << "vt " << i / double(n) << " " << j / double(n) << "\n";
+    }
+  const auto corner = [&](int a) { return with_uvs ? std::to_string(a) + "/" + std::to_string(a) : std::to_string(a); };
+  for (int j = 0; j + 1 < n; ++j)
+    for (int i = 0; i + 1 < n; ++i) {
+      const int a = j * n + i + 1;
+      grid << "f " << corner(a) << " " << corner(a + 1) << " " << corner(a + n + 1) << " " << corner(a + n) << "\n";
+    }
+}
+
 // Starts kelvorbatch with `args` in `cwd` without waiting; standard output and error go nowhere.
 pid_t start_batch(const batch_home& env, std::vector<std::string> args) {
   args.insert(args.begin(), KELVORBATCH_PATH);
@@ -278,18 +296,7 @@ bool writing_in(pid_t pid, const std::string& folder, off_t bytes) {
 // it could be stopped is tried again.
 TEST(batch_state_files, an_interrupted_write_leaves_only_the_old_output) {
   batch_home env;
-  {
-    const int n = 400;
-    std::ofstream grid(env.work.file("grid.obj"));
-    grid << "g Grid\n";
-    for (int j = 0; j < n; ++j)
-      for (int i = 0; i < n; ++i) grid << "v " << i * 0.01 << " 0 " << j * 0.01 << "\n";
-    for (int j = 0; j + 1 < n; ++j)
-      for (int i = 0; i + 1 < n; ++i) {
-        const int a = j * n + i + 1;
-        grid << "f " << a << " " << a + 1 << " " << a + n + 1 << " " << a + n << "\n";
-      }
-  }
+  write_grid(env.work.file("grid.obj"), 400, 0.01, false);
   const std::string out = env.work.file("out");
   ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
 
@@ -324,6 +331,45 @@ TEST(batch_state_files, an_interrupted_write_leaves_only_the_old_output) {
     ASSERT_TRUE(interrupted) << "the write was never caught under way";
     EXPECT_EQ(names_in(out), (std::set<std::string>{"t.mtl", "t.obj"}));
     EXPECT_EQ(test_support::read_file(out + "/t.obj"), "old model");
+  }
+}
+
+// Under a file-size limit ("ulimit -f 8", SIGXFSZ at its default action) a texture or model that
+// outgrows it is not written: the run names the file and the reason and ends with exit code 1,
+// the old file stays whole and no other file is left. The limit holds from the start, when the
+// log of the run before, larger than the limit, is copied aside.
+TEST(batch_state_files, writes_past_the_file_size_limit_fail_with_their_reason) {
+  batch_home env;
+  write_grid(env.work.file("grid.obj"), 60, 0.1, true);
+  const std::string out = env.work.file("out");
+  ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
+  struct limit_case {
+    std::vector<std::string> args;         // after "-i grid.obj -q 1"
+    std::vector<std::string> old_files;    // in out/, each holding "old <name>" before the run
+    std::string failure;
+  };
+  const std::vector<limit_case> cases = {
+      {{"-o", "out/g.hdr", "-width", "512", "-height", "512"},
+       {"g.hdr"},
+       "Failed to write \"out/g.hdr\": cannot write the file: File too large\n"},
+      {{"-vert", "-o", "out/m.obj"}, {"m.obj", "m.mtl"},
+       "Failed to write \"out/m.obj\": cannot write the files: File too large\n"},
+      {{"-vert", "-o", "out/m.fbx"}, {"m.fbx"}, "Failed to write \"out/m.fbx\": cannot write the file: File too large\n"},
+  };
+  for (const limit_case& c : cases) {
+    SCOPED_TRACE(c.failure);
+    for (const std::string& name : names_in(out)) ::unlink((out + "/" + name).c_str());
+    for (const std::string& name : c.old_files) ASSERT_TRUE(test_support::write_file(out + "/" + name, "old " + name));
+    ASSERT_TRUE(test_support::write_file(env.state_file("log.txt"), std::string(16 * 1024, '.')));
+    std::vector<std::string> args = {KELVORBATCH_PATH, "-i", "grid.obj", "-q", "1"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const process_result r = test_support::run_process(
+        args, {{"XDG_CONFIG_HOME", env.home.path()}, {"HOME", env.home.path()}}, "/dev/null", 300, env.work.path(),
+        8 * 1024);
+    EXPECT_EQ(r.exit_code, 1) << r.out;
+    EXPECT_NE(r.out.find(c.failure), std::string::npos) << r.out;
+    EXPECT_EQ(names_in(out), std::set<std::string>(c.old_files.begin(), c.old_files.end()));
+    for (const std::string& name : c.old_files) EXPECT_EQ(test_support::read_file(out + "/" + name), "old " + name);
   }
 }
 

@@ -143,7 +143,7 @@ std::string kelvor_path()
 }
 
 app_run::app_run(const x_server& x, const std::string& config_home, const std::vector<std::string>& args,
-                 const std::vector<std::pair<std::string, std::string>>& env)
+                 const std::vector<std::pair<std::string, std::string>>& env, unsigned long max_file_bytes)
     : folder(config_home + "/kelvor3"), out_path(config_home + "/stdout.txt"), err_path(config_home + "/stderr.txt"),
       server(x)
 {
@@ -165,6 +165,8 @@ app_run::app_run(const x_server& x, const std::string& config_home, const std::v
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (!limit_file_size(max_file_bytes))
+            _exit(127);
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -47,10 +47,12 @@ rgb_image grab_window(const x_server& x, unsigned long id);
 // Polls `done` every 50 ms until it holds or `seconds` have passed; returns whether it held.
 bool wait_until(const std::function<bool()>& done, double seconds = 20);
 
-// One run of kelvor on its own server, with its per-user folder under `config_home`.
+// One run of kelvor on its own server, with its per-user folder under `config_home`. A non-zero
+// `max_file_bytes` is its file-size limit (RLIMIT_FSIZE, as "ulimit -f" sets it), with SIGXFSZ
+// at its default action as a shell leaves it.
 struct app_run {
     app_run(const x_server& x, const std::string& config_home, const std::vector<std::string>& args,
-            const std::vector<std::pair<std::string, std::string>>& env = {});
+            const std::vector<std::pair<std::string, std::string>>& env = {}, unsigned long max_file_bytes = 0);
     // Kills the program when it still runs.
     ~app_run();
     app_run(const app_run&) = delete;

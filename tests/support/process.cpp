@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,8 +22,16 @@ void apply_env_changes(const std::vector<env_change>& env) {
   }
 }
 
+bool limit_file_size(unsigned long max_file_bytes) {
+  if (max_file_bytes == 0) return true;
+  signal(SIGXFSZ, SIG_DFL);
+  const rlimit limit{max_file_bytes, max_file_bytes};
+  return setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
 process_result run_process(const std::vector<std::string>& args, const std::vector<env_change>& env,
-                           const std::string& stdin_path, int timeout_seconds, const std::string& cwd) {
+                           const std::string& stdin_path, int timeout_seconds, const std::string& cwd,
+                           unsigned long max_file_bytes) {
   process_result result;
   if (args.empty()) return result;
   temp_dir capture;
@@ -44,6 +53,7 @@ process_result run_process(const std::vector<std::string>& args, const std::vect
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (!limit_file_size(max_file_bytes)) _exit(127);
     execv(argv[0], argv.data());
     _exit(127);
   }

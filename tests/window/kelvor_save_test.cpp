@@ -5,7 +5,8 @@
 // AO Texture" and "Save Vertex AO" write what the save dialog is given, and "Copy AO Texture to
 // Clipboard" leaves an image that another program (xclip) reads back equal to the saved texture;
 // a model that cannot hold the per-vertex AO is told in a box and the log; so are the objects a
-// save during a bake writes without AO.
+// save during a bake writes without AO; a texture past the file-size limit is reported with its
+// reason while kelvor goes on.
 
 #include <gtest/gtest.h>
 
@@ -173,8 +174,8 @@ TEST_F(kelvor_save, a_folder_that_cannot_be_written_is_reported_in_a_box_and_the
     const unsigned long box = test_support::wait_for_dialog(run, "^Save$");
     ASSERT_NE(box, 0u) << "no failure box\n" << run.log();
     const std::string log = run.log();
-    EXPECT_NE(log.find(" !ERR: failed to write /proc/Box.png\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(" !ERR: failed to write " + path + "\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" !ERR: failed to write /proc/Box.png: cannot write the file: "), std::string::npos) << log;
+    EXPECT_NE(log.find(" !ERR: failed to write " + path + ": cannot write the files: "), std::string::npos) << log;
     EXPECT_FALSE(test_support::exists(path));
     test_support::press_in(run, box, "Return");
     ASSERT_TRUE(wait_until([&] { return !test_support::window_visible(run, box); })) << "the box stays";
@@ -182,6 +183,32 @@ TEST_F(kelvor_save, a_folder_that_cannot_be_written_is_reported_in_a_box_and_the
     EXPECT_TRUE(run.close());
     EXPECT_EQ(run.exit_code, 0);
     EXPECT_NE(read_file(run.folder + "/config.info").find("    fmt3d 4\n"), std::string::npos);
+}
+
+// Under a file-size limit ("ulimit -f", SIGXFSZ at its default action) kelvor goes on: the AO
+// texture that outgrows the limit is reported with its reason in the box and the log, its old
+// file stays as it was, and the model that fits is written.
+TEST_F(kelvor_save, a_texture_past_the_file_size_limit_is_reported_with_its_reason)
+{
+    // HDR: the box's 256 x 128 texture takes far more than the limit; replaced without a question.
+    configure("    img_format 2\n    ask_overwrite false\n");
+    ASSERT_TRUE(write_file(out.file("Box.hdr"), "old texture"));
+    app_run run(x, home.path(), {model}, {}, 32 * 1024);
+    baked(run);
+    save_as(run, out.file("saved.obj"));
+    const unsigned long box = test_support::wait_for_dialog(run, "^Save$");
+    ASSERT_NE(box, 0u) << "no failure box\n" << run.log();
+    EXPECT_NE(run.log().find(" !ERR: failed to write " + out.file("Box.hdr") +
+                             ": cannot write the file: File too large\n"),
+              std::string::npos)
+        << run.log();
+    test_support::press_in(run, box, "Return");
+    ASSERT_TRUE(wait_until([&] { return !test_support::window_visible(run, box); })) << "the box stays";
+    ASSERT_NO_FATAL_FAILURE(told_vertex_ao_lost(run));
+    EXPECT_EQ(read_file(out.file("Box.hdr")), "old texture");
+    EXPECT_NE(read_file(out.file("saved.mtl")).find("map_Kd Box.hdr\r\n"), std::string::npos);
+    EXPECT_TRUE(run.close());
+    EXPECT_EQ(run.exit_code, 0);
 }
 
 TEST_F(kelvor_save, a_save_over_a_texture_the_model_uses_writes_nothing_and_says_why_in_a_box)

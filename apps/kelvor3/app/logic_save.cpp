@@ -51,7 +51,7 @@ struct save_session {
                 },
                 [this](const std::string& path, const std::string& reason) {
                     log_write_failure(path, reason);
-                    failed.push_back(path);
+                    failed.push_back(reason.empty() ? path : path + ": " + reason);
                 },
                 [this](const std::string& reason) {
                     if (logging::mask & logging::level::error)

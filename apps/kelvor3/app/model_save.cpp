@@ -49,8 +49,9 @@ bool refused_for(const std::string& refusal, const save_callbacks& callbacks)
 
 void write_texture(const scene_part& part, const std::string& path, const save_callbacks& callbacks)
 {
-    if (!save_ao_texture(part, path))
-        callbacks.write_failed(path, std::string());
+    std::string reason;
+    if (!save_ao_texture(part, path, &reason))
+        callbacks.write_failed(path, reason);
 }
 
 // True when one of paths would replace a file of inputs; callbacks.refused is then told why.

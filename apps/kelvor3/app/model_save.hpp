@@ -67,7 +67,7 @@ struct save_callbacks {
 std::string listed_lines(const std::vector<std::string>& lines);
 
 // The text of the box after a save that could not write `failed` (not empty): "Could not write:"
-// and the listed paths.
+// and the listed files (each a path, with ": " and the reason when there is one).
 std::string write_failure_text(const std::vector<std::string>& failed);
 
 // What the user is told about the objects of a save that carry no AO, or the AO of an earlier

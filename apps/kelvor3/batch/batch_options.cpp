@@ -2,11 +2,12 @@
 
 #include <boost/property_tree/xml_parser.hpp>
 
-#include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <sstream>
 #include <string_view>
 
+#include "kelvor3/batch/option_values.hpp"
 #include "kelvor3/scene/user_config.hpp"
 #include "utils/regular_file.hpp"
 #include "utils/state_file.hpp"
@@ -61,12 +62,33 @@ const char usage_text[] =
     "\n"
     "Press Enter to exit";
 
-unsigned clamp_quality(int value) {
-  const unsigned q = static_cast<unsigned>(value);
-  return q < 1 ? 1 : q > 100 ? 100 : q;
+namespace {
+
+// Sets target to what `setting` takes for value, given as `name` with the text `text`; a value
+// the setting cannot mean leaves target as it was and is refused in options.refusals.
+template <class T>
+void take_value(batch_options& options, numeric_setting setting, const std::string& name, double value,
+                const std::string& text, T& target) {
+  if (const std::optional<double> held = held_value(setting, value))
+    target = static_cast<T>(*held);
+  else
+    options.refusals.push_back(value_refusal(setting, name, text));
 }
 
-namespace {
+template <class T>
+void take_option(batch_options& options, numeric_setting setting, const char* name, const char* text, T& target) {
+  take_value(options, setting, name, option_number(setting, text), text, target);
+}
+
+// A preset key's value, when present and convertible to Read (else the setting keeps its value).
+template <class Read, class T>
+void take_preset_value(batch_options& options, const boost::property_tree::ptree& preset, numeric_setting setting,
+                       const char* key, T& target) {
+  const std::string path = std::string("obj_info_provider.") + key;
+  if (const auto value = preset.get_optional<Read>(path))
+    take_value(options, setting, std::string("the preset's ") + key, static_cast<double>(*value),
+               preset.get<std::string>(path), target);
+}
 
 enum class option {
   input, output, only, skip, overbright, gamma, hemi_y, hemi_z,
@@ -91,23 +113,23 @@ const option_name option_names[] = {
     {"-eflood", option::eflood, true},     {"-kvr", option::preset, true},
 };
 
-void apply_option(batch_options& o, option which, char* value) {
+void apply_option(batch_options& o, option which, const char* name, char* value) {
   switch (which) {
     case option::input: o.inputs.push_back(value); break;
     case option::output: o.output = value; break;
     case option::only: o.only.push_back(utils::to_substring(value)); break;
     case option::skip: o.skip.push_back(utils::to_substring(value)); break;
-    case option::overbright: o.overbright = static_cast<float>(std::atof(value)); break;
-    case option::gamma: o.gamma = static_cast<float>(std::atof(value)); break;
+    case option::overbright: take_option(o, numeric_setting::overbright, name, value, o.overbright); break;
+    case option::gamma: take_option(o, numeric_setting::gamma, name, value, o.gamma); break;
     case option::hemi_y: o.hemisphere = true; o.y_up = true; break;
     case option::hemi_z: o.hemisphere = true; o.y_up = false; break;
-    case option::quality: o.quality = clamp_quality(std::atoi(value)); break;
-    case option::width: o.width = static_cast<unsigned>(std::atoi(value)); break;
-    case option::height: o.height = static_cast<unsigned>(std::atoi(value)); break;
-    case option::msaa: o.msaa = std::atoi(value); break;
+    case option::quality: take_option(o, numeric_setting::quality, name, value, o.quality); break;
+    case option::width: take_option(o, numeric_setting::width, name, value, o.width); break;
+    case option::height: take_option(o, numeric_setting::height, name, value, o.height); break;
+    case option::msaa: take_option(o, numeric_setting::msaa, name, value, o.msaa); break;
     case option::unwrap: o.unwrap = true; break;
     case option::vert: o.vert = true; break;
-    case option::eflood: o.eflood = std::atoi(value); break;
+    case option::eflood: take_option(o, numeric_setting::eflood, name, value, o.eflood); break;
     case option::preset: o.preset = value; break;
   }
 }
@@ -120,19 +142,19 @@ void parse_command_line(batch_options& options, int argc, char** argv) {
     for (const option_name& opt : option_names) {
       if (std::strcmp(arg, opt.name) != 0) continue;
       if (opt.takes_value && i + 1 >= argc) continue;  // no value follows: not a match
-      apply_option(options, opt.which, opt.takes_value ? argv[++i] : nullptr);
+      apply_option(options, opt.which, opt.name, opt.takes_value ? argv[++i] : nullptr);
       break;
     }
   }
 }
 
 void apply_preset(batch_options& options, const boost::property_tree::ptree& preset) {
-  if (auto v = preset.get_optional<float>("obj_info_provider.overbright")) options.overbright = *v;
+  take_preset_value<float>(options, preset, numeric_setting::overbright, "overbright", options.overbright);
   // A level of 0 would leave no sample directions and a huge one would never finish, so the
-  // preset's level is held to the same 1..100 as "-q".
-  if (auto v = preset.get_optional<int>("obj_info_provider.icosa_segs")) options.quality = clamp_quality(*v);
-  if (auto v = preset.get_optional<int>("obj_info_provider.tex_size.Width")) options.width = static_cast<unsigned>(*v);
-  if (auto v = preset.get_optional<int>("obj_info_provider.tex_size.Height")) options.height = static_cast<unsigned>(*v);
+  // preset's level is held to the same 1..100 as "-q" (and a negative one refused, as there).
+  take_preset_value<int>(options, preset, numeric_setting::quality, "icosa_segs", options.quality);
+  take_preset_value<int>(options, preset, numeric_setting::width, "tex_size.Width", options.width);
+  take_preset_value<int>(options, preset, numeric_setting::height, "tex_size.Height", options.height);
   if (auto v = preset.get_optional<bool>("obj_info_provider.hemisphere")) options.hemisphere = *v;
   const auto type = preset.get_optional<std::string>("obj_info_provider.<xmlattr>.xsi:type");
   options.vert = type && *type == "obj_vert_only_provider";

@@ -33,22 +33,21 @@ struct batch_options {
   int eflood = -1;                      // edge-flood radius, -1 = automatic
   const char* preset = nullptr;         // "-kvr"
   std::string preset_warning;           // why the preset was not used ("ignored ..."); empty when it was
+  std::vector<std::string> refusals;    // values no setting can take (option_values.hpp), as given
   boost::property_tree::ptree config;   // config.info
 };
 
 // The usage text print_usage writes (no line feed after the last line).
 extern const char usage_text[];
 
-// A subdivision level as "-q" and the preset take it: the value as unsigned, held to 1..100
-// (so 0 gives 1 and every negative number gives 100).
-unsigned clamp_quality(int value);
-
 // Applies the options in argv[1..argc) to `options`, left to right. Unknown arguments, stray values
-// and a value option without its value are ignored.
+// and a value option without its value are ignored. A number its setting cannot take is added
+// to refusals and changes nothing; one beyond the setting's range is held to it.
 void parse_command_line(batch_options& options, int argc, char** argv);
 
-// Applies a preset tree (root element obj_info_provider): present, convertible keys override;
-// vert is set from the root's xsi:type in every case.
+// Applies a preset tree (root element obj_info_provider): present, convertible keys override
+// (their numbers checked as the command line's are); vert is set from the root's xsi:type in
+// every case.
 void apply_preset(batch_options& options, const boost::property_tree::ptree& preset);
 
 // Reads the XML preset at `path` and applies it. A preset that cannot be used (missing, anything

@@ -30,6 +30,15 @@ int main(int argc, char** argv) {
       kelvor3::print_usage(std::cout, std::cin);
       return 0;
     }
+    // A number no setting can take ends the run before anything is baked or written.
+    if (!o.refusals.empty()) {
+      for (const std::string& refusal : o.refusals) {
+        std::cout << refusal << '\n';
+        if (logging::mask & logging::level::error) logging::error() << refusal << logging::endl;
+      }
+      std::cout.flush();
+      return 1;
+    }
     // A preset that could not be used is named before the run that goes on without it.
     if (!o.preset_warning.empty()) {
       std::cout << "WARNING: " << o.preset_warning << '\n' << std::flush;

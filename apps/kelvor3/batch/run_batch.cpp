@@ -360,14 +360,15 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
         part.settings.scale = ao_scale(quality);
 
         const std::string path = is_image ? std::string(output) : output_folder + texture_files[i];
-        if (save_ao_texture(part, path)) {
+        std::string reason;
+        if (save_ao_texture(part, path, &reason)) {
             if (part.uv_covers_area)
                 std::cout << "Ok\n" << std::flush;
             else
                 report_empty_texture(part.name);
         } else {
             all_written = false;
-            report_write_failure(path);
+            report_write_failure(path, reason);
         }
     }
 

@@ -1,6 +1,7 @@
 #include "kelvor3/formats/dxf_writer.hpp"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -201,12 +202,30 @@ void dxf_writer_write(const exchange_mesh* in)
     }
 }
 
+namespace {
+std::string g_error; // why the last close wrote nothing, when the file could not be written
+
+bool write_failed()
+{
+    g_error = std::string("cannot write the file: ") + std::strerror(errno);
+    return false;
+}
+} // namespace
+
+const char* dxf_writer_error()
+{
+    return g_error.c_str();
+}
+
 bool dxf_writer_close()
 {
+    g_error.clear();
     std::unique_ptr<dxf_writer_state> state = std::move(g_state);
     if (!state || state->path.empty())
         return false;
     utils::file_replacement file(state->path);
+    if (!file.ok())
+        return write_failed();
     std::string text;
     group(text, 0, "SECTION");
     group(text, 2, "HEADER");
@@ -220,13 +239,13 @@ bool dxf_writer_close()
         write_face(text, face, state->layers[face.layer]);
         if (text.size() >= chunk_bytes) {
             if (!file.append(text))
-                return false;
+                return write_failed();
             text.clear();
         }
     }
     group(text, 0, "ENDSEC");
     group(text, 0, "EOF");
-    return file.ok() && file.append(text) && file.commit();
+    return (file.append(text) && file.commit()) || write_failed();
 }
 
 } // namespace kelvor3

@@ -27,6 +27,10 @@ void dxf_writer_write(const exchange_mesh* mesh);
 // was written; false without an open drawing or when it could not be written.
 bool dxf_writer_close();
 
+// Why the last dxf_writer_close wrote nothing when the file could not be written ("cannot write
+// the file: " and the system's reason, such as "File too large"); "" otherwise.
+const char* dxf_writer_error();
+
 // The layer names one drawing has handed out (lower-cased), and for each name before its number
 // the next "_N" to try.
 struct dxf_layer_names {

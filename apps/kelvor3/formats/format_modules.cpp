@@ -48,11 +48,11 @@ mesh_writer pick_mesh_writer(std::string_view path)
 {
     switch (writer_for(path)) {
     case writer_kind::obj:
-        return {obj_writer_open, obj_writer_write, obj_writer_close};
+        return {obj_writer_open, obj_writer_write, obj_writer_close, obj_writer_error};
     case writer_kind::collada:
         return {dae_writer_open, dae_writer_write, dae_writer_close, dae_writer_error};
     case writer_kind::dxf:
-        return {dxf_writer_open, dxf_writer_write, dxf_writer_close};
+        return {dxf_writer_open, dxf_writer_write, dxf_writer_close, dxf_writer_error};
     case writer_kind::fbx:
         return {fbx_file_writer_open, fbx_file_writer_write, fbx_file_writer_close, fbx_file_writer_error};
     case writer_kind::assimp:

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <strings.h>
 #include <exception>
 #include <functional>
 #include <iterator>
@@ -203,7 +204,8 @@ line_kind classify(utils::substring line, utils::substring& rest)
         if (keyword.begin[1] == 't')
             return line_kind::texcoord;
     }
-    if (keyword.size == 6 && std::memcmp(keyword.begin, "mtllib", 6) == 0)
+    // Libraries are looked for in any case ("MTLLIB"): outputs are kept off the files they name.
+    if (keyword.size == 6 && ::strncasecmp(keyword.begin, "mtllib", 6) == 0)
         return line_kind::library;
     return line_kind::other;
 }

@@ -1,6 +1,7 @@
 #include "kelvor3/formats/obj_side_files.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <unordered_set>
@@ -24,9 +25,19 @@ bool is_number(std::string_view word)
     return end == text.c_str() + text.size();
 }
 
-bool is_texture_keyword(std::string_view keyword)
+// word in lower case: libraries spell keywords and options in any case ("MAP_KD", "-BM").
+std::string lower_case(std::string_view word)
 {
-    if (keyword.substr(0, 4) == "map_")
+    std::string lower(word);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+bool is_texture_keyword(std::string_view word)
+{
+    const std::string keyword = lower_case(word);
+    if (keyword.starts_with("map_"))
         return true;
     for (std::string_view k : {"bump", "disp", "decal", "refl", "norm"})
         if (keyword == k)
@@ -36,8 +47,9 @@ bool is_texture_keyword(std::string_view keyword)
 
 // The words an option takes after it: 1 for most, 2 for "-mm", up to 3 numbers for "-o", "-s"
 // and "-t" (-1); an unknown option takes none.
-int option_words(std::string_view option)
+int option_words(std::string_view word)
 {
+    const std::string option = lower_case(word);
     for (std::string_view o : {"-blendu", "-blendv", "-bm", "-boost", "-cc", "-clamp", "-imfchan", "-texres", "-type"})
         if (option == o)
             return 1;
@@ -75,6 +87,19 @@ std::string_view statement_file(std::string_view rest)
 std::string beside(const std::string& folder, const std::string& name)
 {
     return !name.empty() && name.front() == '/' ? name : folder + name;
+}
+
+// The files a name of a library or an OBJ may mean: the name as it stands and, when it holds a
+// '\\' (a library made on Windows), the name with '/' for each one.
+std::vector<std::string> spellings(const std::string& name)
+{
+    std::vector<std::string> out{name};
+    if (name.find('\\') != std::string::npos) {
+        std::string slashed = name;
+        std::replace(slashed.begin(), slashed.end(), '\\', '/');
+        out.push_back(std::move(slashed));
+    }
+    return out;
 }
 
 } // namespace
@@ -116,26 +141,29 @@ void obj_side_files(const std::string& obj_path, const std::vector<std::string>&
 {
     std::unordered_set<std::string> seen(out.begin(), out.end());
     auto add = [&](const std::string& path) { return seen.insert(path).second ? (out.push_back(path), true) : false; };
-    const std::string model_folder = utils::folder_part(obj_path);
     std::string text;
-    for (const std::string& line : libraries) {
-        for (const std::string& name : material_library_names(line)) {
-            const std::string library = beside(model_folder, name);
-            if (!add(library))
-                continue;
-            const utils::regular_file_status status = utils::read_regular_file(library, text, max_material_library_bytes);
-            if (status == utils::regular_file_status::too_large)
-                warnings.push_back("the material library \"" + library + "\" is larger than " +
-                                   std::to_string(max_material_library_bytes >> 20) +
-                                   " MiB and is not read: outputs are not checked against the textures it names");
-            if (status != utils::regular_file_status::read)
-                continue;
-            const std::string library_folder = utils::folder_part(library);
-            std::string converted;
-            for (const std::string& texture : mtl_texture_names(utf8_text(text, converted)))
-                add(beside(library_folder, texture));
-        }
-    }
+    // Adds the library and, when it is a regular file, the textures it names.
+    auto add_library = [&](const std::string& library) {
+        if (!add(library))
+            return;
+        const utils::regular_file_status status = utils::read_regular_file(library, text, max_material_library_bytes);
+        if (status == utils::regular_file_status::too_large)
+            warnings.push_back("the material library \"" + library + "\" is larger than " +
+                               std::to_string(max_material_library_bytes >> 20) +
+                               " MiB and is not read: outputs are not checked against the textures it names");
+        if (status != utils::regular_file_status::read)
+            return;
+        const std::string library_folder = utils::folder_part(library);
+        std::string converted;
+        for (const std::string& texture : mtl_texture_names(utf8_text(text, converted)))
+            for (const std::string& file : spellings(texture))
+                add(beside(library_folder, file));
+    };
+    const std::string model_folder = utils::folder_part(obj_path);
+    for (const std::string& line : libraries)
+        for (const std::string& name : material_library_names(line))
+            for (const std::string& spelling : spellings(name))
+                add_library(beside(model_folder, spelling));
 }
 
 } // namespace kelvor3

@@ -9,6 +9,8 @@
 #include "vmath/vmath.hpp"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <string_view>
@@ -28,6 +30,7 @@ struct obj_writer_state {
 };
 
 std::unique_ptr<obj_writer_state> g_state;
+std::string g_error; // why the last close wrote nothing, when a file could not be written
 
 // Both files are DOS text: every line ends in CR LF.
 constexpr std::string_view eol = "\r\n";
@@ -184,6 +187,7 @@ std::string material_library_path(const std::string& model_path)
 
 bool obj_writer_close()
 {
+    g_error.clear();
     if (!g_state)
         return false;
     std::unique_ptr<obj_writer_state> s = std::move(g_state);
@@ -217,10 +221,24 @@ bool obj_writer_close()
     // a failure leaves the old model and library as they were.
     utils::file_replacement library_file(library_path);
     utils::file_replacement file(s->path);
-    return library_file.append(library) && file.ok() &&
-           write_obj_text(s->model, s->ao_format == w_texcoord ? 3 : 2, utils::usable_processors(),
-                          [&](std::string_view text) { return file.append(text); }) &&
-           utils::commit_together({&library_file, &file});
+    int error = 0;
+    const auto failed = [&] {
+        error = errno;
+        return false;
+    };
+    const bool written =
+        (library_file.append(library) || failed()) && (file.ok() || failed()) &&
+        write_obj_text(s->model, s->ao_format == w_texcoord ? 3 : 2, utils::usable_processors(),
+                       [&](std::string_view text) { return file.append(text) || failed(); }) &&
+        (utils::commit_together({&library_file, &file}) || failed());
+    if (!written)
+        g_error = std::string("cannot write the files: ") + std::strerror(error);
+    return written;
+}
+
+const char* obj_writer_error()
+{
+    return g_error.c_str();
 }
 
 } // namespace kelvor3

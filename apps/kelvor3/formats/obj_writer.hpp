@@ -31,6 +31,10 @@ void obj_writer_write(const exchange_mesh* mesh);
 // when no model was open or a file could not be written.
 bool obj_writer_close();
 
+// Why the last obj_writer_close wrote nothing when a file could not be written ("cannot write the
+// files: " and the system's reason, such as "File too large"); "" otherwise.
+const char* obj_writer_error();
+
 // path with everything after the last '.' of its file name replaced by extension, or with '.'
 // and extension appended when the file name has no '.'. A '.' in a folder name is not an
 // extension.
