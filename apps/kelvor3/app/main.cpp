@@ -27,7 +27,7 @@ void report_fatal(const std::string& text)
     if (logging::mask & logging::level::error)
         logging::error() << text << logging::endl;
     wnd_system::show_error_message(text);
-    logging::stream.close();
+    logging::close();
     if (!logging::file_path.empty())
         wnd_system::shell_open(logging::file_path);
 }
