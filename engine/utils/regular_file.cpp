@@ -17,9 +17,7 @@ regular_file_status read_regular_file(const std::string& path, std::string& byte
     if (fd < 0)
         return errno == ENOENT ? regular_file_status::missing : regular_file_status::unreadable;
     struct stat info;
-    struct statfs system;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::fstatfs(fd, &system) != 0 ||
-        system.f_type == PROC_SUPER_MAGIC || system.f_type == SYSFS_MAGIC) {
+    if (!is_regular_file(fd) || ::fstat(fd, &info) != 0) {
         ::close(fd);
         return regular_file_status::not_regular;
     }
@@ -53,6 +51,14 @@ regular_file_status read_regular_file(const std::string& path, std::string& byte
     }
     ::close(fd);
     return regular_file_status::read;
+}
+
+bool is_regular_file(int fd)
+{
+    struct stat info;
+    struct statfs system;
+    return ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && ::fstatfs(fd, &system) == 0 &&
+           system.f_type != PROC_SUPER_MAGIC && system.f_type != SYSFS_MAGIC;
 }
 
 bool names_non_regular_file(const std::string& path)

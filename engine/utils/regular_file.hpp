@@ -22,6 +22,9 @@ enum class regular_file_status {
 regular_file_status read_regular_file(const std::string& path, std::string& bytes,
                                       std::size_t limit = std::size_t(-1));
 
+// True when the open file `fd` is a regular file, and not one of procfs or sysfs.
+bool is_regular_file(int fd);
+
 // True when `path` (symbolic links followed) names something that is not a regular file.
 bool names_non_regular_file(const std::string& path);
 

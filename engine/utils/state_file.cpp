@@ -1,10 +1,10 @@
 #include "utils/state_file.hpp"
 
-#include "logging/log.hpp"
 #include "utils/regular_file.hpp"
 
 #include <boost/property_tree/info_parser.hpp>
 #include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
 
 #include <cctype>
 #include <sstream>
@@ -40,12 +40,6 @@ std::size_t doctype_end(std::string_view text, std::size_t from)
             return j;
     }
     return std::string_view::npos;
-}
-
-void warn_ignored(const std::string& path, const char* why)
-{
-    if (logging::mask & logging::level::warn)
-        logging::warn() << "ignored \"" << path << "\": " << why << "; defaults are used" << logging::endl;
 }
 
 }  // namespace
@@ -186,28 +180,48 @@ bool info_nesting_within(std::string_view text, int limit)
     return true;
 }
 
-bool read_info_state_file(const std::string& path, boost::property_tree::ptree& tree)
+std::string read_state_file(const std::string& path, state_format format, std::size_t limit,
+                            boost::property_tree::ptree& tree)
 {
     tree.clear();
     std::string bytes;
-    const regular_file_status status = read_regular_file(path, bytes);
-    if (status == regular_file_status::not_regular)
-        warn_ignored(path, "not a regular file");
-    if (status != regular_file_status::read)
-        return false;
-    // The tree's destructor descends once per level: a deep file would overflow the stack.
-    if (!info_nesting_within(bytes, max_state_nesting)) {
-        warn_ignored(path, "damaged (nested too deeply, or holding a directive)");
-        return false;
+    switch (read_regular_file(path, bytes, limit)) {
+    case regular_file_status::read: break;
+    case regular_file_status::missing: return std::string(state_file_missing);
+    case regular_file_status::not_regular: return "not a regular file";
+    case regular_file_status::too_large: return "larger than " + std::to_string(limit >> 20) + " MiB";
+    case regular_file_status::unreadable: return "cannot be read";
     }
+    // The tree's destructor and the XML parser descend once per level: a deep file would overflow
+    // the stack.
+    if (format == state_format::info && !info_nesting_within(bytes, max_state_nesting))
+        return "damaged (nested too deeply, or holding a directive)";
+    if (format == state_format::xml && !xml_nesting_within(bytes, max_state_nesting))
+        return "damaged (nested too deeply)";
     try {
         std::istringstream in(bytes);
-        boost::property_tree::read_info(in, tree);
+        if (format == state_format::info)
+            boost::property_tree::read_info(in, tree);
+        else
+            boost::property_tree::read_xml(in, tree);
+    } catch (const boost::property_tree::file_parser_error& e) {
+        tree.clear();
+        return "damaged (line " + std::to_string(e.line()) + ": " + e.message() + ")";
     } catch (...) {
         tree.clear();
-        return false;
+        return "damaged";
     }
-    return true;
+    return {};
+}
+
+bool read_info_state_file(const std::string& path, std::size_t limit, boost::property_tree::ptree& tree,
+                          std::string& warning)
+{
+    warning.clear();
+    const std::string why = read_state_file(path, state_format::info, limit, tree);
+    if (!why.empty() && why != state_file_missing)
+        warning = "ignored \"" + path + "\": " + why + "; defaults are used";
+    return why.empty();
 }
 
 }  // namespace utils

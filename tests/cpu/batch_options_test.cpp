@@ -208,7 +208,7 @@ TEST(batch_preset, cases) {
   for (int i = 0; i < 100000; ++i) deep += "</a>";
   const preset_case cases[] = {
       {"nested far too deep", {"-vert", "-q", "7"}, preset_xml(vert_type, "<icosa_segs>40</icosa_segs>" + deep),
-       {.quality = 7}},
+       {.quality = 7, .vert = true}},
       {"comments, CDATA and quoted '>' open no element", {},
        preset_xml(vert_type + " note=\"a>b/>\"", "<!-- <a><a> --><![CDATA[<b><b>]]><icosa_segs>40</icosa_segs>"
                                               "<x><y><z/></y></x>"),
@@ -223,10 +223,10 @@ TEST(batch_preset, cases) {
       {"other provider type", {"-vert"}, preset_xml(" xsi:type=\"obj_tex_provider\"", ""), {}},
       {"type matches exactly", {}, preset_xml(" xsi:type=\"Obj_vert_only_provider\"", ""), {}},
       {"missing file", {"-vert", "-q", "7", "-overbright", "2"}, std::nullopt,
-       {.overbright = 2.0f, .quality = 7}},
+       {.overbright = 2.0f, .quality = 7, .vert = true}},
       {"malformed file", {"-vert", "-q", "7"}, std::string("<obj_info_provider><icosa_segs>40</icosa"),
-       {.quality = 7}},
-      {"empty file", {"-vert"}, std::string(), {}},
+       {.quality = 7, .vert = true}},
+      {"empty file", {"-vert"}, std::string(), {.vert = true}},
       {"other root element", {"-q", "7"}, std::string("<other><icosa_segs>40</icosa_segs></other>"),
        {.quality = 7}},
       {"icosa_segs 0 held at 1", {}, preset_xml("", "<icosa_segs>0</icosa_segs>"), {.quality = 1}},
@@ -270,8 +270,8 @@ TEST(batch_preset, cases) {
   }
 }
 
-// A preset that cannot be used applies as empty (the command line's settings stay, vert is off)
-// and is named, with the reason, in the warning the run gives; a sound one is not.
+// A preset that cannot be used changes nothing (the command line's settings stand, -vert too) and
+// is named, with the reason, in the warning the run gives; a sound one is not, and decides vert.
 TEST(batch_preset, an_unusable_preset_is_named_in_a_warning) {
   std::string doctype = "<!DOCTYPE x [";
   for (int i = 0; i < 100000; ++i) doctype += "</a>";
@@ -281,7 +281,7 @@ TEST(batch_preset, an_unusable_preset_is_named_in_a_warning) {
   for (int i = 0; i < 200; ++i) deep = "<a>" + deep + "</a>";
   struct warning_case {
     const char* label;
-    enum { text, fifo, folder, none } kind;
+    enum { text, fifo, folder, sparse, none } kind;
     std::string content;
     const char* why;  // null: no warning
   };
@@ -295,13 +295,18 @@ TEST(batch_preset, an_unusable_preset_is_named_in_a_warning) {
       {"malformed", warning_case::text, "<obj_info_provider><icosa_segs>40</icosa", "damaged (line 1: "},
       {"no preset element", warning_case::text, "<other><icosa_segs>40</icosa_segs></other>",
        "damaged (no obj_info_provider element)"},
+      {"over the bound (64 GiB, sparse)", warning_case::sparse, preset_xml("", "<icosa_segs>40</icosa_segs>"),
+       "larger than 4 MiB"},
   };
   for (const warning_case& c : cases) {
     SCOPED_TRACE(c.label);
     temp_dir dir;
     const std::string path = dir.file("p.kvr");
-    if (c.kind == warning_case::text) {
+    if (c.kind == warning_case::text || c.kind == warning_case::sparse) {
       ASSERT_TRUE(test_support::write_file(path, c.content));
+    }
+    if (c.kind == warning_case::sparse) {
+      ASSERT_EQ(::truncate(path.c_str(), off_t(64) << 30), 0);
     } else if (c.kind == warning_case::fifo) {
       ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     } else if (c.kind == warning_case::folder) {
@@ -312,13 +317,14 @@ TEST(batch_preset, an_unusable_preset_is_named_in_a_warning) {
     if (!c.why) {
       EXPECT_EQ(o.preset_warning, "");
       EXPECT_EQ(o.quality, 40u);
+      EXPECT_FALSE(o.vert);
       continue;
     }
     const std::string warning = "ignored \"" + path + "\": " + c.why;
     EXPECT_EQ(o.preset_warning.rfind(warning, 0), 0u) << o.preset_warning;
-    EXPECT_TRUE(o.preset_warning.ends_with("; defaults are used")) << o.preset_warning;
+    EXPECT_TRUE(o.preset_warning.ends_with("; the command line's options stand")) << o.preset_warning;
     EXPECT_EQ(o.quality, 7u);
-    EXPECT_FALSE(o.vert);
+    EXPECT_TRUE(o.vert);
   }
 }
 
@@ -347,7 +353,7 @@ TEST(batch_settings_files, a_fifo_reads_as_missing_without_blocking) {
       release_fifo_reader(fifo);
     const batch_options o = result.get();
     EXPECT_EQ(o.quality, as_preset ? 7u : 15u);
-    EXPECT_FALSE(o.vert);
+    EXPECT_EQ(o.vert, as_preset);  // an unusable preset leaves "-vert" standing
     EXPECT_TRUE(o.config.empty());
   }
 }
@@ -381,6 +387,45 @@ TEST(batch_config, y_up_cases) {
     const batch_options o = kelvor3::collect_options(dir.path(), argv.argc(), argv.argv.data());
     EXPECT_EQ(o.y_up, c.y_up);
     EXPECT_EQ(o.config.empty(), c.empty_tree);
+  }
+}
+
+// A config.info that cannot be used (damaged, over the bound) gives an empty tree and is named in
+// the warning the run gives; a sound or missing one is not.
+TEST(batch_config, an_unusable_config_is_named_in_a_warning) {
+  struct warning_case {
+    const char* label;
+    std::optional<std::string> file;  // none: config.info does not exist
+    bool sparse;                      // the file grown to 64 GiB without data
+    const char* why;                  // null: no warning
+  };
+  const std::string sound = "saving\n{\n    img_format 1\n}\n";
+  const warning_case cases[] = {
+      {"sound", sound, false, nullptr},
+      {"missing", std::nullopt, false, nullptr},
+      {"unclosed brace", std::string("saving\n{\n    img_format 1\n"), false, "damaged (line 4: "},
+      {"flipped bytes", std::string("saving\n{\n    img_format 1\n}}\n"), false, "damaged (line 4: "},
+      {"over the bound (64 GiB, sparse)", sound, true, "larger than 4 MiB"},
+  };
+  for (const warning_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    temp_dir dir;
+    const std::string path = dir.file("config.info");
+    if (c.file) {
+      ASSERT_TRUE(test_support::write_file(path, *c.file));
+    }
+    if (c.sparse) {
+      ASSERT_EQ(::truncate(path.c_str(), off_t(64) << 30), 0);
+    }
+    const batch_options o = kelvor3::collect_options(dir.path(), 1, nullptr);
+    if (!c.why) {
+      EXPECT_EQ(o.config_warning, "");
+      EXPECT_EQ(o.config.empty(), !c.file);
+      continue;
+    }
+    EXPECT_TRUE(o.config.empty());
+    EXPECT_EQ(o.config_warning.rfind("ignored \"" + path + "\": " + c.why, 0), 0u) << o.config_warning;
+    EXPECT_TRUE(o.config_warning.ends_with("; defaults are used")) << o.config_warning;
   }
 }
 

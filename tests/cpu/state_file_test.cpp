@@ -6,7 +6,6 @@
 #include "utils/replace_file.hpp"
 #include "utils/state_file.hpp"
 
-#include "support/log_capture.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -136,13 +135,14 @@ TEST(state_file, a_read_stops_at_its_limit_and_procfs_files_are_not_read)
 }
 
 // Every kind of state file that cannot be used reads as missing (an empty tree) without
-// blocking; a FIFO, a folder and a file nested too deeply (which would crash the tree's
-// destructor) are named in a warning, a missing or malformed one is not.
+// blocking, and all but a missing one are named in a warning: a FIFO, a folder, a file nested too
+// deeply (which would crash the tree's destructor), one over the bound (a sparse file of 64 GiB is
+// never read) and a malformed one.
 TEST(state_file, unusable_info_files_read_as_empty_with_a_warning)
 {
     struct file_case {
         const char* label;
-        enum { text, fifo, folder, none } kind;
+        enum { text, fifo, folder, sparse, none } kind;
         std::string content;
         bool readable;
         const char* warning;  // null: no warning
@@ -150,7 +150,9 @@ TEST(state_file, unusable_info_files_read_as_empty_with_a_warning)
     const file_case cases[] = {
         {"sound", file_case::text, "saving\n{\n    fmt3d 2\n}\n", true, nullptr},
         {"missing", file_case::none, "", false, nullptr},
-        {"malformed", file_case::text, "a {\n", false, nullptr},
+        {"malformed", file_case::text, "a {\n", false, "damaged (line 2: "},
+        {"flipped bytes", file_case::text, "saving\n{\n    img_format 1\n}\n}\n", false, "damaged (line 5: "},
+        {"over the bound", file_case::sparse, "saving\n{\n    img_format 1\n}\n", false, "larger than 4 MiB"},
         {"200000 levels", file_case::text, repeated("a {\n", 200000), false, "damaged"},
         {"200000 levels, closed", file_case::text, repeated("a {\n", 200000) + repeated("}\n", 200000), false, "damaged"},
         {"65 levels", file_case::text, repeated("a {\n", 65) + repeated("}\n", 65), false, "damaged"},
@@ -163,18 +165,21 @@ TEST(state_file, unusable_info_files_read_as_empty_with_a_warning)
         SCOPED_TRACE(c.label);
         temp_dir dir;
         const std::string path = dir.file("state.info");
-        if (c.kind == file_case::text) {
+        if (c.kind == file_case::text || c.kind == file_case::sparse) {
             ASSERT_TRUE(test_support::write_file(path, c.content));
+        }
+        if (c.kind == file_case::sparse) {
+            ASSERT_EQ(::truncate(path.c_str(), off_t(64) << 30), 0);
         } else if (c.kind == file_case::fifo) {
             ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
         } else if (c.kind == file_case::folder) {
             ASSERT_EQ(::mkdir(path.c_str(), 0700), 0);
         }
 
-        test_support::log_capture log;
+        std::string warning = "old";
         auto reading = std::async(std::launch::async, [&] {
             boost::property_tree::ptree tree;
-            const bool read = utils::read_info_state_file(path, tree);
+            const bool read = utils::read_info_state_file(path, utils::max_config_file_bytes, tree, warning);
             return std::make_pair(read, tree.size());
         });
         ASSERT_EQ(reading.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "blocked";
@@ -182,9 +187,10 @@ TEST(state_file, unusable_info_files_read_as_empty_with_a_warning)
         EXPECT_EQ(read, c.readable);
         EXPECT_EQ(entries != 0, c.readable);
         if (c.warning) {
-            EXPECT_NE(log.text().find("ignored \"" + path + "\": " + c.warning), std::string::npos) << log.text();
+            EXPECT_EQ(warning.rfind("ignored \"" + path + "\": " + c.warning, 0), 0u) << warning;
+            EXPECT_TRUE(warning.ends_with("; defaults are used")) << warning;
         } else {
-            EXPECT_EQ(log.text().find("WARN"), std::string::npos) << log.text();
+            EXPECT_EQ(warning, "");
         }
     }
 }

@@ -112,7 +112,8 @@ TEST(batch_state_files, damaged_state_files_neither_crash_nor_hang_a_run) {
 
 // A preset that cannot be used, a DOCTYPE whose internal subset hides closing tags from a
 // nesting check that does not skip it among them (the XML parser's recursion used to overflow
-// the stack), is named in a warning on the console and in the log; the run goes on as without it.
+// the stack), is named in a warning on the console and in the log; the run goes on as without it,
+// with the command line's options ("-vert" too).
 TEST(batch_state_files, an_unusable_preset_is_named_and_the_run_goes_on_without_it) {
   struct preset_case {
     const char* label;
@@ -126,7 +127,7 @@ TEST(batch_state_files, an_unusable_preset_is_named_and_the_run_goes_on_without_
       {"folder", preset_case::folder, "", "not a regular file"},
       {"too deep", preset_case::text, "<obj_info_provider>" + repeated("<a>", 200000), "damaged (nested too deeply)"},
       {"too deep behind a DOCTYPE", preset_case::text,
-       "<!DOCTYPE x [" + repeated("</a>", 600000) + "]>" + repeated("<a>", 600050), "damaged (nested too deeply)"},
+       "<!DOCTYPE x [" + repeated("</a>", 300000) + "]>" + repeated("<a>", 300050), "damaged (nested too deeply)"},
       {"damaged", preset_case::text, "<obj_info_provider><icosa_segs>40</icosa", "damaged (line 1: "},
   };
   for (const preset_case& c : cases) {
@@ -143,17 +144,56 @@ TEST(batch_state_files, an_unusable_preset_is_named_and_the_run_goes_on_without_
     }
 
     const process_result r =
-        env.run({"-i", "t.obj", "-o", "out.obj", "-q", "1", "-width", "128", "-height", "128", "-kvr", path}, 60);
+        env.run({"-i", "t.obj", "-o", "out.dae", "-q", "1", "-vert", "-kvr", path}, 60);
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_NE(r.out.find("Generating texture AO for Box...\tOk\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("Generating per-vertex AO for Box...\tOk\n"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("  Quality [-q]:                    1\n"), std::string::npos) << r.out;
     const std::string warning = "ignored \"" + path + "\": " + c.why;
     const std::size_t at = r.out.find("WARNING: " + warning);
     EXPECT_NE(at, std::string::npos) << r.out;
     if (at != std::string::npos) {
-      EXPECT_NE(r.out.find("; defaults are used\n", at), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("; the command line's options stand\n", at), std::string::npos) << r.out;
     }
     EXPECT_NE(env.log().find("WARN: " + warning), std::string::npos) << env.log();
+  }
+}
+
+// A config.info or model settings file that is damaged or over its bound (sparse files of 64 GiB,
+// never read) is named in a warning, config.info on the console too, and the run goes on with the
+// defaults: the damaged config.info's TGA choice is not taken, so the texture is a PNG.
+TEST(batch_state_files, damaged_or_oversized_state_files_are_named) {
+  struct damage {
+    const char* file;
+    const char* content;
+    bool sparse;
+    const char* why;
+  };
+  const damage cases[] = {
+      {"config.info", "saving\n{\n    img_format 1\n", false, "damaged (line 4: "},
+      {"config.info", "saving\n{\n    img_format 1\n}\n", true, "larger than 4 MiB"},
+      {"t.obj.kelvor", "Box\n{\n    mode 2\n", false, "damaged (line 4: "},
+      {"t.obj.kelvor", "Box\n{\n    mode 2\n}\n", true, "larger than 64 MiB"},
+  };
+  for (const damage& d : cases) {
+    SCOPED_TRACE(std::string(d.file) + (d.sparse ? " over the bound" : " damaged"));
+    batch_home env;
+    ASSERT_TRUE(test_support::write_file(env.work.file("t.obj"), floor_and_box));
+    const std::string path = env.state_file(d.file);
+    ASSERT_TRUE(test_support::write_file(path, d.content));
+    if (d.sparse) {
+      ASSERT_EQ(::truncate(path.c_str(), off_t(64) << 30), 0);
+    }
+    const process_result r = env.run({"-i", "t.obj", "-q", "1", "-width", "128", "-height", "128"}, 60);
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Generating texture AO for Box...\tOk\n"), std::string::npos) << r.out;
+    EXPECT_TRUE(test_support::exists(env.work.file("Box.png")));
+    const std::string warning = "ignored \"" + path + "\": " + d.why;
+    EXPECT_NE(env.log().find("WARN: " + warning), std::string::npos) << env.log();
+    if (std::string(d.file) == "config.info") {
+      const std::size_t at = r.out.find("WARNING: " + warning);
+      EXPECT_NE(at, std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("; defaults are used\n", at), std::string::npos) << r.out;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -67,6 +68,43 @@ TEST(kelvor_state_files, damaged_state_files_neither_crash_nor_hang_a_start)
             const std::string why = d.fifo ? "not a regular file" : "damaged";
             EXPECT_NE(run.log().find("WARN: ignored \"" + path + "\": " + why), std::string::npos) << run.log();
         }
+        EXPECT_TRUE(run.close());
+        EXPECT_EQ(run.exit_code, 0);
+    }
+}
+
+// A config.info that is damaged or over its bound (a sparse file of 64 GiB, never read) is named in
+// a warning in the log, and kelvor starts with the defaults.
+TEST(kelvor_state_files, a_damaged_or_oversized_config_is_named_in_the_log)
+{
+    struct damage {
+        const char* content;
+        bool sparse;
+        const char* why;
+    };
+    const damage cases[] = {
+        {"saving\n{\n    img_format 1\n", false, "damaged (line 4: "},
+        {"saving\n{\n    img_format 1\n}\n", true, "larger than 4 MiB"},
+    };
+    test_support::x_server x;
+    ASSERT_FALSE(x.display.empty()) << "Xvfb did not start";
+    for (const damage& d : cases) {
+        SCOPED_TRACE(d.why);
+        test_support::temp_dir home, work;
+        ::mkdir(home.file("kelvor3").c_str(), 0755);
+        const std::string path = home.file("kelvor3/config.info");
+        ASSERT_TRUE(test_support::write_file(path, d.content));
+        if (d.sparse) {
+            ASSERT_EQ(::truncate(path.c_str(), off_t(64) << 30), 0);
+        }
+        const std::string model = work.file("floor_and_box.obj");
+        ASSERT_TRUE(test_support::write_file(model, test_support::floor_and_box_obj()));
+
+        test_support::app_run run(x, home.path(), {model});
+        ASSERT_NE(run.window(), 0u) << run.log() << test_support::read_file(run.err_path);
+        EXPECT_TRUE(test_support::wait_until([&] { return run.log().find("INFO: loaded in ") != std::string::npos; }))
+            << run.log();
+        EXPECT_NE(run.log().find("WARN: ignored \"" + path + "\": " + d.why), std::string::npos) << run.log();
         EXPECT_TRUE(run.close());
         EXPECT_EQ(run.exit_code, 0);
     }

@@ -27,7 +27,7 @@ void report_fatal(const std::string& text)
     if (logging::mask & logging::level::error)
         logging::error() << text << logging::endl;
     wnd_system::show_error_message(text);
-    logging::stream.close();
+    logging::close();
     if (!logging::file_path.empty())
         wnd_system::shell_open(logging::file_path);
 }
@@ -60,7 +60,10 @@ int main(int argc, char** argv)
 
         const std::string folder = wnd_system::get_appdata_folder("kelvor3");
         const std::string config_path = folder + "/config.info";
-        boost::property_tree::ptree config = kelvor3::read_config(config_path);
+        std::string config_warning;
+        boost::property_tree::ptree config = kelvor3::read_config(config_path, config_warning);
+        if (!config_warning.empty() && (logging::mask & logging::level::warn))
+            logging::warn() << config_warning << logging::endl;
 
         const wnd_system::view_parameters view = wnd_system::read_view_parameters(config);
         wnd_system::window_placement placement = wnd_system::read_window_placement(config, view);

@@ -1,15 +1,11 @@
 #include "kelvor3/batch/batch_options.hpp"
 
-#include <boost/property_tree/xml_parser.hpp>
-
 #include <cstring>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 #include "kelvor3/batch/option_values.hpp"
 #include "kelvor3/scene/user_config.hpp"
-#include "utils/regular_file.hpp"
 #include "utils/state_file.hpp"
 
 namespace kelvor3 {
@@ -160,47 +156,24 @@ void apply_preset(batch_options& options, const boost::property_tree::ptree& pre
   options.vert = type && *type == "obj_vert_only_provider";
 }
 
-namespace {
-
-// Reads the XML preset at `path` into `preset`; why it cannot be used, or empty when it can.
-std::string read_preset_tree(const char* path, boost::property_tree::ptree& preset) {
-  // A FIFO or a device would block the run, and the XML parser descends once per nested
-  // element: such files read as unusable presets.
-  std::string text;
-  switch (utils::read_regular_file(path, text)) {
-    case utils::regular_file_status::read: break;
-    case utils::regular_file_status::missing: return "not found";
-    case utils::regular_file_status::not_regular: return "not a regular file";
-    default: return "cannot be read";
-  }
-  if (!utils::xml_nesting_within(text, utils::max_state_nesting)) return "damaged (nested too deeply)";
-  try {
-    std::istringstream stream(text);
-    boost::property_tree::read_xml(stream, preset);
-  } catch (const boost::property_tree::xml_parser_error& e) {
-    preset.clear();
-    return "damaged (line " + std::to_string(e.line()) + ": " + e.message() + ")";
-  } catch (...) {
-    preset.clear();
-    return "damaged";
-  }
-  if (!preset.get_child_optional("obj_info_provider")) return "damaged (no obj_info_provider element)";
-  return {};
-}
-
-}  // namespace
-
 void read_preset(batch_options& options, const char* path) {
+  // Read without blocking and up to a bound, and refused before parsing when nested too deeply
+  // (the XML parser descends once per nested element).
   boost::property_tree::ptree preset;
-  const std::string why = read_preset_tree(path, preset);
+  std::string why = utils::read_state_file(path, utils::state_format::xml, utils::max_config_file_bytes, preset);
+  if (why.empty() && !preset.get_child_optional("obj_info_provider")) why = "damaged (no obj_info_provider element)";
   options.preset_warning.clear();
-  if (!why.empty()) options.preset_warning = "ignored \"" + std::string(path) + "\": " + why + "; defaults are used";
+  // A preset that cannot be used changes nothing.
+  if (!why.empty()) {
+    options.preset_warning = "ignored \"" + std::string(path) + "\": " + why + "; the command line's options stand";
+    return;
+  }
   apply_preset(options, preset);
 }
 
 batch_options collect_options(const std::string& folder, int argc, char** argv) {
   batch_options options;
-  options.config = read_config(folder + "/config.info");
+  options.config = read_config(folder + "/config.info", options.config_warning);
   options.y_up = config_y_up(options.config);
   parse_command_line(options, argc, argv);
   if (options.preset) read_preset(options, options.preset);

@@ -34,6 +34,7 @@ struct batch_options {
   const char* preset = nullptr;         // "-kvr"
   std::string preset_warning;           // why the preset was not used ("ignored ..."); empty when it was
   std::vector<std::string> refusals;    // values no setting can take (option_values.hpp), as given
+  std::string config_warning;           // why config.info was not used ("ignored ..."); empty when it was
   boost::property_tree::ptree config;   // config.info
 };
 
@@ -50,14 +51,16 @@ void parse_command_line(batch_options& options, int argc, char** argv);
 // every case.
 void apply_preset(batch_options& options, const boost::property_tree::ptree& preset);
 
-// Reads the XML preset at `path` and applies it. A preset that cannot be used (missing, anything
-// but a regular file, nested deeper than utils::max_state_nesting, malformed, without its root
-// element) applies as empty, and preset_warning says so ("ignored \"PATH\": why; defaults are
-// used"); the run tells it on the console and in the log.
+// Reads the XML preset at `path` (no more than utils::max_config_file_bytes) and applies it. A
+// preset that cannot be used (missing, anything but a regular file, too large, nested deeper than
+// utils::max_state_nesting, malformed, without its root element) changes nothing, and
+// preset_warning says so ("ignored \"PATH\": why; the command line's options stand"); the run
+// tells it on the console and in the log.
 void read_preset(batch_options& options, const char* path);
 
-// The settings of one run: start values, config.info of the per-user folder `folder` (read_config;
-// its scene.y_up gives y_up), then the command line, then the preset when "-kvr" named one.
+// The settings of one run: start values, config.info of the per-user folder `folder` (read_config,
+// which fills config_warning; its scene.y_up gives y_up), then the command line, then the preset
+// when "-kvr" named one.
 batch_options collect_options(const std::string& folder, int argc, char** argv);
 
 // Writes usage_text to `out`, flushes it, then reads one character from `in` (so a console window

@@ -26,6 +26,11 @@ int main(int argc, char** argv) {
     const std::string folder = wnd_system::get_appdata_folder("kelvor3");
     const kelvor3::batch_options o = kelvor3::collect_options(folder, argc, argv);
 
+    // A configuration that could not be used is named in the log at once; a preset that could not
+    // be used only when a run follows. The run names both on the console before it goes on
+    // without them.
+    if (!o.config_warning.empty() && (logging::mask & logging::level::warn))
+      logging::warn() << o.config_warning << logging::endl;
     if (o.inputs.empty()) {
       kelvor3::print_usage(std::cout, std::cin);
       return 0;
@@ -39,11 +44,10 @@ int main(int argc, char** argv) {
       std::cout.flush();
       return 1;
     }
-    // A preset that could not be used is named before the run that goes on without it.
-    if (!o.preset_warning.empty()) {
-      std::cout << "WARNING: " << o.preset_warning << '\n' << std::flush;
-      if (logging::mask & logging::level::warn) logging::warn() << o.preset_warning << logging::endl;
-    }
+    if (!o.preset_warning.empty() && (logging::mask & logging::level::warn))
+      logging::warn() << o.preset_warning << logging::endl;
+    for (const std::string* w : {&o.config_warning, &o.preset_warning})
+      if (!w->empty()) std::cout << "WARNING: " << *w << '\n' << std::flush;
     const bool all_written = kelvor3::run_batch(folder, o.inputs, o.output, o.only, o.skip, o.overbright, o.gamma, o.y_up, o.hemisphere,
                        o.quality, o.width, o.height, o.msaa, o.vert, o.unwrap, o.eflood, o.config);
     return all_written ? 0 : 1;

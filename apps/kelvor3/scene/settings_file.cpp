@@ -9,6 +9,7 @@
 
 #include <boost/property_tree/ptree.hpp>
 
+#include "logging/log.hpp"
 #include "utils/path_parts.hpp"
 #include "utils/replace_file.hpp"
 #include "utils/state_file.hpp"
@@ -147,10 +148,15 @@ void scene::save_settings() const
 
 void scene::load_settings()
 {
-    // Read without blocking and refused when nested too deeply, like every state file.
+    // Read without blocking, up to a bound, and refused when nested too deeply, like every state
+    // file; one that cannot be used is named in the log.
     boost::property_tree::ptree tree;
-    if (!utils::read_info_state_file(settings_path, tree))
+    std::string warning;
+    if (!utils::read_info_state_file(settings_path, utils::max_settings_file_bytes, tree, warning)) {
+        if (!warning.empty() && (logging::mask & logging::level::warn))
+            logging::warn() << warning << logging::endl;
         return;
+    }
     apply_settings_tree(tree, objects);
 }
 

@@ -4,10 +4,10 @@
 
 namespace kelvor3 {
 
-boost::property_tree::ptree read_config(const std::string& path)
+boost::property_tree::ptree read_config(const std::string& path, std::string& warning)
 {
     boost::property_tree::ptree tree;
-    utils::read_info_state_file(path, tree);
+    utils::read_info_state_file(path, utils::max_config_file_bytes, tree, warning);
     return tree;
 }
 

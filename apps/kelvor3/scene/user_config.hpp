@@ -7,9 +7,11 @@
 
 namespace kelvor3 {
 
-// config.info at `path` as a tree; a missing, unreadable or malformed file gives an empty tree,
-// and so does anything but a regular file, or one nested too deeply (both with a warning).
-boost::property_tree::ptree read_config(const std::string& path);
+// config.info at `path` as a tree (no more than utils::max_config_file_bytes are read). A missing
+// file gives an empty tree; so does one that cannot be used (anything but a regular file, one too
+// large, nested too deeply or malformed), which `warning` then names ("ignored \"PATH\": why;
+// defaults are used"; else it is empty) for the caller to tell.
+boost::property_tree::ptree read_config(const std::string& path, std::string& warning);
 
 // scene.y_up of the configuration when present and readable as a bool, else true.
 bool config_y_up(const boost::property_tree::ptree& config);
