@@ -165,12 +165,13 @@ bool read_log_end(int fd, std::string& bytes) {
 
 // Starts a new log in the file open as fd, which no other program holds: the end of the log it
 // holds replaces log_prev.txt (a log still empty leaves log_prev.txt alone), then it is emptied and
-// given the header.
+// given the header. A log whose end cannot be kept (a full disk, a file-size limit) is not
+// emptied: this run's lines follow it.
 void start_new_log(int fd, const std::string& previous_path) {
   std::string previous;
   struct stat info;
-  if (::fstat(fd, &info) == 0 && info.st_size > 0 && read_log_end(fd, previous))
-    utils::replace_file(previous_path, previous);
+  if (::fstat(fd, &info) != 0) return;
+  if (info.st_size > 0 && !(read_log_end(fd, previous) && utils::replace_file(previous_path, previous))) return;
   if (::ftruncate(fd, 0) == 0) write_all(fd, header);
 }
 

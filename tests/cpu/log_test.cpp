@@ -69,6 +69,25 @@ TEST(log, second_run_keeps_previous_log_byte_for_byte) {
   EXPECT_EQ(second.find("INFO: run 1"), std::string::npos);
 }
 
+// A previous log that cannot be kept (here log_prev.txt is a folder a file cannot replace; a full
+// disk or a file-size limit does the same) is not lost: log.txt keeps it and the new run's lines
+// follow it.
+TEST(log, a_previous_log_that_cannot_be_kept_stays_in_the_log) {
+  temp_dir dir;
+  reopen_in(dir.path());
+  write_run_lines("1");
+  logging::close();
+  const std::string first = test_support::read_file(dir.file("log.txt"));
+  ASSERT_EQ(::mkdir(dir.file("log_prev.txt").c_str(), 0755), 0);
+
+  reopen_in(dir.path());
+  write_run_lines("2");
+  logging::close();
+  const std::string text = test_support::read_file(dir.file("log.txt"));
+  EXPECT_EQ(text.rfind(first, 0), 0u) << text;
+  EXPECT_NE(text.find("INFO: run 2", first.size()), std::string::npos) << text;
+}
+
 TEST(log, open_on_an_open_stream_fails_and_writes_nothing_there) {
   temp_dir a, b;
   reopen_in(a.path());
