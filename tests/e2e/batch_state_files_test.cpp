@@ -311,9 +311,21 @@ pid_t start_batch(const batch_home& env, std::vector<std::string> args) {
   return pid;
 }
 
-// Whether process pid holds a file open in `folder` that has grown past `bytes`: a model being
-// written there (named or unnamed, the descriptor shows its folder either way).
-bool writing_in(pid_t pid, const std::string& folder, off_t bytes) {
+// Waits until SIGSTOP has taken effect on process pid (not merely been sent), or it has ended.
+void wait_until_stopped(pid_t pid) {
+  for (;;) {
+    const std::string stat = test_support::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    const char state = close != std::string::npos && close + 2 < stat.size() ? stat[close + 2] : 'Z';
+    if (state == 'T' || state == 'Z' || state == 'X') return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Whether process pid holds a file open in `folder` that has grown past `bytes` and is not yet in
+// place under one of the names in `done`: a model being written there (named or unnamed, the
+// descriptor shows its folder either way). A file already renamed into place is written.
+bool writing_in(pid_t pid, const std::string& folder, off_t bytes, const std::set<std::string>& done) {
   const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
   bool found = false;
   if (DIR* d = ::opendir(fds.c_str())) {
@@ -321,7 +333,9 @@ bool writing_in(pid_t pid, const std::string& folder, off_t bytes) {
       const std::string fd = fds + "/" + e->d_name;
       char target[4096];
       const ssize_t n = ::readlink(fd.c_str(), target, sizeof target - 1);
-      if (n <= 0 || std::string(target, std::size_t(n)).rfind(folder + "/", 0) != 0) continue;
+      if (n <= 0) continue;
+      const std::string path(target, std::size_t(n));
+      if (path.rfind(folder + "/", 0) != 0 || done.count(path.substr(folder.size() + 1))) continue;
       struct stat info;
       if (::stat(fd.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > bytes) found = true;
     }
@@ -351,9 +365,11 @@ TEST(batch_state_files, an_interrupted_write_leaves_only_the_old_output) {
       int status = 0;
       const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
       while (::waitpid(pid, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < give_up) {
-        if (!writing_in(pid, out, 1 << 20)) continue;
+        const std::set<std::string> outputs = {"t.obj", "t.mtl"};
+        if (!writing_in(pid, out, 1 << 20, outputs)) continue;
         ::kill(pid, SIGSTOP);
-        interrupted = writing_in(pid, out, 1 << 20);
+        wait_until_stopped(pid);
+        interrupted = writing_in(pid, out, 1 << 20, outputs);
         if (interrupted) ::kill(pid, signal_number);
         ::kill(pid, SIGCONT);
         break;
