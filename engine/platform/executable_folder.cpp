@@ -2,6 +2,8 @@
 
 #include "wnd_system/help_document.hpp"
 
+#include "utils/path_parts.hpp"
+
 #include <unistd.h>
 
 #include <vector>
@@ -15,13 +17,9 @@ std::string executable_folder()
         const ssize_t length = readlink("/proc/self/exe", buffer.data(), buffer.size());
         if (length < 0)
             return {};
-        if (std::size_t(length) < buffer.size()) {
-            const std::string path(buffer.data(), std::size_t(length));
-            const std::size_t slash = path.find_last_of('/');
-            if (slash == std::string::npos)
-                return {};
-            return slash == 0 ? std::string("/") : path.substr(0, slash);
-        }
+        // The link holds an absolute path: its folder is never empty.
+        if (std::size_t(length) < buffer.size())
+            return utils::containing_folder(std::string_view(buffer.data(), std::size_t(length)));
         buffer.resize(buffer.size() * 2);
     }
 }

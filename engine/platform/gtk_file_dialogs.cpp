@@ -16,17 +16,6 @@ namespace wnd_system {
 
 namespace {
 
-const detail::file_filter open_filters[] = {
-    {"Autodesc FBX", "*.fbx"},
-    {"Wavefront OBJ", "*.obj"},
-    {"3D Studio 3DS", "*.3ds"},
-    {"Collada DAE", "*.dae"},
-    {"Autodesk AutoCAD DXF", "*.dxf"},
-    {"LightWave 3D LWO", "*.lwo"},
-    {"Alembic ABC", "*.abc"},
-    {"All files", "*.*"},
-};
-
 // The (description, pattern) pairs of a double-zero-terminated filter text.
 std::vector<detail::file_filter> parse_filter(const char* text)
 {
@@ -131,8 +120,7 @@ file_list get_open_filenames(unsigned& filter_index)
     file_list result;
     if (!detail::start_desktop_services())
         return result;
-    const std::vector<detail::file_filter> entries(std::begin(open_filters), std::end(open_filters));
-    chooser open("Open", GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", entries, filter_index);
+    chooser open("Open", GTK_FILE_CHOOSER_ACTION_OPEN, "_Open", detail::open_filters(), filter_index);
     gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(open.dialog), TRUE);
     if (gtk_dialog_run(GTK_DIALOG(open.dialog)) != GTK_RESPONSE_ACCEPT)
         return result;

@@ -1,6 +1,7 @@
 // The desktop's size and the frame its window manager draws, and the window settings readers
 // that need them.
 
+#include "platform/x11_properties.hpp"
 #include "wnd_system/window_settings.hpp"
 
 #include <SDL.h>
@@ -33,41 +34,17 @@ auto with_video(Use&& use)
 // Whether the window manager lists `atom` in _NET_SUPPORTED.
 bool wm_supports(Display* display, Atom atom)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
-    const Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
-    bool found = false;
-    if (XGetWindowProperty(display, DefaultRootWindow(display), supported, 0, 4096, False, XA_ATOM, &type,
-                           &format, &count, &left, &data) == Success && data) {
-        if (type == XA_ATOM && format == 32) {
-            const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-            for (unsigned long i = 0; i < count && !found; ++i)
-                found = atoms[i] == atom;
-        }
-        XFree(data);
-    }
-    return found;
+    return detail::atom_listed(display, DefaultRootWindow(display),
+                               XInternAtom(display, "_NET_SUPPORTED", False), atom);
 }
 
 // The four _NET_FRAME_EXTENTS of `window` (left, right, top, bottom); empty while it has none.
 std::optional<window_frame> frame_extents(Display* display, Window window, Atom extents)
 {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
-    std::optional<window_frame> frame;
-    if (XGetWindowProperty(display, window, extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &left,
-                           &data) == Success && data) {
-        if (type == XA_CARDINAL && format == 32 && count == 4) {
-            const auto* v = reinterpret_cast<const unsigned long*>(data);
-            frame = window_frame{int(v[0]), int(v[2]), int(v[1]), int(v[3])};
-        }
-        XFree(data);
-    }
-    return frame;
+    const std::vector<unsigned long> v = detail::list_property(display, window, extents, XA_CARDINAL, 4);
+    if (v.size() != 4)
+        return std::nullopt;
+    return window_frame{int(v[0]), int(v[2]), int(v[1]), int(v[3])};
 }
 
 // Asks an X window manager which frame it would give a normal window: a window that is never

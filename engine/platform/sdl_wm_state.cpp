@@ -1,13 +1,41 @@
-// What the window manager has made of the host window, read from the window's X11 properties
-// (SDL's window flags show only the states SDL asked for itself).
+// The window manager's word, read from X11 window properties: what it supports and what it has
+// made of the host window (SDL's window flags show only the states SDL asked for itself).
 
 #include "platform/sdl_host_internal.hpp"
+#include "platform/x11_properties.hpp"
 
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
-#include <X11/Xlib.h>
+
+#include <algorithm>
 
 namespace wnd_system::detail {
+
+std::vector<unsigned long> list_property(Display* display, Window window, Atom property, Atom type,
+                                         long max_items)
+{
+    Atom found_type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> items;
+    if (XGetWindowProperty(display, window, property, 0, max_items, False, type, &found_type, &format, &count,
+                           &left, &data) == Success && data) {
+        // Xlib hands 32-bit items over as longs.
+        if (found_type == type && format == 32) {
+            const auto* values = reinterpret_cast<const unsigned long*>(data);
+            items.assign(values, values + count);
+        }
+        XFree(data);
+    }
+    return items;
+}
+
+bool atom_listed(Display* display, Window window, Atom property, Atom wanted)
+{
+    const std::vector<unsigned long> atoms = list_property(display, window, property, XA_ATOM, 4096);
+    return std::find(atoms.begin(), atoms.end(), wanted) != atoms.end();
+}
 
 bool full_screen_by_window_manager(SDL_Window* window)
 {
@@ -17,23 +45,8 @@ bool full_screen_by_window_manager(SDL_Window* window)
         !info.info.x11.display)
         return false;
     Display* display = info.info.x11.display;
-    const Atom state = XInternAtom(display, "_NET_WM_STATE", False);
-    const Atom full_screen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, left = 0;
-    unsigned char* data = nullptr;
-    bool found = false;
-    if (XGetWindowProperty(display, info.info.x11.window, state, 0, 64, False, XA_ATOM, &type, &format, &count,
-                           &left, &data) == Success && data) {
-        if (type == XA_ATOM && format == 32) {
-            const auto* atoms = reinterpret_cast<const unsigned long*>(data);
-            for (unsigned long i = 0; i < count && !found; ++i)
-                found = atoms[i] == full_screen;
-        }
-        XFree(data);
-    }
-    return found;
+    return atom_listed(display, info.info.x11.window, XInternAtom(display, "_NET_WM_STATE", False),
+                       XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False));
 }
 
 }  // namespace wnd_system::detail

@@ -5,14 +5,15 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace wnd_system {
 
 // The open dialog for models: several files may be chosen. `filter_index` (0-based) selects the
-// filter entry shown first and comes back as the entry the user ended with: "Autodesc FBX",
-// "Wavefront OBJ", "3D Studio 3DS", "Collada DAE", "Autodesk AutoCAD DXF", "LightWave 3D LWO",
-// "Alembic ABC", "All files" (every name). Returns the chosen paths, or an empty list (index
-// unchanged) when cancelled.
+// filter entry shown first and comes back as the entry the user ended with (detail::open_filters:
+// "FBX", "Wavefront OBJ", "3D Studio 3DS", "Collada DAE", "Autodesk AutoCAD DXF",
+// "LightWave 3D LWO", "Alembic ABC", "All files" for every name). Returns the chosen paths, or an
+// empty list (index unchanged) when cancelled.
 file_list get_open_filenames(unsigned& filter_index);
 
 // The save dialog with the caller's `filter`: pairs of description and pattern, each ended by a
@@ -29,6 +30,9 @@ struct file_filter {
     std::string description;
     std::string patterns;  // ';'-separated
 };
+
+// The open dialog's filter entries, in the order shown.
+const std::vector<file_filter>& open_filters();
 
 // Whether `name` (a file name, not a path) matches one of `patterns`: "*.*" and "*" match every
 // name, "*.ext" names ending in ".ext" whatever the letters' case.

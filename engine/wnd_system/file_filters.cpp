@@ -41,6 +41,21 @@ bool matches_every_name(const std::string& pattern)
 
 }  // namespace
 
+const std::vector<file_filter>& open_filters()
+{
+    static const std::vector<file_filter> filters = {
+        {"FBX", "*.fbx"},
+        {"Wavefront OBJ", "*.obj"},
+        {"3D Studio 3DS", "*.3ds"},
+        {"Collada DAE", "*.dae"},
+        {"Autodesk AutoCAD DXF", "*.dxf"},
+        {"LightWave 3D LWO", "*.lwo"},
+        {"Alembic ABC", "*.abc"},
+        {"All files", "*.*"},
+    };
+    return filters;
+}
+
 bool filter_matches(const std::string& patterns, const std::string& name)
 {
     bool matched = false;

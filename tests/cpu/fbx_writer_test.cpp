@@ -456,7 +456,7 @@ TEST(fbx_writer, a_model_of_several_files_is_named_first_and_written_together)
     // The buffer outgrows the limit, or the text does (many small objects, little buffer).
     std::vector<object_spec> small_ones;
     for (int i = 0; i < 60; ++i)
-        small_ones.push_back(test_support::triangle("t" + std::to_string(i)));
+        small_ones.push_back(test_support::triangle('t' + std::to_string(i)));
     const struct
     {
         const char* label;

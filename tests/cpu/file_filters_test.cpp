@@ -1,8 +1,30 @@
+#include "kelvor3/app/open_rules.hpp"
 #include "wnd_system/file_dialogs.hpp"
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace {
+
+TEST(file_filters, the_open_dialog_names_the_formats_it_reads)
+{
+    std::vector<std::pair<std::string, std::string>> shown;
+    for (const wnd_system::detail::file_filter& f : wnd_system::detail::open_filters())
+        shown.emplace_back(f.description, f.patterns);
+    EXPECT_EQ(shown, (std::vector<std::pair<std::string, std::string>>{{"FBX", "*.fbx"},
+                                                                     {"Wavefront OBJ", "*.obj"},
+                                                                     {"3D Studio 3DS", "*.3ds"},
+                                                                     {"Collada DAE", "*.dae"},
+                                                                     {"Autodesk AutoCAD DXF", "*.dxf"},
+                                                                     {"LightWave 3D LWO", "*.lwo"},
+                                                                     {"Alembic ABC", "*.abc"},
+                                                                     {"All files", "*.*"}}));
+    // The remembered entry is kept within the list.
+    EXPECT_EQ(int(shown.size()), kelvor3::open_filter_count);
+}
 
 TEST(file_filters, patterns_match_extensions_without_regard_to_case)
 {

@@ -89,7 +89,7 @@ TEST(safe_file_name, long_names_are_cut_to_fit_a_file_name)
         {{n251, n251 + "x"}, {n251 + ".png", n249 + "_2.png"}},
         {{std::string(250, 'n')}, {std::string(250, 'n') + ".png"}},
         {{e_acute + "b"}, {e_acute.substr(0, 250) + ".png"}},       // 251 bytes would end inside a letter
-        {{"a" + e_acute}, {"a" + e_acute.substr(0, 250) + ".png"}}, // 251 bytes end after one
+        {{"a" + e_acute}, {'a' + e_acute.substr(0, 250) + ".png"}}, // 251 bytes end after one
         {{smile}, {smile.substr(0, 248) + ".png"}},
     };
     for (const run_case& c : cases) {

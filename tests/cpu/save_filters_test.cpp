@@ -29,7 +29,7 @@ using entries = std::vector<std::pair<std::string, std::string>>;
 
 TEST(save_filters, the_model_filter_offers_every_written_format_dxf_included)
 {
-    EXPECT_EQ(pairs_of(kelvor3::model_save_filter), (entries{{"Autodesc FBX", "*.fbx"},
+    EXPECT_EQ(pairs_of(kelvor3::model_save_filter), (entries{{"FBX", "*.fbx"},
                                                              {"Wavefront OBJ", "*.obj"},
                                                              {"Collada DAE", "*.dae"},
                                                              {"Autodesk AutoCAD DXF", "*.dxf"},

@@ -13,25 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "support/batch_env.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
+using test_support::batch_env;
 using test_support::process_result;
 using test_support::temp_dir;
-
-// One run of kelvorbatch with a per-user folder and a working folder of its own.
-struct batch_env {
-  temp_dir home;
-  temp_dir work;
-
-  process_result run(std::vector<std::string> args) const {
-    args.insert(args.begin(), KELVORBATCH_PATH);
-    return test_support::run_process(args, {{"XDG_CONFIG_HOME", home.path()}, {"HOME", home.path()}}, "/dev/null",
-                                     300, work.path());
-  }
-};
 
 // A unit cube of six quads facing out, without normals, named name and placed at x = offset,
 // after the smoothing line s (none when empty); first is the number of its first position.

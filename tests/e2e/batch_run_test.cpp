@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "kelvor3/formats/format_modules.hpp"
+#include "support/batch_env.hpp"
 #include "support/lwo_builder.hpp"
 #include "support/model_texts.hpp"
 #include "support/process.hpp"
@@ -32,28 +33,9 @@
 
 namespace {
 
+using test_support::batch_env;
 using test_support::process_result;
 using test_support::temp_dir;
-
-// One isolated run: a per-user folder and a working folder of its own.
-struct batch_env {
-  temp_dir home;
-  temp_dir work;
-
-  std::string config_folder() const { return home.file("kelvor3"); }
-
-  void write_config(const std::string& info) const {
-    test_support::write_file(home.path() + "/kelvor3/config.info", info);
-  }
-
-  process_result run(std::vector<std::string> args) const {
-    args.insert(args.begin(), KELVORBATCH_PATH);
-    return test_support::run_process(args, {{"XDG_CONFIG_HOME", home.path()}, {"HOME", home.path()}}, "/dev/null",
-                                     300, work.path());
-  }
-
-  batch_env() { ::mkdir(config_folder().c_str(), 0755); }
-};
 
 // OBJ text of an axis-aligned square in the y = 0 plane of a Y-up file (its normal +y), side
 // 2 * half, centred at the origin, with UVs spanning [0, 1] unless without_uvs.

@@ -23,28 +23,16 @@
 
 #include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/mesh/polygon_split.hpp"
+#include "support/batch_env.hpp"
 #include "support/model_3ds.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
+using test_support::batch_env;
 using test_support::process_result;
 using test_support::temp_dir;
-
-// One isolated run: a per-user folder and a working folder of its own.
-struct batch_env {
-  temp_dir home;
-  temp_dir work;
-
-  batch_env() { ::mkdir(home.file("kelvor3").c_str(), 0755); }
-
-  process_result run(std::vector<std::string> args) const {
-    args.insert(args.begin(), KELVORBATCH_PATH);
-    return test_support::run_process(args, {{"XDG_CONFIG_HOME", home.path()}, {"HOME", home.path()}}, "/dev/null",
-                                     300, work.path());
-  }
-};
 
 // The world bounds (min x, y, z, max x, y, z) of the objects the reader for path gives, each
 // corner turned by turn (the loading turn of a Y-up file).

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -100,9 +102,12 @@ int child_process::stop(int signal, std::chrono::milliseconds timeout)
 
 x_session::x_session(bool window_manager)
 {
-    // Xvfb picks a free display itself and writes its number to standard output.
+    // Xvfb picks a free display itself and writes its number to standard output. Like a desktop's
+    // server it outlives its clients: by default it would start over whenever the last one
+    // disconnects, and refuse whoever connects meanwhile (SDL then runs on its offscreen driver,
+    // with no window, polling).
     server.emplace(std::vector<std::string>{"Xvfb", "-displayfd", "1", "-screen", "0",
-                                            "1280x1024x24", "-nolisten", "tcp"},
+                                            "1280x1024x24", "-nolisten", "tcp", "-noreset"},
                    std::vector<env_change>{});
     const std::optional<std::string> number = server->next_line(30s);
     if (!number || number->empty())
@@ -153,24 +158,27 @@ process_result x_session::run(std::vector<std::string> args, int timeout_seconds
     return run_process(args, env(), "/dev/null", timeout_seconds);
 }
 
-double processor_seconds(pid_t pid)
+processor_use processor_use_of(pid_t pid)
 {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const std::size_t close_paren = text.rfind(')');
-    if (close_paren == std::string::npos)
-        return -1.0;
-    std::istringstream fields(text.substr(close_paren + 2));
-    std::string field;
-    unsigned long long utime = 0, stime = 0;
-    // Fields after the name: state is field 3; utime and stime are fields 14 and 15.
-    for (int index = 3; index <= 15 && fields >> field; ++index) {
-        if (index == 14)
-            utime = std::stoull(field);
-        if (index == 15)
-            stime = std::stoull(field);
+    processor_use use;
+    // The process's own processor clock counts every thread's time exactly, not in ticks.
+    clockid_t clock = 0;
+    timespec time{};
+    if (clock_getcpuclockid(pid, &clock) == 0 && clock_gettime(clock, &time) == 0)
+        use.seconds = double(time.tv_sec) + double(time.tv_nsec) * 1e-9;
+    // Voluntary context switches: the times a thread gave up its processor to wait.
+    std::error_code error;
+    const std::filesystem::directory_iterator tasks("/proc/" + std::to_string(pid) + "/task", error);
+    if (!error)
+        use.sleeps = 0;
+    for (const auto& task : tasks) {
+        std::ifstream status(task.path() / "status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                use.sleeps += std::atoll(line.c_str() + line.find(':') + 1);
     }
-    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+    return use;
 }
 
 }  // namespace test_support

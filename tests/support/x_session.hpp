@@ -58,7 +58,12 @@ private:
     std::string name;
 };
 
-// Processor time (user + system) the process has used, in seconds; negative when unknown.
-double processor_seconds(pid_t pid);
+// What a process has taken of the processors so far: the processor time of all its threads, and
+// how often they went to sleep (each sleep ends in a wake-up). Negative when unknown.
+struct processor_use {
+    double seconds = -1.0;
+    long long sleeps = -1;
+};
+processor_use processor_use_of(pid_t pid);
 
 }  // namespace test_support

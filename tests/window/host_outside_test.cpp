@@ -1,6 +1,6 @@
 // Checks of the host made from outside its process, on a private X display: what the window
-// manager is told, processor use while idle, the clipboard as another program reads it, and the
-// file dialog as a user types into it.
+// manager is told, wake-ups and processor use while idle, the clipboard as another program reads
+// it, and the file dialog as a user types into it.
 
 #include "support/temp_dir.hpp"
 #include "support/x_session.hpp"
@@ -100,32 +100,39 @@ TEST(host_outside, the_window_manager_is_told_the_minimum_size)
     EXPECT_GE(config.get<int>("window.right") - config.get<int>("window.left"), 640);
 }
 
-// Processor seconds the probe uses over 5 s of idling, measured once its start (GL, GTK) is over:
-// after the first half second in which it used nothing measurable (at most 30 s of waiting).
-double idle_processor_seconds(child_process& probe)
+// What the probe takes of the processors over 5 s of idling, measured once its start (GL, GTK) is
+// over: after the first half second in which it slept at most twice (at most 30 s of waiting).
+test_support::processor_use idle_use(child_process& probe)
 {
-    double last = test_support::processor_seconds(probe.id());
-    EXPECT_GE(last, 0.0);
+    test_support::processor_use last = test_support::processor_use_of(probe.id());
+    EXPECT_GE(last.sleeps, 0);
+    EXPECT_GE(last.seconds, 0.0);
     for (int i = 0; i < 60; ++i) {
         std::this_thread::sleep_for(500ms);
-        const double now = test_support::processor_seconds(probe.id());
-        const bool quiet = now - last < 0.005;
+        const test_support::processor_use now = test_support::processor_use_of(probe.id());
+        const bool quiet = now.sleeps - last.sleeps <= 2;
         last = now;
         if (quiet)
             break;
     }
     std::this_thread::sleep_for(5s);
-    return test_support::processor_seconds(probe.id()) - last;
+    const test_support::processor_use now = test_support::processor_use_of(probe.id());
+    return {now.seconds - last.seconds, now.sleeps - last.sleeps};
 }
 
-TEST(host_outside, idle_uses_less_than_one_percent_of_a_core)
+TEST(host_outside, idle_sleeps_until_something_happens)
 {
-    // Without GTK, and with GTK running beside SDL for the clipboard.
+    // Without GTK, and with GTK running beside SDL for the clipboard (its wait looks at GTK's
+    // sources twice a second). Counted in wake-ups, which a loaded machine does not change: a host
+    // drawing frames or polling for events wakes hundreds of times; one spinning without sleeping
+    // shows in its processor time (1 % of a core at most).
     for (const std::vector<std::string>& mode : {std::vector<std::string>{"--idle"},
                                                 std::vector<std::string>{"--clipboard", "8", "8"}}) {
         probe_run run(false, mode);
         ASSERT_TRUE(wait_for_line(run.probe, "ready"));
-        EXPECT_LT(idle_processor_seconds(run.probe), 0.05) << mode[0];
+        const test_support::processor_use used = idle_use(run.probe);
+        EXPECT_LE(used.sleeps, 25) << mode[0] << ": wake-ups in 5 s";
+        EXPECT_LT(used.seconds, 0.05) << mode[0] << ": processor seconds in 5 s";
     }
 }
 

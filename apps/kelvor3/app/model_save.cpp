@@ -15,7 +15,7 @@
 namespace kelvor3 {
 
 const char model_save_filter[] =
-    "Autodesc FBX\0*.fbx\0Wavefront OBJ\0*.obj\0Collada DAE\0*.dae\0Autodesk AutoCAD DXF\0*.dxf\0"
+    "FBX\0*.fbx\0Wavefront OBJ\0*.obj\0Collada DAE\0*.dae\0Autodesk AutoCAD DXF\0*.dxf\0"
     "All files\0*.*\0";
 const char texture_save_filter[] = "PNG\0*.png\0TGA\0*.tga\0HDR\0*.hdr\0";
 

@@ -16,8 +16,8 @@ namespace kelvor3 {
 struct scene;
 struct scene_part;
 
-// The model save dialog's filter: "Autodesc FBX", "Wavefront OBJ", "Collada DAE",
-// "Autodesk AutoCAD DXF", "All files".
+// The model save dialog's filter: "FBX", "Wavefront OBJ", "Collada DAE", "Autodesk AutoCAD DXF",
+// "All files".
 extern const char model_save_filter[];
 // The AO texture save dialog's filter: "PNG", "TGA", "HDR".
 extern const char texture_save_filter[];

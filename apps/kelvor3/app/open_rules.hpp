@@ -8,7 +8,7 @@
 
 namespace kelvor3 {
 
-// Entries of the open dialog's filter list ("Autodesc FBX" .. "All files").
+// Entries of the open dialog's filter list ("FBX" .. "All files").
 inline constexpr int open_filter_count = 8;
 
 // The window title for a file name (empty for none) and whether the scene has objects:

@@ -37,7 +37,7 @@ std::string take_texture_file_name(texture_file_names& names, const std::string&
     const std::string stem = object_name.empty() ? "object_" + std::to_string(object_number) : safe_file_name(object_name);
     std::string file = fitted_file_name(stem, extension);
     for (unsigned n = 2; !names.taken.insert(boost::algorithm::to_lower_copy(file)).second; ++n)
-        file = fitted_file_name(stem, "_" + std::to_string(n) + extension);
+        file = fitted_file_name(stem, '_' + std::to_string(n) + extension);
     return file;
 }
 

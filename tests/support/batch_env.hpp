@@ -1,0 +1,30 @@
+#pragma once
+// One run of the built kelvorbatch at a time, isolated: a per-user folder and a working folder
+// of its own, standard input from /dev/null.
+
+#include "support/process.hpp"
+#include "support/temp_dir.hpp"
+
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+struct batch_env {
+  temp_dir home;  // XDG_CONFIG_HOME and HOME of every run
+  temp_dir work;  // the working folder of every run
+
+  // Creates the per-user folder, home/kelvor3.
+  batch_env();
+
+  // The per-user folder (settings, log, program cache).
+  std::string config_folder() const;
+
+  // Writes the per-user config.info.
+  void write_config(const std::string& info) const;
+
+  // Runs kelvorbatch with `args` in the working folder and waits for it (killed after 300 s).
+  process_result run(std::vector<std::string> args) const;
+};
+
+}  // namespace test_support
