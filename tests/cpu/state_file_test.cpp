@@ -15,7 +15,6 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
-#include <filesystem>
 #include <future>
 #include <set>
 #include <string>
@@ -26,6 +25,7 @@
 namespace {
 
 using test_support::temp_dir;
+using test_support::names_in;
 
 std::string repeated(const std::string& piece, int times)
 {
@@ -33,14 +33,6 @@ std::string repeated(const std::string& piece, int times)
     for (int i = 0; i < times; ++i)
         out += piece;
     return out;
-}
-
-std::set<std::string> names_in(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& item : std::filesystem::directory_iterator(folder))
-        names.insert(item.path().filename().string());
-    return names;
 }
 
 // Nesting is counted where the INFO reader opens and closes blocks, and a directive (which would

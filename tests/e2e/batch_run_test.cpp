@@ -8,7 +8,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <set>
 #include <sstream>
 #include <string>
@@ -34,6 +33,7 @@
 namespace {
 
 using test_support::batch_env;
+using test_support::names_in;
 using test_support::process_result;
 using test_support::temp_dir;
 
@@ -327,13 +327,6 @@ TEST(batch_run, models_export_through_every_writer) {
     EXPECT_GT(test_support::read_file(env.work.file(output)).size(), 100u) << output;
     EXPECT_TRUE(test_support::exists(env.work.file("out/Box.png"))) << output;
   }
-}
-
-// The names of the files and folders in `folder`.
-std::set<std::string> names_in(const std::string& folder) {
-  std::set<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename().string());
-  return names;
 }
 
 // On this system only '/' separates folders: an output named "sub\x.obj" is a file of that name

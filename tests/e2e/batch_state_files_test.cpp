@@ -23,41 +23,17 @@
 #include <thread>
 #include <vector>
 
+#include "support/batch_env.hpp"
 #include "support/cache_records.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
 
+using test_support::batch_env;
+using test_support::names_in;
 using test_support::process_result;
 using test_support::temp_dir;
-
-struct batch_home {
-  temp_dir home;
-  temp_dir work;
-
-  batch_home() { ::mkdir(state_folder().c_str(), 0755); }
-  std::string state_folder() const { return home.file("kelvor3"); }
-  std::string state_file(const std::string& name) const { return state_folder() + "/" + name; }
-  std::string log() const { return test_support::read_file(state_file("log.txt")); }
-
-  // A run that may not hang: killed (exit code -1) after `seconds`.
-  process_result run(std::vector<std::string> args, int seconds = 120) const {
-    args.insert(args.begin(), KELVORBATCH_PATH);
-    return test_support::run_process(args, {{"XDG_CONFIG_HOME", home.path()}, {"HOME", home.path()}}, "/dev/null",
-                                     seconds, work.path());
-  }
-};
-
-std::set<std::string> names_in(const std::string& folder) {
-  std::set<std::string> names;
-  if (DIR* d = ::opendir(folder.c_str())) {
-    while (const dirent* e = ::readdir(d))
-      if (std::string(e->d_name) != "." && std::string(e->d_name) != "..") names.insert(e->d_name);
-    ::closedir(d);
-  }
-  return names;
-}
 
 std::string repeated(const std::string& piece, int times) {
   std::string out;
@@ -87,9 +63,9 @@ TEST(batch_state_files, damaged_state_files_neither_crash_nor_hang_a_run) {
   };
   for (const damage& d : cases) {
     SCOPED_TRACE(std::string(d.file) + (d.fifo ? " as a FIFO" : " nested 200000 levels"));
-    batch_home env;
+    batch_env env;
     ASSERT_TRUE(test_support::write_file(env.work.file("t.obj"), floor_and_box));
-    const std::string path = env.state_file(d.file);
+    const std::string path = env.config_file(d.file);
     if (d.fifo)
       ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     else
@@ -132,7 +108,7 @@ TEST(batch_state_files, an_unusable_preset_is_named_and_the_run_goes_on_without_
   };
   for (const preset_case& c : cases) {
     SCOPED_TRACE(c.label);
-    batch_home env;
+    batch_env env;
     ASSERT_TRUE(test_support::write_file(env.work.file("t.obj"), floor_and_box));
     const std::string path = env.work.file("p.kvr");
     if (c.kind == preset_case::text) {
@@ -176,9 +152,9 @@ TEST(batch_state_files, damaged_or_oversized_state_files_are_named) {
   };
   for (const damage& d : cases) {
     SCOPED_TRACE(std::string(d.file) + (d.sparse ? " over the bound" : " damaged"));
-    batch_home env;
+    batch_env env;
     ASSERT_TRUE(test_support::write_file(env.work.file("t.obj"), floor_and_box));
-    const std::string path = env.state_file(d.file);
+    const std::string path = env.config_file(d.file);
     ASSERT_TRUE(test_support::write_file(path, d.content));
     if (d.sparse) {
       ASSERT_EQ(::truncate(path.c_str(), off_t(64) << 30), 0);
@@ -201,7 +177,7 @@ TEST(batch_state_files, damaged_or_oversized_state_files_are_named) {
 // bound and named in a warning on the console and in the log; a file of procfs named as a
 // library is not read at all. The run bakes and writes as usual.
 TEST(batch_state_files, a_material_library_over_the_bound_is_named_and_read_no_further) {
-  batch_home env;
+  batch_env env;
   ASSERT_TRUE(test_support::write_file(env.work.file("big.mtl"), "newmtl a\nmap_Kd Floor.png\n"));
   ASSERT_EQ(::truncate(env.work.file("big.mtl").c_str(), off_t(64) << 30), 0);
   ASSERT_TRUE(test_support::write_file(env.work.file("t.obj"),
@@ -238,7 +214,7 @@ int largest_difference(const std::vector<unsigned char>& a, const std::vector<un
 // and takes the next one's buffer) bakes the same textures as a run without it, and is rebuilt,
 // so the run after it bakes them right from the cache.
 TEST(batch_state_files, a_cache_of_exchanged_binaries_is_rebuilt_and_bakes_right) {
-  batch_home env;
+  batch_env env;
   ASSERT_TRUE(test_support::write_file(env.work.file("t.obj"), floor_and_box));
   const std::vector<std::string> args = {"-i", "t.obj", "-q", "3", "-width", "128", "-height", "128"};
   const auto bake = [&] {
@@ -251,25 +227,25 @@ TEST(batch_state_files, a_cache_of_exchanged_binaries_is_rebuilt_and_bakes_right
   ASSERT_FALSE(first.second.empty());
 
   const std::vector<test_support::cache_record> records =
-      test_support::cache_records(test_support::read_file(env.state_file("glsl_cache32.bin")));
+      test_support::cache_records(test_support::read_file(env.config_file("glsl_cache32.bin")));
   ASSERT_GE(records.size(), 2u) << "the driver keeps no binaries";
   std::vector<std::pair<unsigned, std::string>> exchanged;
   for (std::size_t i = 0; i < records.size(); ++i)
     exchanged.emplace_back(records[i].key_field, records[(i + 1) % records.size()].payload);
   const std::string damaged = test_support::cache_file_bytes(exchanged);
-  ASSERT_TRUE(test_support::write_file(env.state_file("glsl_cache32.bin"), damaged));
+  ASSERT_TRUE(test_support::write_file(env.config_file("glsl_cache32.bin"), damaged));
 
   const auto second = bake();
   EXPECT_LE(largest_difference(second.first, first.first), 1);
   EXPECT_LE(largest_difference(second.second, first.second), 1);
-  const std::string rebuilt = test_support::read_file(env.state_file("glsl_cache32.bin"));
+  const std::string rebuilt = test_support::read_file(env.config_file("glsl_cache32.bin"));
   EXPECT_TRUE(rebuilt != damaged) << "the cache was not rewritten";
   EXPECT_EQ(test_support::cache_records(rebuilt).size(), records.size());
 
   const auto third = bake();
   EXPECT_LE(largest_difference(third.first, first.first), 1);
   EXPECT_LE(largest_difference(third.second, first.second), 1);
-  EXPECT_TRUE(test_support::read_file(env.state_file("glsl_cache32.bin")) == rebuilt) << "compiled again";
+  EXPECT_TRUE(test_support::read_file(env.config_file("glsl_cache32.bin")) == rebuilt) << "compiled again";
 }
 
 // Writes an OBJ of one object Grid: n x n vertices `spacing` apart in the y = 0 plane, with UVs
@@ -291,7 +267,7 @@ void write_grid(const std::string& path, int n, double spacing, bool with_uvs) {
 }
 
 // Starts kelvorbatch with `args` in `cwd` without waiting; standard output and error go nowhere.
-pid_t start_batch(const batch_home& env, std::vector<std::string> args) {
+pid_t start_batch(const batch_env& env, std::vector<std::string> args) {
   args.insert(args.begin(), KELVORBATCH_PATH);
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -349,7 +325,7 @@ bool writing_in(pid_t pid, const std::string& folder, off_t bytes, const std::se
 // written, so the signal surely falls inside the write; a run that finished its write before
 // it could be stopped is tried again.
 TEST(batch_state_files, an_interrupted_write_leaves_only_the_old_output) {
-  batch_home env;
+  batch_env env;
   write_grid(env.work.file("grid.obj"), 400, 0.01, false);
   const std::string out = env.work.file("out");
   ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
@@ -395,7 +371,7 @@ TEST(batch_state_files, an_interrupted_write_leaves_only_the_old_output) {
 // the old file stays whole and no other file is left. The limit holds from the start, when the
 // log of the run before, larger than the limit, is copied aside.
 TEST(batch_state_files, writes_past_the_file_size_limit_fail_with_their_reason) {
-  batch_home env;
+  batch_env env;
   write_grid(env.work.file("grid.obj"), 60, 0.1, true);
   const std::string out = env.work.file("out");
   ASSERT_EQ(::mkdir(out.c_str(), 0755), 0);
@@ -416,7 +392,7 @@ TEST(batch_state_files, writes_past_the_file_size_limit_fail_with_their_reason) 
     SCOPED_TRACE(c.failure);
     for (const std::string& name : names_in(out)) ::unlink((out + "/" + name).c_str());
     for (const std::string& name : c.old_files) ASSERT_TRUE(test_support::write_file(out + "/" + name, "old " + name));
-    ASSERT_TRUE(test_support::write_file(env.state_file("log.txt"), std::string(16 * 1024, '.')));
+    ASSERT_TRUE(test_support::write_file(env.config_file("log.txt"), std::string(16 * 1024, '.')));
     std::vector<std::string> args = {KELVORBATCH_PATH, "-i", "grid.obj", "-q", "1"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     const process_result r = test_support::run_process(
@@ -432,7 +408,7 @@ TEST(batch_state_files, writes_past_the_file_size_limit_fail_with_their_reason) 
 // Object names that are dots alone or hold control characters, and an output path with a line
 // break, still give plain texture files and an OBJ whose lines are whole.
 TEST(batch_state_files, awkward_names_give_plain_files_and_whole_lines) {
-  batch_home env;
+  batch_env env;
   std::string model;
   for (const char* name : {".", "..", "..."}) {
     model += std::string("g ") + name + "\nv 0 0 0\nv 1 0 0\nv 0 0 -1\nvt 0 0\nvt 1 0\nvt 0 1\nf -3/-3 -2/-2 -1/-1\n";
@@ -454,7 +430,7 @@ TEST(batch_state_files, awkward_names_give_plain_files_and_whole_lines) {
 // An object with a non-finite texture coordinate is left out at load with a warning, like one
 // with a non-finite position: nothing non-finite is baked or written.
 TEST(batch_state_files, objects_with_non_finite_uvs_are_skipped_with_a_warning) {
-  batch_home env;
+  batch_env env;
   const std::string bad = "g Bad\nv 3 0 0\nv 4 0 0\nv 4 0 -1\nvt nan 0\nvt 1 0\nvt 1 inf\nf -3/-3 -2/-2 -1/-1\n";
   ASSERT_TRUE(test_support::write_file(env.work.file("scene.obj"), std::string(floor_and_box) + bad));
   const process_result r = env.run({"-i", "scene.obj", "-o", "out.obj", "-q", "1", "-width", "128", "-height", "128"});

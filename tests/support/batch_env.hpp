@@ -20,11 +20,18 @@ struct batch_env {
   // The per-user folder (settings, log, program cache).
   std::string config_folder() const;
 
+  // A file of the per-user folder: config_folder() + "/" + name.
+  std::string config_file(const std::string& name) const;
+
+  // The per-user log.txt as it stands.
+  std::string log() const;
+
   // Writes the per-user config.info.
   void write_config(const std::string& info) const;
 
-  // Runs kelvorbatch with `args` in the working folder and waits for it (killed after 300 s).
-  process_result run(std::vector<std::string> args) const;
+  // Runs kelvorbatch with `args` in the working folder and waits for it; a run that hangs is
+  // killed after `seconds` (exit code -1).
+  process_result run(std::vector<std::string> args, int seconds = 300) const;
 };
 
 }  // namespace test_support

@@ -40,4 +40,12 @@ bool exists(const std::string& path) {
   return boost::filesystem::exists(path, ec);
 }
 
+std::set<std::string> names_in(const std::string& folder) {
+  std::set<std::string> names;
+  boost::system::error_code ec;
+  for (boost::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
+    names.insert(it->path().filename().string());
+  return names;
+}
+
 }  // namespace test_support

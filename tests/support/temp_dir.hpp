@@ -2,6 +2,7 @@
 // A temporary folder for one test: created empty under $TMPDIR (else /tmp), removed with all its
 // content when the owner goes out of scope.
 
+#include <set>
 #include <string>
 
 namespace test_support {
@@ -28,5 +29,8 @@ bool write_file(const std::string& path, const std::string& bytes);
 
 // True when path names an existing file or folder.
 bool exists(const std::string& path);
+
+// The names of the files and folders in `folder` (empty when it cannot be read).
+std::set<std::string> names_in(const std::string& folder);
 
 }  // namespace test_support
