@@ -1,6 +1,6 @@
 // libFuzzer target: arbitrary bytes as a model file through the Assimp bridge and its guard. The
 // first byte picks the file's extension (Assimp chooses its importer by it); the rest is the file,
-// read by fbx_reader_open in the import helper process under the import limits. The guard must
+// read by assimp_reader_open in the import helper process under the import limits. The guard must
 // answer every input: sound records, or no records and a reason; and no child process is left.
 // The coverage libFuzzer sees is this process's only (the guard and the record stream), so the
 // run is mostly a mutation of the seeds; with FUZZ_OUTCOMES set, one line per input names how
@@ -49,17 +49,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string path = fuzz::input_path("") + extensions[data[0] % (sizeof extensions / sizeof *extensions)];
     fuzz::write_input(path, data + 1, size - 1);
 
-    kelvor3::fbx_reader_open(path.c_str());
-    const std::string reason = kelvor3::fbx_reader_error();
+    kelvor3::assimp_reader_open(path.c_str());
+    const std::string reason = kelvor3::assimp_reader_error();
     std::size_t records = 0;
-    while (const kelvor3::exchange_mesh* m = kelvor3::fbx_reader_next()) {
+    while (const kelvor3::exchange_mesh* m = kelvor3::assimp_reader_next()) {
         if (const char* fault = kelvor3::find_exchange_mesh_fault(*m)) {
             std::fprintf(stderr, "unsound record: %s\n", fault);
             std::abort();
         }
         ++records;
     }
-    kelvor3::fbx_reader_close();
+    kelvor3::assimp_reader_close();
     ::unlink(path.c_str());
 
     if (!reason.empty() && records) {

@@ -202,11 +202,11 @@ record_copy copy_record(const kelvor3::exchange_mesh& m)
 std::vector<record_copy> read_file(const std::string& path)
 {
     std::vector<record_copy> out;
-    kelvor3::fbx_reader_open(path.c_str());
-    while (const kelvor3::exchange_mesh* m = kelvor3::fbx_reader_next())
+    kelvor3::assimp_reader_open(path.c_str());
+    while (const kelvor3::exchange_mesh* m = kelvor3::assimp_reader_next())
         out.push_back(copy_record(*m));
-    EXPECT_EQ(kelvor3::fbx_reader_next(), nullptr);
-    kelvor3::fbx_reader_close();
+    EXPECT_EQ(kelvor3::assimp_reader_next(), nullptr);
+    kelvor3::assimp_reader_close();
     return out;
 }
 
@@ -248,7 +248,7 @@ std::vector<record_copy> copy_records(const std::vector<kelvor3::fbx_mesh_record
 std::vector<record_copy> collect(const aiScene& scene)
 {
     std::vector<kelvor3::fbx_mesh_record> records;
-    kelvor3::fbx_reader_collect(scene, records);
+    kelvor3::assimp_reader_collect(scene, records);
     return copy_records(records);
 }
 
@@ -489,7 +489,7 @@ TEST(assimp_bridge, mirrored_nodes_keep_their_surfaces_facing_out)
             b.add_node(parent, "pyramid", {b.add_mesh(pyramid(given_normals))}, c.local);
             const aiScene& scene = b.finish();
             std::vector<kelvor3::fbx_mesh_record> records;
-            kelvor3::fbx_reader_collect(scene, records);
+            kelvor3::assimp_reader_collect(scene, records);
             ASSERT_EQ(records.size(), 1u);
             kelvor3::built_model model;
             ASSERT_TRUE(kelvor3::add_record(model, as_exchange_mesh(records[0]), false));
@@ -994,8 +994,8 @@ TEST(assimp_bridge, empty_scene_and_module_lifecycle)
     kelvor3::fbx_file_writer_close();
     kelvor3::assimp_writer_write(nullptr);
     kelvor3::assimp_writer_close();
-    kelvor3::fbx_reader_close();
-    EXPECT_EQ(kelvor3::fbx_reader_next(), nullptr);
+    kelvor3::assimp_reader_close();
+    EXPECT_EQ(kelvor3::assimp_reader_next(), nullptr);
 
     write_objects(dir.file("empty.fbx"), 0, {});
     EXPECT_TRUE(file_exists(dir.file("empty.fbx")));

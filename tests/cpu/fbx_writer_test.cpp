@@ -1,6 +1,7 @@
 // The project's FBX writer: a binary FBX 7.4 file with the scene settings, one model and geometry
 // per object, the "ao" material with its texture, the connections and counts readers rely on;
-// names of any bytes; and the reason a file could not be written.
+// names of any bytes; and the reason a file could not be written. Beside it, the Assimp writer's
+// models of several files (glTF), named before they are written.
 
 #include <gtest/gtest.h>
 
@@ -337,9 +338,9 @@ TEST(fbx_writer, long_arrays_are_compressed_and_read_back_exactly)
         want.insert(want.end(), {p.x, p.y, p.z});
     EXPECT_EQ(objects_of(f, "Geometry").at(0)->find("Vertices")->array(), want);
 
-    kelvor3::fbx_reader_open(path.c_str());
-    const kelvor3::exchange_mesh* m = kelvor3::fbx_reader_next();
-    ASSERT_NE(m, nullptr) << kelvor3::fbx_reader_error();
+    kelvor3::assimp_reader_open(path.c_str());
+    const kelvor3::exchange_mesh* m = kelvor3::assimp_reader_next();
+    ASSERT_NE(m, nullptr) << kelvor3::assimp_reader_error();
     ASSERT_EQ(m->corner_count, strip.position_indices.size());
     for (std::uint32_t c = 0; c < m->corner_count; ++c) {
         const vmath::t_vec3 got = m->positions[m->position_indices[c]];
@@ -348,7 +349,7 @@ TEST(fbx_writer, long_arrays_are_compressed_and_read_back_exactly)
         EXPECT_EQ(got.y, expected.y);
         EXPECT_EQ(got.z, expected.z);
     }
-    kelvor3::fbx_reader_close();
+    kelvor3::assimp_reader_close();
 }
 
 // The written Euler angles turn points as the quaternion does, gimbal lock and mirrored
@@ -403,11 +404,11 @@ TEST(fbx_writer, names_of_any_bytes_come_back_from_the_import)
     ASSERT_TRUE(write_objects(path, kelvor3::vertex_color, objects));
 
     std::vector<std::string> read;
-    kelvor3::fbx_reader_open(path.c_str());
-    while (const kelvor3::exchange_mesh* m = kelvor3::fbx_reader_next())
+    kelvor3::assimp_reader_open(path.c_str());
+    while (const kelvor3::exchange_mesh* m = kelvor3::assimp_reader_next())
         read.push_back(m->name);
-    EXPECT_STREQ(kelvor3::fbx_reader_error(), "");
-    kelvor3::fbx_reader_close();
+    EXPECT_STREQ(kelvor3::assimp_reader_error(), "");
+    kelvor3::assimp_reader_close();
     EXPECT_EQ(read, names);
 }
 
@@ -416,7 +417,7 @@ TEST(fbx_writer, names_of_any_bytes_come_back_from_the_import)
 // check them; the model written refers to the buffer written beside it; and when one of the files
 // cannot be written (here it outgrows what the process may write, as on a full disk) every
 // existing file stays as it was and nothing else is left.
-TEST(fbx_writer, a_model_of_several_files_is_named_first_and_written_together)
+TEST(assimp_writer, a_model_of_several_files_is_named_first_and_written_together)
 {
     test_support::temp_dir dir;
     const struct
@@ -443,13 +444,13 @@ TEST(fbx_writer, a_model_of_several_files_is_named_first_and_written_together)
     ASSERT_TRUE(write_objects(model, kelvor3::vertex_color, {quad_and_line(), textured}));
     EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"m.bin", "m.gltf"}));
     std::vector<std::string> read;
-    kelvor3::fbx_reader_open(model.c_str());
-    while (const kelvor3::exchange_mesh* m = kelvor3::fbx_reader_next())
+    kelvor3::assimp_reader_open(model.c_str());
+    while (const kelvor3::exchange_mesh* m = kelvor3::assimp_reader_next())
         read.push_back(m->name);
-    EXPECT_STREQ(kelvor3::fbx_reader_error(), "");
+    EXPECT_STREQ(kelvor3::assimp_reader_error(), "");
     std::vector<std::string> side_files;
-    kelvor3::fbx_reader_side_files(side_files);
-    kelvor3::fbx_reader_close();
+    kelvor3::assimp_reader_side_files(side_files);
+    kelvor3::assimp_reader_close();
     EXPECT_EQ(read, (std::vector<std::string>{"quad", "tri"}));
     EXPECT_NE(std::find(side_files.begin(), side_files.end(), dir.file("m.bin")), side_files.end());
 
@@ -483,7 +484,7 @@ TEST(fbx_writer, a_model_of_several_files_is_named_first_and_written_together)
 // glTF exporter names the buffer after the whole path and refers to it by the part after the last
 // '/' or '\\'. Where the two would differ, the model is refused (Assimp could not read it back)
 // and nothing is written; a '\\' in a folder's name, or a glTF of one file, is written as asked.
-TEST(fbx_writer, a_model_that_would_refer_to_a_side_file_by_another_name_is_refused)
+TEST(assimp_writer, a_model_that_would_refer_to_a_side_file_by_another_name_is_refused)
 {
     test_support::temp_dir dir;
     const std::string refused = dir.file("sub\\x.gltf");

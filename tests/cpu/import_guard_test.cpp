@@ -299,13 +299,13 @@ TEST(import_guard, hostile_and_unreadable_files_fail_fast_with_their_reason)
         const std::string path = dir.file(c.name);
         ASSERT_TRUE(test_support::write_file(path, c.text));
         const auto start = std::chrono::steady_clock::now();
-        kelvor3::fbx_reader_open(path.c_str());
+        kelvor3::assimp_reader_open(path.c_str());
         const double took = seconds_since(start);
-        const std::string reason = kelvor3::fbx_reader_error();
+        const std::string reason = kelvor3::assimp_reader_error();
         std::size_t records = 0;
-        while (kelvor3::fbx_reader_next())
+        while (kelvor3::assimp_reader_next())
             ++records;
-        kelvor3::fbx_reader_close();
+        kelvor3::assimp_reader_close();
         EXPECT_EQ(records, c.records);
         if (c.reason_parts.empty()) {
             EXPECT_EQ(reason, "");
@@ -319,7 +319,7 @@ TEST(import_guard, hostile_and_unreadable_files_fail_fast_with_their_reason)
             EXPECT_TRUE(found) << reason;
         }
         EXPECT_LT(took, 40.0); // within a minute: the time limit of a file this small is 22 s
-        EXPECT_STREQ(kelvor3::fbx_reader_error(), "");
+        EXPECT_STREQ(kelvor3::assimp_reader_error(), "");
         EXPECT_TRUE(no_child_left());
     }
 }
@@ -367,14 +367,14 @@ TEST(import_guard, side_files_outside_the_model_folder_or_not_regular_are_refuse
         SCOPED_TRACE(c.label);
         ASSERT_TRUE(test_support::write_file(model, model_texts::gltf_textured(c.uri, "Tri.png")));
         const auto start = std::chrono::steady_clock::now();
-        kelvor3::fbx_reader_open(model.c_str());
-        const std::string reason = kelvor3::fbx_reader_error();
+        kelvor3::assimp_reader_open(model.c_str());
+        const std::string reason = kelvor3::assimp_reader_error();
         std::vector<std::string> side_files;
-        kelvor3::fbx_reader_side_files(side_files);
+        kelvor3::assimp_reader_side_files(side_files);
         std::size_t records = 0;
-        while (kelvor3::fbx_reader_next())
+        while (kelvor3::assimp_reader_next())
             ++records;
-        kelvor3::fbx_reader_close();
+        kelvor3::assimp_reader_close();
         EXPECT_LT(seconds_since(start), 20.0) << "a FIFO is never waited on";
         if (c.reason.empty()) {
             EXPECT_EQ(reason, "");

@@ -104,7 +104,7 @@ bool fbx_import_file(const char* path, std::vector<fbx_mesh_record>& records, st
     options.normals_from_winding = ends_with_stl(path);
     options.z_up = reads_z_up(importer);
     options.placed = placements_3ds(path, *scene);
-    fbx_reader_collect(*scene, records, options);
+    assimp_reader_collect(*scene, records, options);
     return true;
 }
 

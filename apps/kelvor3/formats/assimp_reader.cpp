@@ -18,7 +18,7 @@
 namespace kelvor3 {
 namespace {
 
-struct fbx_reader_state
+struct assimp_reader_state
 {
     std::vector<fbx_mesh_record> records; // in walk order
     std::size_t cursor = 0;
@@ -27,7 +27,7 @@ struct fbx_reader_state
     std::vector<std::string> side_files;
 };
 
-std::unique_ptr<fbx_reader_state> g_state;
+std::unique_ptr<assimp_reader_state> g_state;
 
 template <class T>
 const T* data_or_null(const std::vector<T>& v)
@@ -55,7 +55,7 @@ const std::string& import_helper_path()
 std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
 // Runs the import helper on path and keeps its records, or the reason it gave none.
-void import_in_helper(const char* path, fbx_reader_state& state)
+void import_in_helper(const char* path, assimp_reader_state& state)
 {
     struct stat info{};
     const std::uint64_t file_bytes = ::stat(path, &info) == 0 ? std::uint64_t(info.st_size) : 0;
@@ -103,10 +103,10 @@ void import_in_helper(const char* path, fbx_reader_state& state)
 
 } // namespace
 
-void fbx_reader_open(const char* path)
+void assimp_reader_open(const char* path)
 {
     g_state.reset();
-    g_state = std::make_unique<fbx_reader_state>();
+    g_state = std::make_unique<assimp_reader_state>();
     if (!path)
         return;
     if (const char* fault = find_import_header_fault(path)) {
@@ -116,7 +116,7 @@ void fbx_reader_open(const char* path)
     import_in_helper(path, *g_state);
 }
 
-const exchange_mesh* fbx_reader_next()
+const exchange_mesh* assimp_reader_next()
 {
     if (!g_state || g_state->cursor >= g_state->records.size())
         return nullptr;
@@ -146,11 +146,11 @@ const exchange_mesh* fbx_reader_next()
     return &m;
 }
 
-void fbx_reader_close() { g_state.reset(); }
+void assimp_reader_close() { g_state.reset(); }
 
-const char* fbx_reader_error() { return g_state ? g_state->error.c_str() : ""; }
+const char* assimp_reader_error() { return g_state ? g_state->error.c_str() : ""; }
 
-void fbx_reader_side_files(std::vector<std::string>& out)
+void assimp_reader_side_files(std::vector<std::string>& out)
 {
     if (g_state)
         out.insert(out.end(), g_state->side_files.begin(), g_state->side_files.end());

@@ -16,23 +16,23 @@ namespace kelvor3 {
 // Imports the file at path (NUL-terminated) and keeps one record per mesh node, replacing any
 // earlier state. A file that cannot be imported (Assimp cannot parse it, its header shows it would
 // hang or flood the importer, the import passes its limits or crashes) yields no records and
-// leaves the reason in fbx_reader_error. When open returns, the import's process is gone.
-void fbx_reader_open(const char* path);
+// leaves the reason in assimp_reader_error. When open returns, the import's process is gone.
+void assimp_reader_open(const char* path);
 
 // The next mesh node as a read-only record, or null when no state exists or none is left.
 // The record is overwritten by the next call; its arrays stay valid until close.
-const exchange_mesh* fbx_reader_next();
+const exchange_mesh* assimp_reader_next();
 
 // Frees the state. Closing without an open does nothing.
-void fbx_reader_close();
+void assimp_reader_close();
 
 // Why the last open read nothing, e.g. the importer's message; "" when it read the file (even
 // with no mesh in it) and when there is no state.
-const char* fbx_reader_error();
+const char* assimp_reader_error();
 
 // Appends the files besides the model that the last open read (buffers, external parts, all
 // inside the model's folder) or found named by the model's materials (textures). Nothing without
 // a state or after a failed open.
-void fbx_reader_side_files(std::vector<std::string>& out);
+void assimp_reader_side_files(std::vector<std::string>& out);
 
 } // namespace kelvor3

@@ -253,7 +253,7 @@ aiMatrix4x4 fbx_world_conversion(const aiScene& scene)
                        0, 0, 0, 1);
 }
 
-void fbx_reader_walk_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& parent_global,
+void assimp_reader_walk_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& parent_global,
                           std::vector<fbx_mesh_record>& records, const fbx_walk_options& options)
 {
     aiMatrix4x4 global = parent_global * node.mTransformation;
@@ -262,10 +262,10 @@ void fbx_reader_walk_node(const aiScene& scene, const aiNode& node, const aiMatr
                  options.normals_from_winding);
     for (unsigned i = 0; i < node.mNumChildren; ++i)
         if (node.mChildren && node.mChildren[i])
-            fbx_reader_walk_node(scene, *node.mChildren[i], global, records, options);
+            assimp_reader_walk_node(scene, *node.mChildren[i], global, records, options);
 }
 
-void fbx_reader_collect(const aiScene& scene, std::vector<fbx_mesh_record>& records, const fbx_walk_options& options)
+void assimp_reader_collect(const aiScene& scene, std::vector<fbx_mesh_record>& records, const fbx_walk_options& options)
 {
     if (!scene.mRootNode)
         return;
@@ -273,7 +273,7 @@ void fbx_reader_collect(const aiScene& scene, std::vector<fbx_mesh_record>& reco
     fbx_walk_options converted{options.normals_from_winding, options.z_up, {}};
     for (const auto& [node, matrix] : options.placed)
         converted.placed.emplace(node, conversion * matrix);
-    fbx_reader_walk_node(scene, *scene.mRootNode, conversion, records, converted);
+    assimp_reader_walk_node(scene, *scene.mRootNode, conversion, records, converted);
 }
 
 } // namespace kelvor3

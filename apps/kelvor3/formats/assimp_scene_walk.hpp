@@ -45,8 +45,8 @@ struct fbx_walk_options
     // coordinates, the file being Z-up): it is taken as it stands, in metres, not turned.
     bool z_up = false;
     // Nodes whose meshes stand where this matrix, in place of the node chain, puts them (3DS
-    // objects where their file's vertex lists hold them). For fbx_reader_collect the matrices are
-    // in the scene's space (the root's transformation included); for fbx_reader_walk_node they
+    // objects where their file's vertex lists hold them). For assimp_reader_collect the matrices are
+    // in the scene's space (the root's transformation included); for assimp_reader_walk_node they
     // are converted, as its parent_global is.
     std::unordered_map<const aiNode*, aiMatrix4x4> placed;
 };
@@ -56,11 +56,11 @@ struct fbx_walk_options
 // Mesh indices past the scene's mesh array, faces indexing past a mesh's vertices and meshes
 // without vertices are tolerated (clamped or skipped), never read out of bounds. Meshes without
 // faces are left out; a node left with no mesh gives no record.
-void fbx_reader_walk_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& parent_global,
+void assimp_reader_walk_node(const aiScene& scene, const aiNode& node, const aiMatrix4x4& parent_global,
                           std::vector<fbx_mesh_record>& records, const fbx_walk_options& options = {});
 
 // Walks the whole scene from its root (the root's own meshes included) into records.
-void fbx_reader_collect(const aiScene& scene, std::vector<fbx_mesh_record>& records,
+void assimp_reader_collect(const aiScene& scene, std::vector<fbx_mesh_record>& records,
                         const fbx_walk_options& options = {});
 
 // The node name without the suffix Assimp appends to the helper nodes it makes

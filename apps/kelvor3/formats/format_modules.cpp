@@ -41,7 +41,7 @@ mesh_reader pick_mesh_reader(std::string_view path)
                 obj_reader_warnings};
     if (boost::algorithm::iends_with(path, ".lwo"))
         return {lwo_reader_open, lwo_reader_next, lwo_reader_close, lwo_reader_error};
-    return {fbx_reader_open, fbx_reader_next, fbx_reader_close, fbx_reader_error, fbx_reader_side_files};
+    return {assimp_reader_open, assimp_reader_next, assimp_reader_close, assimp_reader_error, assimp_reader_side_files};
 }
 
 mesh_writer pick_mesh_writer(std::string_view path)

@@ -9,9 +9,9 @@
 //                   obj_reader_warnings, what the user is told about the model
 //   lwo_reader.hpp  lwo_reader_open / lwo_reader_next / lwo_reader_close
 //                   and lwo_reader_error, the reason a file could not be read
-//   assimp_reader.hpp  fbx_reader_open / fbx_reader_next / fbx_reader_close   (Assimp bridge)
-//                   and fbx_reader_error, the reason a file could not be imported, and
-//                   fbx_reader_side_files, the files the import read or found named
+//   assimp_reader.hpp  assimp_reader_open / assimp_reader_next / assimp_reader_close   (Assimp bridge)
+//                   and assimp_reader_error, the reason a file could not be imported, and
+//                   assimp_reader_side_files, the files the import read or found named
 //   obj_writer.hpp  obj_writer_open / obj_writer_write / obj_writer_close
 //   collada_writer.hpp  dae_writer_open / dae_writer_write / dae_writer_close
 //                   and dae_writer_error, the reason a file could not be written
