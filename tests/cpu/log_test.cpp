@@ -257,7 +257,7 @@ TEST(log, a_log_that_cannot_be_kept_is_named_on_standard_error) {
     std::cerr.rdbuf(old);
     EXPECT_TRUE(logging::stream.fail());
     logging::close();
-    EXPECT_EQ(said.str(), "\"" + dir.file("kelvor3/log.txt") + "\" " + c.why + ": this run keeps no log\n");
+    EXPECT_EQ(said.str(), '"' + dir.file("kelvor3/log.txt") + "\" " + c.why + ": this run keeps no log\n");
   }
 }
 
