@@ -1,7 +1,8 @@
 #include "kelvor3/formats/obj_side_files.hpp"
 
+#include <boost/algorithm/string/case_conv.hpp>
+
 #include <algorithm>
-#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <unordered_set>
@@ -25,18 +26,10 @@ bool is_number(std::string_view word)
     return end == text.c_str() + text.size();
 }
 
-// word in lower case: libraries spell keywords and options in any case ("MAP_KD", "-BM").
-std::string lower_case(std::string_view word)
-{
-    std::string lower(word);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
+// Libraries spell keywords and options in any case ("MAP_KD", "-BM").
 bool is_texture_keyword(std::string_view word)
 {
-    const std::string keyword = lower_case(word);
+    const std::string keyword = boost::algorithm::to_lower_copy(std::string(word));
     if (keyword.starts_with("map_"))
         return true;
     for (std::string_view k : {"bump", "disp", "decal", "refl", "norm"})
@@ -49,7 +42,7 @@ bool is_texture_keyword(std::string_view word)
 // and "-t" (-1); an unknown option takes none.
 int option_words(std::string_view word)
 {
-    const std::string option = lower_case(word);
+    const std::string option = boost::algorithm::to_lower_copy(std::string(word));
     for (std::string_view o : {"-blendu", "-blendv", "-bm", "-boost", "-cc", "-clamp", "-imfchan", "-texres", "-type"})
         if (option == o)
             return 1;
