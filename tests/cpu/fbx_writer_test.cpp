@@ -1,24 +1,17 @@
 // The project's FBX writer: a binary FBX 7.4 file with the scene settings, one model and geometry
 // per object, the "ao" material with its texture, the connections and counts readers rely on;
-// names of any bytes; and the reason a file could not be written. Beside it, the Assimp writer's
-// models of several files (glTF), named before they are written.
+// names of any bytes; and the reason a file could not be written.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include <assimp/Importer.hpp>
-#include <assimp/scene.h>
-
 #include "kelvor3/formats/assimp_reader.hpp"
 #include "kelvor3/formats/format_modules.hpp"
-#include "kelvor3/scene/model_export.hpp"
 #include "support/fbx_tree.hpp"
 #include "support/mesh_data.hpp"
 #include "support/temp_dir.hpp"
@@ -26,41 +19,15 @@
 
 namespace {
 
+using test_support::entries;
 using test_support::fbx_file;
 using test_support::fbx_record;
+using test_support::quad_and_line;
+using test_support::write_objects;
 
 const float h = std::sqrt(0.5f);
 
 using object_spec = test_support::mesh_data;
-
-// A quad and a line: normals, UVs and AO per corner, turned +90 degrees about Z, moved by (1, 2, 3).
-object_spec quad_and_line()
-{
-    object_spec o;
-    o.name = "quad";
-    o.positions = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
-    o.position_indices = {0, 1, 2, 3, 0, 2};
-    o.normals = {{0, 0, 1}, {0, 1, 0}};
-    o.normal_indices = {0, 0, 1, 0, 1, 1};
-    o.uvs = {{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}, {0.7f, 0.8f}};
-    o.uv_indices = {0, 1, 2, 3, 0, 0};
-    o.ao = {0.25f, 0.75f};
-    o.ao_indices = {0, 1, 1, 0, 1, 1};
-    o.polygons = {{4, 0}, {2, 0}};
-    o.transform = {{0, 0, h, h}, {1, 2, 3}};
-    return o;
-}
-
-bool write_objects(const std::string& path, int ao_format, const std::vector<object_spec>& objects)
-{
-    const kelvor3::mesh_writer writer = kelvor3::pick_mesh_writer(path);
-    writer.open(path.c_str(), ao_format);
-    for (const object_spec& o : objects) {
-        const kelvor3::exchange_mesh m = o.record();
-        writer.write(&m);
-    }
-    return writer.close();
-}
 
 fbx_file parse(const std::string& path)
 {
@@ -129,37 +96,6 @@ vmath::t_vec3 euler_rotate(const std::vector<double>& degrees, vmath::t_vec3 p)
     const double x1 = p.x, y1 = std::cos(a) * p.y - std::sin(a) * p.z, z1 = std::sin(a) * p.y + std::cos(a) * p.z;
     const double x2 = std::cos(b) * x1 + std::sin(b) * z1, y2 = y1, z2 = -std::sin(b) * x1 + std::cos(b) * z1;
     return {float(std::cos(c) * x2 - std::sin(c) * y2), float(std::sin(c) * x2 + std::cos(c) * y2), float(z2)};
-}
-
-// A grid of n x n quads in one object: a large buffer beside a short glTF text.
-object_spec grid(int n)
-{
-    object_spec o;
-    o.name = "grid";
-    for (int y = 0; y <= n; ++y)
-        for (int x = 0; x <= n; ++x) {
-            o.positions.push_back({float(x), float(y), 0});
-            o.uvs.push_back({float(x) / float(n), float(y) / float(n)});
-        }
-    for (int y = 0; y < n; ++y)
-        for (int x = 0; x < n; ++x) {
-            const std::uint32_t a = std::uint32_t(y * (n + 1) + x);
-            for (std::uint32_t i : {a, a + 1, a + std::uint32_t(n) + 2, a + std::uint32_t(n) + 1})
-                o.position_indices.push_back(i);
-            o.polygons.push_back({4, 0});
-        }
-    o.uv_indices = o.position_indices;
-    return o;
-}
-
-// Names of the entries of a folder, sorted.
-std::vector<std::string> entries(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 } // namespace
@@ -410,102 +346,6 @@ TEST(fbx_writer, names_of_any_bytes_come_back_from_the_import)
     EXPECT_STREQ(kelvor3::assimp_reader_error(), "");
     kelvor3::assimp_reader_close();
     EXPECT_EQ(read, names);
-}
-
-// A format that splits a model over several files (glTF: the text and its ".bin" buffer) has
-// them all named before anything is written, by the exporter's own rule, so that the saves can
-// check them; the model written refers to the buffer written beside it; and when one of the files
-// cannot be written (here it outgrows what the process may write, as on a full disk) every
-// existing file stays as it was and nothing else is left.
-TEST(assimp_writer, a_model_of_several_files_is_named_first_and_written_together)
-{
-    test_support::temp_dir dir;
-    const struct
-    {
-        std::string path;
-        std::vector<std::string> files;
-    } named[] = {
-        {dir.file("m.gltf"), {dir.file("m.gltf"), dir.file("m.bin")}},
-        {dir.file("a.d/m.x.gltf"), {dir.file("a.d/m.x.gltf"), dir.file("a.d/m.x.bin")}},
-        {"m.gltf", {"m.gltf", "m.bin"}},
-        {dir.file("m.glb"), {dir.file("m.glb")}},
-        {dir.file("m.ply"), {dir.file("m.ply")}},
-        {dir.file("m.fbx"), {dir.file("m.fbx")}},
-        {dir.file("m.3mf"), {dir.file("m.3mf")}},
-        {dir.file("m.unknownformat"), {dir.file("m.unknownformat")}},
-    };
-    for (const auto& n : named)
-        EXPECT_EQ(kelvor3::model_output_files(n.path), n.files) << n.path;
-    EXPECT_TRUE(entries(dir.path()).empty()) << "naming the files wrote one";
-
-    object_spec textured = test_support::triangle("tri");
-    textured.texture = "tri.png";
-    const std::string model = dir.file("m.gltf");
-    ASSERT_TRUE(write_objects(model, kelvor3::vertex_color, {quad_and_line(), textured}));
-    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"m.bin", "m.gltf"}));
-    std::vector<std::string> read;
-    kelvor3::assimp_reader_open(model.c_str());
-    while (const kelvor3::exchange_mesh* m = kelvor3::assimp_reader_next())
-        read.push_back(m->name);
-    EXPECT_STREQ(kelvor3::assimp_reader_error(), "");
-    std::vector<std::string> side_files;
-    kelvor3::assimp_reader_side_files(side_files);
-    kelvor3::assimp_reader_close();
-    EXPECT_EQ(read, (std::vector<std::string>{"quad", "tri"}));
-    EXPECT_NE(std::find(side_files.begin(), side_files.end(), dir.file("m.bin")), side_files.end());
-
-    // The buffer outgrows the limit, or the text does (many small objects, little buffer).
-    std::vector<object_spec> small_ones;
-    for (int i = 0; i < 60; ++i)
-        small_ones.push_back(test_support::triangle('t' + std::to_string(i)));
-    const struct
-    {
-        const char* label;
-        std::vector<object_spec> objects;
-    } too_big[] = {{"buffer", {grid(40)}}, {"text", small_ones}};
-    for (const auto& c : too_big) {
-        ASSERT_TRUE(test_support::write_file(model, "old model"));
-        ASSERT_TRUE(test_support::write_file(dir.file("m.bin"), "old buffer"));
-        EXPECT_TRUE(test_support::run_with_file_size_limit(16384, [&] {
-            return !write_objects(model, kelvor3::vertex_color, c.objects) &&
-                   std::string(kelvor3::pick_mesh_writer(model).error()) == "cannot write the files: File too large";
-        })) << c.label;
-        EXPECT_EQ(test_support::read_file(model), "old model") << c.label;
-        EXPECT_EQ(test_support::read_file(dir.file("m.bin")), "old buffer") << c.label;
-        EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"m.bin", "m.gltf"})) << c.label;
-        // Without the limit the same objects are written.
-        EXPECT_TRUE(write_objects(model, kelvor3::vertex_color, c.objects)) << c.label;
-        EXPECT_GT(test_support::read_file(c.label == std::string("buffer") ? dir.file("m.bin") : model).size(), 16384u)
-            << c.label;
-    }
-}
-
-// On this system a '\\' is part of a file name, but Assimp takes it for a folder separator: its
-// glTF exporter names the buffer after the whole path and refers to it by the part after the last
-// '/' or '\\'. Where the two would differ, the model is refused (Assimp could not read it back)
-// and nothing is written; a '\\' in a folder's name, or a glTF of one file, is written as asked.
-TEST(assimp_writer, a_model_that_would_refer_to_a_side_file_by_another_name_is_refused)
-{
-    test_support::temp_dir dir;
-    const std::string refused = dir.file("sub\\x.gltf");
-    const std::string reason = "the model would refer to its file \"" + dir.file("sub\\x.bin") +
-                               "\" as \"x.bin\" (Assimp takes a '\\' in a file name for a folder separator)";
-    EXPECT_EQ(kelvor3::model_output_refusal(refused), "refusing to write \"" + refused + "\": " + reason);
-    EXPECT_FALSE(write_objects(refused, kelvor3::vertex_color, {test_support::triangle("tri")}));
-    EXPECT_EQ(kelvor3::pick_mesh_writer(refused).error(), reason);
-    EXPECT_TRUE(entries(dir.path()).empty());
-
-    ASSERT_EQ(::mkdir(dir.file("a\\b").c_str(), 0755), 0);
-    for (const char* name : {"a\\b/x.gltf", "sub\\x.glb"}) {
-        const std::string model = dir.file(name);
-        EXPECT_EQ(kelvor3::model_output_refusal(model), "") << name;
-        EXPECT_TRUE(write_objects(model, kelvor3::vertex_color, {test_support::triangle("tri")})) << name;
-    }
-    EXPECT_EQ(entries(dir.path()), (std::vector<std::string>{"a\\b", "sub\\x.glb"}));
-    EXPECT_EQ(entries(dir.file("a\\b")), (std::vector<std::string>{"x.bin", "x.gltf"}));
-    EXPECT_NE(test_support::read_file(dir.file("a\\b/x.gltf")).find("\"uri\": \"x.bin\""), std::string::npos);
-    Assimp::Importer importer;
-    EXPECT_NE(importer.ReadFile(dir.file("sub\\x.glb"), 0), nullptr) << importer.GetErrorString();
 }
 
 TEST(fbx_writer, a_file_that_cannot_be_written_says_why_and_leaves_nothing)
