@@ -37,10 +37,11 @@ inline constexpr std::size_t max_previous_log_bytes = std::size_t(16) << 20;
 // log.txt open, the log starts anew: its end (max_previous_log_bytes at most, cut at a line start)
 // replaces log_prev.txt (errors ignored), and log.txt is emptied and given the header. Otherwise
 // this program's lines follow the others' in log.txt as it stands. Programs starting together take
-// turns. An already open log is left as it is and the stream marked failed. A log.txt that cannot
-// be written (not a regular file, a link to nothing, a folder that cannot hold it) is neither read
-// nor written, never blocking: the stream stays failed and standard error says so. Returns the
-// initial mask, 7.
+// turns. An already open log is left as it is and the stream marked failed. A log.txt that is a
+// link is followed, its target made when missing. A log.txt that cannot be written (not a regular
+// file, a link that loops or whose target cannot be made, a folder that cannot hold it) is neither
+// read nor written, never blocking: the stream stays failed and standard error says so. Returns
+// the initial mask, 7.
 int open(const std::string& folder);
 
 // Writes what is pending and closes the log file; later lines are dropped.

@@ -1,5 +1,6 @@
 #include "utils/state_file.hpp"
 
+#include "utils/reason_text.hpp"
 #include "utils/regular_file.hpp"
 
 #include <boost/property_tree/info_parser.hpp>
@@ -206,7 +207,7 @@ std::string read_state_file(const std::string& path, state_format format, std::s
             boost::property_tree::read_xml(in, tree);
     } catch (const boost::property_tree::file_parser_error& e) {
         tree.clear();
-        return "damaged (line " + std::to_string(e.line()) + ": " + e.message() + ")";
+        return "damaged (line " + std::to_string(e.line()) + ": " + cut_reason(e.message()) + ")";
     } catch (...) {
         tree.clear();
         return "damaged";

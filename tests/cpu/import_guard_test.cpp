@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "kelvor3/app/model_save.hpp"
 #include "kelvor3/formats/assimp_reader.hpp"
 #include "kelvor3/formats/assimp_record_stream.hpp"
 #include "kelvor3/formats/import_header_check.hpp"
@@ -27,6 +28,7 @@
 #include "support/temp_dir.hpp"
 #include "utils/child_limits.hpp"
 #include "utils/child_process.hpp"
+#include "utils/reason_text.hpp"
 
 namespace {
 
@@ -410,4 +412,23 @@ TEST(import_guard, loading_an_unreadable_file_throws_its_reason_and_logs_it)
     kelvor3::built_model none;
     EXPECT_NO_THROW(kelvor3::read_model(empty, false, none));
     EXPECT_TRUE(none.parts.empty());
+}
+
+// An importer's reason can quote the whole file (Assimp does for a bad number in an ASCII STL):
+// the fault kelvor's "Open" box and the log get is cut to a readable length and says so, the
+// file's name whole.
+TEST(import_guard, a_reason_that_quotes_the_whole_file_reaches_the_box_cut)
+{
+    test_support::temp_dir dir;
+    const std::string stl = dir.file("big.stl");
+    ASSERT_TRUE(test_support::write_file(stl, model_texts::stl_with_one_bad_number()));
+    test_support::log_capture log;
+    kelvor3::built_model model;
+    const std::string fault = kelvor3::read_model_file(stl, false, model);
+    const std::string named = "cannot read model file \"" + stl + "\": ";
+    ASSERT_EQ(fault.rfind(named, 0), 0u) << fault.substr(0, 1000);
+    EXPECT_LE(fault.size(), named.size() + utils::reason_max_bytes) << fault.substr(0, 1000);
+    EXPECT_NE(fault.find(" more bytes)"), std::string::npos) << fault;
+    EXPECT_EQ(kelvor3::listed_lines({fault}), fault);
+    EXPECT_LT(log.text().size(), 4096u);
 }

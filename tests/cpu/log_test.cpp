@@ -221,7 +221,8 @@ TEST(log, the_previous_log_keeps_a_bounded_end_from_a_line_start) {
 }
 
 // A log.txt that cannot be written leaves the run without a log, and standard error says so:
-// whatever stands in its place (links that lead nowhere too), or a per-user folder that cannot be.
+// whatever stands in its place (a link that loops or leads into a missing folder too), or a
+// per-user folder that cannot be.
 TEST(log, a_log_that_cannot_be_kept_is_named_on_standard_error) {
   struct place_case {
     const char* label;
@@ -233,7 +234,7 @@ TEST(log, a_log_that_cannot_be_kept_is_named_on_standard_error) {
       {"FIFO", [](const temp_dir& d) { ::mkfifo(d.file("kelvor3/log.txt").c_str(), 0600); }, "is not a regular file"},
       {"device", [](const temp_dir& d) { (void)::symlink("/dev/null", d.file("kelvor3/log.txt").c_str()); },
        "is not a regular file"},
-      {"link to nothing", [](const temp_dir& d) { (void)::symlink(d.file("none/log.txt").c_str(), d.file("kelvor3/log.txt").c_str()); },
+      {"link into a missing folder", [](const temp_dir& d) { (void)::symlink(d.file("none/log.txt").c_str(), d.file("kelvor3/log.txt").c_str()); },
        "is not a regular file"},
       {"link to itself", [](const temp_dir& d) { (void)::symlink("log.txt", d.file("kelvor3/log.txt").c_str()); },
        "is not a regular file"},
@@ -258,6 +259,41 @@ TEST(log, a_log_that_cannot_be_kept_is_named_on_standard_error) {
     EXPECT_TRUE(logging::stream.fail());
     logging::close();
     EXPECT_EQ(said.str(), '"' + dir.file("kelvor3/log.txt") + "\" " + c.why + ": this run keeps no log\n");
+  }
+}
+
+// A log.txt that is a link to a file not made yet is followed: the file is made where the link
+// leads and holds the log, the link stays, and standard error says nothing.
+TEST(log, a_link_to_a_file_not_made_yet_gets_the_log) {
+  struct link_case {
+    const char* label;
+    const char* target;  // as the link holds it, from the per-user folder
+    const char* file;    // where that is, from the temporary folder
+  };
+  const link_case cases[] = {
+      {"beside it", "kept.txt", "kelvor3/kept.txt"},
+      {"in another folder", "../logs/log.txt", "logs/log.txt"},
+  };
+  for (const link_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    temp_dir dir;
+    ASSERT_EQ(::mkdir(dir.file("kelvor3").c_str(), 0700), 0);
+    ASSERT_EQ(::mkdir(dir.file("logs").c_str(), 0700), 0);
+    ASSERT_EQ(::symlink(c.target, dir.file("kelvor3/log.txt").c_str()), 0);
+    std::ostringstream said;
+    std::streambuf* const old = std::cerr.rdbuf(said.rdbuf());
+    reopen_in(dir.file("kelvor3"));
+    std::cerr.rdbuf(old);
+    EXPECT_FALSE(logging::stream.fail());
+    write_run_lines("1");
+    logging::close();
+    EXPECT_EQ(said.str(), "");
+    const std::string text = test_support::read_file(dir.file(c.file));
+    EXPECT_EQ(text.rfind(header, 0), 0u) << text;
+    EXPECT_NE(text.find("INFO: run 1"), std::string::npos) << text;
+    struct stat info;
+    ASSERT_EQ(::lstat(dir.file("kelvor3/log.txt").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode));
   }
 }
 

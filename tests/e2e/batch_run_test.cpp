@@ -287,6 +287,38 @@ TEST(batch_run, filters_and_safe_names_pick_the_texture_files_the_model_referenc
   EXPECT_NE(settings.find("w 2"), std::string::npos) << settings;
 }
 
+// An image output holds one texture: when several objects would write theirs to it in turn, one
+// warning under the settings says so before any bake; the run still bakes and writes each.
+TEST(batch_run, an_image_output_that_several_objects_write_is_warned_about_before_any_bake) {
+  const std::string sample = std::string(KELVOR_SOURCE_DIR) + "/samples/sample_scene.obj";
+  const std::string warning =
+      "\n  WARNING: 3 objects would write their AO to \"ao.png\", each over the one before, so the last one's "
+      "stays; -only picks one\nGenerating texture AO for ";
+  struct image_case {
+    std::vector<std::string> options;  // after "-i sample -o ao.png"
+    size_t bakes;
+    bool warned;
+  };
+  const std::vector<image_case> cases = {
+      {{}, 3, true},
+      {{"-only", "Crate"}, 1, false},
+      {{"-vert"}, 0, false},  // per-vertex AO needs a model output: no object writes the image
+  };
+  for (const image_case& c : cases) {
+    batch_env env;
+    std::vector<std::string> args = {"-i", sample, "-o", "ao.png", "-q", "1", "-width", "128", "-height", "128"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    const process_result r = env.run(args);
+    EXPECT_EQ(r.exit_code, 0) << r.out;
+    EXPECT_EQ(count_of(r.out, "WARNING"), c.warned ? 1u : 0u) << r.out;
+    if (c.warned) {
+      EXPECT_NE(r.out.find(warning), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(count_of(r.out, "Generating texture AO for "), c.bakes) << r.out;
+    EXPECT_EQ(test_support::exists(env.work.file("ao.png")), c.bakes != 0) << r.out;
+  }
+}
+
 TEST(batch_run, failures_name_the_file_and_exit_with_1) {
   struct failure_case {
     std::string label;
@@ -606,6 +638,7 @@ TEST(batch_run, outputs_that_would_replace_a_file_the_input_uses_are_refused_bef
     std::string input;
     std::vector<std::string> options;  // after "-i input"
     std::string refusal;               // "" = the run writes
+    std::string own_texture = {};      // the texture the run would write, if not Chair.png or Tri.png
   };
   const std::vector<use_case> cases = {
       {"texture over the library's texture",
@@ -664,6 +697,24 @@ TEST(batch_run, outputs_that_would_replace_a_file_the_input_uses_are_refused_bef
        "Chair.obj",
        {"-o", "mats/m.obj"},
        "refusing to write \"mats/Chair.png\" over \"mats/Chair.png\", which the input model \"Chair.obj\" uses"},
+      // glTF names its images by percent-encoded URIs: "Old%20Chair.png" is the file "Old Chair.png".
+      {"texture over a glTF's image named by an encoded URI",
+       {{"chair.gltf", model_texts::gltf_textured(model_texts::gltf_textured_buffer_data_uri, "Old%20Chair.png",
+                                                  "Old Chair")},
+        {"Old Chair.png", picture}},
+       "chair.gltf",
+       {"-o", "chair_ao.obj"},
+       "refusing to write \"Old Chair.png\" over \"Old Chair.png\", which the input model \"chair.gltf\" uses",
+       "Old Chair.png"},
+      {"texture over a glTF's image named by an encoded UTF-8 URI",
+       {{"stuhl.gltf", model_texts::gltf_textured(model_texts::gltf_textured_buffer_data_uri,
+                                                  "Stuhl%20%C3%A4.png", "Stuhl \xC3\xA4")},
+        {"Stuhl \xC3\xA4.png", picture}},
+       "stuhl.gltf",
+       {"-o", "stuhl_ao.obj"},
+       "refusing to write \"Stuhl \xC3\xA4.png\" over \"Stuhl \xC3\xA4.png\", which the input model "
+       "\"stuhl.gltf\" uses",
+       "Stuhl \xC3\xA4.png"},
       {"a texture the input does not name",
        {{"Chair.obj", chair_obj}, {"Chair.mtl", "newmtl wood\nmap_Kd Wood.png\n"}, {"Wood.png", picture}},
        "Chair.obj",
@@ -678,7 +729,8 @@ TEST(batch_run, outputs_that_would_replace_a_file_the_input_uses_are_refused_bef
       ASSERT_TRUE(test_support::write_file(env.work.file(name), content)) << name;
     // A texture of the run's own that the input does not use is replaced.
     const std::string old_texture = "an earlier run's texture";
-    const std::string own_texture = c.input == "Chair.obj" ? "Chair.png" : "Tri.png";
+    const std::string own_texture =
+        !c.own_texture.empty() ? c.own_texture : c.input == "Chair.obj" ? "Chair.png" : "Tri.png";
     auto input_has = [&](const std::string& name) {
       return std::any_of(c.files.begin(), c.files.end(), [&](const auto& f) { return f.first == name; });
     };
@@ -869,6 +921,7 @@ TEST(batch_run, unreadable_model_ends_the_run_with_its_reason) {
     const char* file;
     std::string text;
     std::string message;
+    bool cut = false;  // the importer's reason is longer than a reason may be
   };
   using namespace lwo_builder;
   const bytes lwo = form("LWO2", {pnts({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), chunk("POLS", bytes().u4(0), 4000)});
@@ -882,6 +935,8 @@ TEST(batch_run, unreadable_model_ends_the_run_with_its_reason) {
        "cannot read model file \"m.off\": the OFF header declares more vertices and faces than the file holds"},
       {"m.gltf", model_texts::gltf_without_mesh,
        "no objects in model file \"m.gltf\""},
+      // Assimp's reason quotes the whole rest of the file: it is cut.
+      {"big.stl", model_texts::stl_with_one_bad_number(), "cannot read model file \"big.stl\": ", true},
   };
   for (const unreadable_case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -897,6 +952,10 @@ TEST(batch_run, unreadable_model_ends_the_run_with_its_reason) {
       EXPECT_GT(line.size(), unreadable.size()) << "the reason is missing";
       EXPECT_NE(test_support::read_file(env.config_folder() + "/log.txt").find(line), std::string::npos);
     }
+    // A reason is cut to a readable length, saying so: the console and the log stay small.
+    EXPECT_EQ(line.find(" more bytes)") != std::string::npos, c.cut) << line.substr(0, 1000);
+    EXPECT_LT(r.out.size(), 4096u);
+    EXPECT_LT(test_support::read_file(env.config_folder() + "/log.txt").size(), 8192u);
   }
 }
 

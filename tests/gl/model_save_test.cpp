@@ -587,6 +587,30 @@ TEST_F(model_save, saves_over_a_file_the_input_uses_write_nothing_and_say_why)
     EXPECT_EQ(read_file(buffered), model_texts::gltf_textured("out.bin"));
     EXPECT_FALSE(test_support::exists(folder.file("out.gltf")));
 
+    // A glTF names its image by a percent-encoded URI: "Old%20Chair.png" is the file "Old Chair.png",
+    // which the AO texture of the object "Old Chair" would replace.
+    const std::pair<std::string, std::string> encoded_images[] = {{"Old Chair", "Old%20Chair.png"},
+                                                                  {"Stuhl \xC3\xA4", "Stuhl%20%C3%A4.png"}};
+    for (const auto& [name, uri] : encoded_images) {
+        test_support::temp_dir encoded;
+        const std::string model = encoded.file("chair.gltf"), image = encoded.file(name + ".png");
+        ASSERT_TRUE(write_file(model, model_texts::gltf_textured(model_texts::gltf_textured_buffer_data_uri, uri, name)));
+        ASSERT_TRUE(write_file(image, "the user's own image"));
+        scene named{(in.path() + "/").c_str()};
+        named.load_file(model, true);
+        ASSERT_EQ(named.objects.size(), 1u);
+        named.objects[0].second.settings.scale = 0.01f;
+        named.objects[0].second.ao_texture = upload_texels(tex_w, tex_h, ramp());
+        recorded_callbacks record;
+        save_model_file(named, encoded.file("chair_ao.obj"), options, record.callbacks());
+        save_texture_file(named.objects[0].second, image, named.inputs, record.callbacks());
+        const std::string refusal =
+            "refusing to write \"" + image + "\" over \"" + image + "\", which the input model \"" + model + "\" uses";
+        EXPECT_EQ(record.refused, (std::vector<std::string>{refusal, refusal})) << uri;
+        EXPECT_EQ(read_file(image), "the user's own image") << uri;
+        EXPECT_FALSE(test_support::exists(encoded.file("chair_ao.obj"))) << uri;
+    }
+
     // Elsewhere the same names are free, and a picture the model does not use is replaced.
     ASSERT_TRUE(write_file(out_file("Chair.png"), "an earlier save's texture"));
     recorded_callbacks record;

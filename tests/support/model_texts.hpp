@@ -49,6 +49,17 @@ inline const std::string off_flooding = "OFF\n100000000 1 0\n0 0 0\n3 0 0 0\n";
 inline const std::string stl_triangle =
     "solid t\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid t\n";
 
+// An ASCII STL of about 1.7 MB whose sixth facet holds "-1.#IND", as some exporters write NaN:
+// Assimp's reason for not reading it quotes the whole rest of the file.
+inline std::string stl_with_one_bad_number()
+{
+    std::string text = "solid big\n";
+    for (int facet = 0; text.size() < 1'700'000; ++facet)
+        text += "facet normal 0 0 1\n outer loop\n  vertex " + std::string(facet == 5 ? "-1.#IND" : "0.25") +
+                " 0.5 0.0\n  vertex 1 0 0\n  vertex 0 1 0\n endloop\nendfacet\n";
+    return text + "endsolid big\n";
+}
+
 // glTF 2.0 with its buffer in a data URI.
 inline const std::string gltf_triangle =
     R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0,"name":"tri"}],)"
@@ -64,12 +75,19 @@ inline std::string gltf_textured_buffer()
     return std::string(reinterpret_cast<const char*>(values), sizeof values);
 }
 
-// glTF 2.0 of one triangle named Tri with UVs, its buffer (gltf_textured_buffer) at buffer_uri
-// and, when image_uri is not empty, a material whose base colour texture is image_uri.
-inline std::string gltf_textured(const std::string& buffer_uri, const std::string& image_uri = "")
+// gltf_textured_buffer as a data URI: the buffer of a glTF file that needs no other file.
+inline const std::string gltf_textured_buffer_data_uri =
+    "data:application/octet-stream;base64,AAAAAAAAAAAAAAAAAACAPwAAAAAAAAAAAAAAAAAAgD8AAAAAAAAAAAAAAAAAAIA/AAAAAAAAAAAAAIA/";
+
+// glTF 2.0 of one triangle with UVs, its node named node_name, its buffer (gltf_textured_buffer)
+// at buffer_uri and, when image_uri is not empty, a material whose base colour texture is
+// image_uri (both URIs written as given).
+inline std::string gltf_textured(const std::string& buffer_uri, const std::string& image_uri = "",
+                                 const std::string& node_name = "Tri")
 {
     std::string text =
-        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0,"name":"Tri"}],)"
+        R"({"asset":{"version":"2.0"},"scene":0,"scenes":[{"nodes":[0]}],"nodes":[{"mesh":0,"name":")" +
+        node_name + R"("}],)"
         R"("meshes":[{"primitives":[{"attributes":{"POSITION":0,"TEXCOORD_0":1})";
     text += image_uri.empty() ? "}]}]," : R"(,"material":0}]}],)";
     text += R"("accessors":[{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3","max":[1,1,0],)"

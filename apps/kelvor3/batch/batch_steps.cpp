@@ -64,4 +64,12 @@ std::string vertex_ao_warning(const char* output, int ao_format)
     return loss.empty() ? loss : "  WARNING: " + loss + "\n";
 }
 
+std::string shared_image_warning(const char* output, unsigned objects)
+{
+    if (objects < 2)
+        return {};
+    return "  WARNING: " + std::to_string(objects) + " objects would write their AO to \"" + output +
+           "\", each over the one before, so the last one's stays; -only picks one\n";
+}
+
 } // namespace kelvor3

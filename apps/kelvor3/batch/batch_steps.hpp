@@ -1,7 +1,8 @@
 #pragma once
 // The small rules of the batch run: the name filters, the output's kind, the inputs an output
-// would overwrite and the warning about per-vertex AO the output loses. The numbers a bake's
-// settings turn into are in scene/bake_rules.hpp.
+// would overwrite, the warning about per-vertex AO the output loses and the one about an image
+// output that several objects write. The numbers a bake's settings turn into are in
+// scene/bake_rules.hpp.
 
 #include <string>
 #include <vector>
@@ -34,5 +35,9 @@ const char* overwritten_input(const std::string& path, const std::vector<const c
 // vertex_ao_loss (scene/model_export.hpp) as a warning line (settings-echo style, "  WARNING: "
 // before it, a line feed after).
 std::string vertex_ao_warning(const char* output, int ao_format);
+
+// The warning line (settings-echo style) for an image output that the AO textures of `objects`
+// objects would each be written to in turn, the last one's staying: empty for one or none.
+std::string shared_image_warning(const char* output, unsigned objects);
 
 } // namespace kelvor3

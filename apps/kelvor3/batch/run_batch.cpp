@@ -256,6 +256,14 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
         }
     }
 
+    // An image output holds one texture: objects that would each write theirs to it are said.
+    if (is_image) {
+        unsigned writers = 0;
+        for (unsigned i = 0; i < scene.objects.size(); ++i)
+            writers += taken(i) && !bakes_per_vertex(i);
+        std::cout << shared_image_warning(output, writers) << std::flush;
+    }
+
     // Every texture file of the run has a name of its own, fixed before any bake. (An image
     // output is the one file every texture goes to.)
     std::vector<std::string> texture_files(scene.objects.size());

@@ -10,15 +10,19 @@
 
 #include "kelvor3/formats/model_folder_io.hpp"
 #include "kelvor3/formats/placement_3ds.hpp"
+#include "kelvor3/formats/texture_uri.hpp"
 #include "utils/path_parts.hpp"
+#include "utils/reason_text.hpp"
 
 namespace kelvor3 {
 
 namespace {
 
 // Appends the texture files the scene's materials name and the scene does not hold itself, each
-// relative to the model's folder unless absolute, to side_files (each file once).
-void add_texture_files(const aiScene& scene, const std::string& model_path, std::vector<std::string>& side_files)
+// relative to the model's folder unless absolute, to side_files (each file once). With by_uri
+// the names are URIs: each adds the files uri_file_names gives for it.
+void add_texture_files(const aiScene& scene, const std::string& model_path, bool by_uri,
+                       std::vector<std::string>& side_files)
 {
     const std::string folder = utils::folder_part(model_path);
     for (unsigned m = 0; m < scene.mNumMaterials; ++m) {
@@ -31,12 +35,16 @@ void add_texture_files(const aiScene& scene, const std::string& model_path, std:
                 aiString name;
                 if (material->GetTexture(aiTextureType(type), i, &name) != aiReturn_SUCCESS || name.length == 0)
                     continue;
-                const std::string file(name.C_Str());
-                if (file.front() == '*' || scene.GetEmbeddedTexture(file.c_str()))
+                const std::string texture(name.C_Str());
+                if (texture.front() == '*' || scene.GetEmbeddedTexture(texture.c_str()))
                     continue;
-                const std::string path = file.front() == '/' ? file : folder + file;
-                if (std::find(side_files.begin(), side_files.end(), path) == side_files.end())
-                    side_files.push_back(path);
+                for (const std::string& file : by_uri ? uri_file_names(texture) : std::vector<std::string>{texture}) {
+                    if (file.empty())
+                        continue;
+                    const std::string path = file.front() == '/' ? file : folder + file;
+                    if (std::find(side_files.begin(), side_files.end(), path) == side_files.end())
+                        side_files.push_back(path);
+                }
             }
         }
     }
@@ -52,22 +60,36 @@ bool ends_with_stl(const std::string& path)
     return end == ".stl";
 }
 
-// Whether the importer that read the file hands over a Z-up file's own coordinates, by the
-// first extension of its importer (Assimp keeps its index in the property "importerIndex"):
-// STL, PLY and OFF state no axis and are taken Z-up, as Blender takes STL and PLY (and as the
-// tools that convert between the three keep them); AMF states none either and, like 3MF, whose
-// specification makes +Z the build direction, describes parts for printing along +Z. Assimp
-// turns the Z-up formats it knows the axes of (3DS, DXF, COLLADA, ...) to Y-up itself.
-bool reads_z_up(const Assimp::Importer& importer)
+// The first file extension of the importer that read the file (Assimp keeps its index in the
+// property "importerIndex"): which format the file was read as, whatever its name. Empty when
+// unknown.
+std::string importer_format(const Assimp::Importer& importer)
 {
     const int index = importer.GetPropertyInteger("importerIndex", -1);
     const aiImporterDesc* desc = index < 0 ? nullptr : importer.GetImporterInfo(std::size_t(index));
     if (!desc || !desc->mFileExtensions)
-        return false;
+        return {};
     const std::string extensions = desc->mFileExtensions;
-    const std::string first = extensions.substr(0, extensions.find(' '));
-    for (const char* format : {"stl", "ply", "off", "amf", "3mf"})
-        if (first == format)
+    return extensions.substr(0, extensions.find(' '));
+}
+
+// Whether the format names its textures by URI as it stands in the file: glTF (both versions)
+// and X3D. (Assimp's COLLADA importer decodes its URIs itself.)
+bool names_textures_by_uri(const std::string& format)
+{
+    return format == "gltf" || format == "x3d";
+}
+
+// Whether the importer that read the file hands over a Z-up file's own coordinates, by the
+// format it read the file as:
+// STL, PLY and OFF state no axis and are taken Z-up, as Blender takes STL and PLY (and as the
+// tools that convert between the three keep them); AMF states none either and, like 3MF, whose
+// specification makes +Z the build direction, describes parts for printing along +Z. Assimp
+// turns the Z-up formats it knows the axes of (3DS, DXF, COLLADA, ...) to Y-up itself.
+bool reads_z_up(const std::string& format)
+{
+    for (const char* z_up : {"stl", "ply", "off", "amf", "3mf"})
+        if (format == z_up)
             return true;
     return false;
 }
@@ -93,16 +115,17 @@ bool fbx_import_file(const char* path, std::vector<fbx_mesh_record>& records, st
         return false;
     }
     if (!scene) {
-        reason = importer.GetErrorString();
+        reason = utils::cut_reason(importer.GetErrorString());
         if (reason.empty())
             reason = "the importer gave no scene";
         return false;
     }
     side_files = io->opened();
-    add_texture_files(*scene, path, side_files);
+    const std::string format = importer_format(importer);
+    add_texture_files(*scene, path, names_textures_by_uri(format), side_files);
     fbx_walk_options options;
     options.normals_from_winding = ends_with_stl(path);
-    options.z_up = reads_z_up(importer);
+    options.z_up = reads_z_up(format);
     options.placed = placements_3ds(path, *scene);
     assimp_reader_collect(*scene, records, options);
     return true;

@@ -17,8 +17,9 @@ namespace kelvor3 {
 // stand where its vertex lists put them (placement_3ds.hpp). Besides
 // the model, the import reads only regular files inside the model's folder (model_folder_io.hpp).
 // side_files (cleared first) gets the files it read besides the model and the texture files the
-// materials name (beside the model unless absolute). Returns false with the reason (Assimp's
-// message, or the side file it was refused) when it could not import the file. Every Assimp
+// materials name (beside the model unless absolute; a glTF's or X3D's image URIs as
+// uri_file_names reads them). Returns false with the reason (Assimp's message, cut to a
+// readable length, or the side file it was refused) when it could not import the file. Every Assimp
 // object is gone when it returns.
 bool fbx_import_file(const char* path, std::vector<fbx_mesh_record>& records, std::vector<std::string>& side_files,
                      std::string& reason);

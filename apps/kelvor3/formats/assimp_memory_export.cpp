@@ -10,6 +10,8 @@
 #include <assimp/IOSystem.hpp>
 #include <assimp/scene.h>
 
+#include "utils/reason_text.hpp"
+
 namespace kelvor3 {
 namespace {
 
@@ -110,7 +112,7 @@ bool export_to_memory(const aiScene& scene, const std::string& format, const std
         Assimp::Exporter exporter;
         exporter.SetIOHandler(new memory_files(written));  // the exporter owns it
         if (exporter.Export(&scene, format, path, 0) != aiReturn_SUCCESS) {
-            error = exporter.GetErrorString();
+            error = utils::cut_reason(exporter.GetErrorString());
             return false;
         }
     }
