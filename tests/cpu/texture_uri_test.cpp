@@ -18,6 +18,7 @@ TEST(texture_uri, an_image_uri_means_its_decoded_name_and_the_name_as_it_stands)
       {"Stuhl%20%C3%A4.png", {"Stuhl%20%C3%A4.png", "Stuhl \xC3\xA4.png"}},
       {"tex/a%2fb%2F.png", {"tex/a%2fb%2F.png", "tex/a/b/.png"}},
       {"100%25.png", {"100%25.png", "100%.png"}},
+      {"Chair%2E", {"Chair%2E", "Chair."}},
       // Escapes that are none stay as they stand.
       {"100%.png", {"100%.png"}},
       {"a%zz%2", {"a%zz%2"}},
