@@ -39,8 +39,6 @@ void add_texture_files(const aiScene& scene, const std::string& model_path, bool
                 if (texture.front() == '*' || scene.GetEmbeddedTexture(texture.c_str()))
                     continue;
                 for (const std::string& file : by_uri ? uri_file_names(texture) : std::vector<std::string>{texture}) {
-                    if (file.empty())
-                        continue;
                     const std::string path = file.front() == '/' ? file : folder + file;
                     if (std::find(side_files.begin(), side_files.end(), path) == side_files.end())
                         side_files.push_back(path);
