@@ -2,6 +2,7 @@
 
 #include "logging/log.hpp"
 #include "utils/mapped_file.hpp"
+#include "utils/reason_text.hpp"
 #include "utils/replace_file.hpp"
 #include "utils/regular_file.hpp"
 
@@ -129,7 +130,8 @@ void program_cache::load()
 {
     const utils::mapped_file file(path);
     if (!file.data && utils::names_non_regular_file(path) && (logging::mask & logging::level::warn))
-        logging::warn() << "ignored \"" << path << "\": not a regular file; programs are compiled" << logging::endl;
+        logging::warn() << "ignored " << utils::quoted_text(path) << ": not a regular file; programs are compiled"
+                        << logging::endl;
     if (!file.data || file.size <= 4)
         return;
     const auto* bytes = static_cast<const unsigned char*>(file.data);

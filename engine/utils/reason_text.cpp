@@ -17,4 +17,28 @@ std::string cut_reason(std::string_view reason)
            " more bytes)";
 }
 
+std::string visible_text(std::string_view text)
+{
+    static const char digits[] = "0123456789ABCDEF";
+    std::string shown;
+    shown.reserve(text.size());
+    auto show_byte = [&](unsigned char c) { shown += {'\\', 'x', digits[c >> 4], digits[c & 15]}; };
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+        if (c1) {
+            show_byte(c);
+            show_byte(static_cast<unsigned char>(text[++i]));
+        } else if (c < 32 || c == 127) {
+            show_byte(c);
+        } else {
+            shown += text[i];
+        }
+    }
+    return shown;
+}
+
+std::string quoted_text(std::string_view text) { return '"' + visible_text(text) + '"'; }
+
 }  // namespace utils

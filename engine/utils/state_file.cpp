@@ -221,7 +221,7 @@ bool read_info_state_file(const std::string& path, std::size_t limit, boost::pro
     warning.clear();
     const std::string why = read_state_file(path, state_format::info, limit, tree);
     if (!why.empty() && why != state_file_missing)
-        warning = "ignored \"" + path + "\": " + why + "; defaults are used";
+        warning = "ignored " + quoted_text(path) + ": " + visible_text(why) + "; defaults are used";
     return why.empty();
 }
 

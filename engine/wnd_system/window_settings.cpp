@@ -1,6 +1,7 @@
 #include "wnd_system/window_settings.hpp"
 
 #include "logging/log.hpp"
+#include "utils/reason_text.hpp"
 
 #include <boost/property_tree/ptree.hpp>
 
@@ -23,7 +24,7 @@ std::optional<long long> stored_number(const ptree& tree, const char* key)
 void warn_out_of_range(const char* what, const ptree& tree, const char* key)
 {
     if (logging::mask & logging::level::warn)
-        logging::warn() << "config: " << key << " " << tree.get<std::string>(key, "")
+        logging::warn() << "config: " << key << " " << utils::visible_text(tree.get<std::string>(key, ""))
                         << " is out of range; the default " << what << " is used" << logging::endl;
 }
 

@@ -36,4 +36,30 @@ TEST(reason_text, a_long_reason_is_cut_before_the_character_at_its_end_and_says_
   }
 }
 
+TEST(reason_text, control_characters_are_shown_and_every_other_byte_stays) {
+  struct shown_case {
+    const char* label;
+    std::string text;
+    std::string shown;
+  };
+  const shown_case cases[] = {
+      {"plain", "Old Chair.png", "Old Chair.png"},
+      {"escape sequence and bell", "evil\033]0;PWNED\007", "evil\\x1B]0;PWNED\\x07"},
+      {"line end, tab and NUL", std::string("a\r\n\tb\0c", 7), "a\\x0D\\x0A\\x09b\\x00c"},
+      {"delete", "a\x7F", "a\\x7F"},
+      {"UTF-8 letters", "Stuhl \xC3\xA4 \xE2\x82\xAC", "Stuhl \xC3\xA4 \xE2\x82\xAC"},
+      // U+009B is a one-character CSI for terminals that take C1 controls in UTF-8.
+      {"C1 control", "a\xC2\x9B" "2Jb\xC2\x80", "a\\xC2\\x9B2Jb\\xC2\\x80"},
+      {"no C1 control", "\xC2\xA0\xC2\xBF", "\xC2\xA0\xC2\xBF"},
+      {"lead byte at the end", "a\xC2", "a\xC2"},
+      {"lone continuation bytes", "\x9B\x80", "\x9B\x80"},
+  };
+  for (const shown_case& c : cases) {
+    const std::string shown = utils::visible_text(c.text);
+    EXPECT_EQ(shown, c.shown) << c.label;
+    EXPECT_EQ(utils::visible_text(shown), shown) << c.label << ": shown again";
+    EXPECT_EQ(utils::quoted_text(c.text), '"' + c.shown + '"') << c.label;
+  }
+}
+
 }  // namespace

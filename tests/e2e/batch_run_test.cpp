@@ -959,6 +959,81 @@ TEST(batch_run, unreadable_model_ends_the_run_with_its_reason) {
   }
 }
 
+// Names a model gives (its objects, material libraries and textures) are printed and logged with
+// their control characters shown as \xNN, so that a model from elsewhere cannot drive the
+// user's terminal (retitle it, clear it) or split a log line.
+TEST(batch_run, control_characters_of_model_names_reach_no_console_or_log_line) {
+  const std::string triangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n";
+  struct shown_case {
+    const char* label;
+    std::vector<std::pair<std::string, std::string>> files;  // name, content
+    std::vector<std::string> options;                        // after "-i in.obj"
+    int exit_code;
+    std::string shown;  // on the console
+    std::string logged;  // in the log ("" = nothing to look for there)
+  };
+  const std::string large_library = std::string(5u << 20, '#');
+  const std::vector<shown_case> cases = {
+      {"object name",
+       {{"in.obj", "o evil\033]0;PWNED\007name\n" + triangle + "f 1/1 2/2 3/3\n"}},
+       {"-o", "out.obj"},
+       0,
+       "Generating texture AO for evil\\x1B]0;PWNED\\x07name...\tOk\n",
+       ""},
+      {"material library in a refusal",
+       {{"in.obj", "mtllib x\033[2J/../out.mtl\no a\n" + triangle + "f 1 2 3\n"}, {"out.mtl", "newmtl m\n"}},
+       {"-o", "out.obj"},
+       1,
+       "refusing to write \"out.mtl\" over \"x\\x1B[2J/../out.mtl\", which the input model \"in.obj\" uses",
+       ""},
+      {"texture in a refusal",
+       {{"in.obj", "mtllib in.mtl\no Plane\nusemtl m\n" + triangle + "f 1/1 2/2 3/3\n"},
+        {"in.mtl", "newmtl m\nmap_Kd t\033[2J/../Plane.png\n"},
+        {"Plane.png", "the user's picture"}},
+       {},
+       1,
+       "refusing to write \"Plane.png\" over \"t\\x1B[2J/../Plane.png\"",
+       ""},
+      {"material library in a warning",
+       {{"in.obj", "mtllib big\033[2J.mtl\no a\n" + triangle + "f 1/1 2/2 3/3\n"}, {"big\033[2J.mtl", large_library}},
+       {"-o", "out.obj"},
+       0,
+       "WARNING: the material library \"big\\x1B[2J.mtl\" is larger than 4 MiB",
+       "the material library \"big\\x1B[2J.mtl\" is larger than 4 MiB"},
+      {"object left out at load",
+       {{"in.obj", "o a\n" + triangle + "f 1/1 2/2 3/3\no bad\033[2J\nv inf 0 0\nf 1 2 -1\n"}},
+       {"-o", "out.obj"},
+       0,
+       "Generating texture AO for a...\tOk\n",
+       "Skipped object \"bad\\x1B[2J\" of in.obj: non-finite position"},
+  };
+  // Bytes that would reach a terminal as controls: below 32 but for line feed and tab, and 127.
+  auto first_control = [](const std::string& text) {
+    return std::find_if(text.begin(), text.end(), [](char c) {
+             const auto b = static_cast<unsigned char>(c);
+             return (b < 32 && b != '\n' && b != '\t') || b == 127;
+           }) - text.begin();
+  };
+  for (const shown_case& c : cases) {
+    SCOPED_TRACE(c.label);
+    batch_env env;
+    for (const auto& [name, content] : c.files) ASSERT_TRUE(test_support::write_file(env.work.file(name), content));
+    std::vector<std::string> args = {"-i", "in.obj"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-q", "1", "-width", "128", "-height", "128"});
+    const process_result r = env.run(args);
+    EXPECT_EQ(r.exit_code, c.exit_code) << r.out;
+    EXPECT_NE(r.out.find(c.shown), std::string::npos) << r.out;
+    EXPECT_EQ(first_control(r.out), std::ptrdiff_t(r.out.size())) << r.out;
+    const std::string log = env.log();
+    EXPECT_EQ(first_control(log), std::ptrdiff_t(log.size())) << log;
+    if (!c.logged.empty()) {
+      EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+    }
+  }
+
+}
+
 // Objects that would bake or export nothing sound are reported, not passed as "Ok": one whose UV
 // triangles cover no area gets a warning in place of "Ok" (and in the log), one without texture
 // indices in a file with "vt" lines is baked per vertex and exported without UVs, and one with an

@@ -425,7 +425,7 @@ TEST_F(model_save, objects_without_the_ao_of_their_settings_are_named_once_per_r
         std::vector<std::string> told;
     } cases[] = {
         {"model.obj", {}, {3}, {}, "plain", {"1 object is saved without AO: it is set to skip (\"plain\")"}},
-        {"model.obj", {}, {}, {3}, "pl\nain\x7f", {unfinished("1 object is") + "\"pl?ain?\")"}},
+        {"model.obj", {}, {}, {3}, "pl\nain\x7f", {unfinished("1 object is") + "\"pl\\x0Aain\\x7F\")"}},
         {"model.obj", {0, 1, 4}, {}, {0, 1, 3, 4}, "plain",
          {unfinished("4 objects are") + "\"wall/left\", \"wall:left\", \"plain\" and 1 more)"}},
         {"model.fbx", {0}, {3}, {0, 1, 2}, "plain",

@@ -11,6 +11,7 @@
 #include "kelvor3/app/open_rules.hpp"
 #include "kelvor3/scene/user_config.hpp"
 #include "logging/log.hpp"
+#include "utils/reason_text.hpp"
 #include "utils/timer.hpp"
 #include "wnd_system/file_dialogs.hpp"
 #include "wnd_system/message_box.hpp"
@@ -65,7 +66,7 @@ void logic::load_pending()
     for (unsigned i = 0; i < request.files.count; ++i) {
         const std::string& path = request.files.paths[i];
         if (logging::mask & logging::level::info)
-            logging::info() << "loading " << path << logging::endl;
+            logging::info() << "loading " << utils::visible_text(path) << logging::endl;
         const std::uint64_t start = utils::performance_counter();
         built_model model;
         if (std::string fault = read_model_file(path, y_up, model); !fault.empty()) {

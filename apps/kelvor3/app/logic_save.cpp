@@ -14,6 +14,7 @@
 #include "kelvor3/scene/ao_readback.hpp"
 #include "kelvor3/scene/model_export.hpp"
 #include "logging/log.hpp"
+#include "utils/reason_text.hpp"
 #include "wnd_system/clipboard.hpp"
 #include "wnd_system/file_dialogs.hpp"
 #include "wnd_system/message_box.hpp"
@@ -45,13 +46,13 @@ struct save_session {
     save_callbacks callbacks()
     {
         return {[this](const std::string& path) {
-                    return wnd_system::show_message_box(window, path + " already exists.\nOverwrite?", "Overwrite?",
-                                                        wnd_system::box_buttons::yes_no,
+                    return wnd_system::show_message_box(window, utils::visible_text(path) + " already exists.\nOverwrite?",
+                                                        "Overwrite?", wnd_system::box_buttons::yes_no,
                                                         wnd_system::box_icon::question) != wnd_system::box_answer::no;
                 },
                 [this](const std::string& path, const std::string& reason) {
                     log_write_failure(path, reason);
-                    failed.push_back(reason.empty() ? path : path + ": " + reason);
+                    failed.push_back(utils::visible_text(reason.empty() ? path : path + ": " + reason));
                 },
                 [this](const std::string& reason) {
                     if (logging::mask & logging::level::error)

@@ -13,6 +13,7 @@
 #include "kelvor3/scene/user_config.hpp"
 #include "logging/log.hpp"
 #include "utils/build_info.hpp"
+#include "utils/reason_text.hpp"
 #include "wnd_system/app.hpp"
 #include "wnd_system/appdata.hpp"
 #include "wnd_system/message_box.hpp"
@@ -55,7 +56,7 @@ int main(int argc, char** argv)
             else
                 models.emplace_back(arg);
             if (logging::mask & logging::level::info)
-                logging::info() << "arg: " << arg << logging::endl;
+                logging::info() << "arg: " << utils::visible_text(arg) << logging::endl;
         }
 
         const std::string folder = wnd_system::get_appdata_folder("kelvor3");

@@ -11,6 +11,7 @@
 #include "kelvor3/scene/scene.hpp"
 #include "kelvor3/scene/user_config.hpp"
 #include "utils/path_parts.hpp"
+#include "utils/reason_text.hpp"
 
 namespace kelvor3 {
 
@@ -77,15 +78,6 @@ void tell_missing_ao(const std::vector<const scene_part*>& parts, const save_cal
             callbacks.ao_missing(note);
 }
 
-// An object's name in a note: quoted, with control characters (a line feed, say) shown as '?'.
-std::string quoted_name(const std::string& name)
-{
-    std::string shown = "\"";
-    for (const char c : name)
-        shown += static_cast<unsigned char>(c) < 32 || c == 127 ? '?' : c;
-    return shown + "\"";
-}
-
 // "N objects are saved <how>: <why_many> (names)", or for one object "1 object is saved <how>:
 // <why_one> (name)".
 std::string missing_ao_note(const std::vector<const scene_part*>& parts, const char* how, const char* why_many,
@@ -95,7 +87,7 @@ std::string missing_ao_note(const std::vector<const scene_part*>& parts, const c
     std::string text = std::to_string(parts.size()) + (one ? " object is saved " : " objects are saved ") + how +
                        ": " + (one ? why_one : why_many) + " (";
     for (std::size_t i = 0; i < parts.size() && i < named_objects; ++i)
-        text += (i == 0 ? "" : ", ") + quoted_name(parts[i]->name);
+        text += (i == 0 ? "" : ", ") + utils::quoted_text(parts[i]->name);
     if (parts.size() > named_objects)
         text += " and " + std::to_string(parts.size() - named_objects) + " more";
     return text + ")";

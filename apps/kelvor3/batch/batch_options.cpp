@@ -6,6 +6,7 @@
 
 #include "kelvor3/batch/option_values.hpp"
 #include "kelvor3/scene/user_config.hpp"
+#include "utils/reason_text.hpp"
 #include "utils/state_file.hpp"
 
 namespace kelvor3 {
@@ -165,7 +166,8 @@ void read_preset(batch_options& options, const char* path) {
   options.preset_warning.clear();
   // A preset that cannot be used changes nothing.
   if (!why.empty()) {
-    options.preset_warning = "ignored \"" + std::string(path) + "\": " + why + "; the command line's options stand";
+    options.preset_warning =
+        "ignored " + utils::quoted_text(path) + ": " + utils::visible_text(why) + "; the command line's options stand";
     return;
   }
   apply_preset(options, preset);

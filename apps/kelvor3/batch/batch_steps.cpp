@@ -3,6 +3,7 @@
 #include <boost/algorithm/string/predicate.hpp>
 
 #include "kelvor3/scene/model_export.hpp"
+#include "utils/reason_text.hpp"
 
 #include <algorithm>
 #include <climits>
@@ -68,8 +69,8 @@ std::string shared_image_warning(const char* output, unsigned objects)
 {
     if (objects < 2)
         return {};
-    return "  WARNING: " + std::to_string(objects) + " objects would write their AO to \"" + output +
-           "\", each over the one before, so the last one's stays; -only picks one\n";
+    return "  WARNING: " + std::to_string(objects) + " objects would write their AO to " + utils::quoted_text(output) +
+           ", each over the one before, so the last one's stays; -only picks one\n";
 }
 
 } // namespace kelvor3

@@ -10,6 +10,7 @@
 #include "kelvor3/batch/run_batch.hpp"
 #include "logging/log.hpp"
 #include "utils/build_info.hpp"
+#include "utils/reason_text.hpp"
 #include "wnd_system/appdata.hpp"
 
 int main(int argc, char** argv) {
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     if (logging::mask & logging::level::info) {
       logging::info() << "kelvorbatch 3.0.54 " << utils::build_architecture() << logging::endl;
       logging::info() << "OS: " << wnd_system::get_os_version() << logging::endl;
-      for (int i = 0; i < argc; ++i) logging::info() << "arg: " << argv[i] << logging::endl;
+      for (int i = 0; i < argc; ++i) logging::info() << "arg: " << utils::visible_text(argv[i]) << logging::endl;
     }
 
     const std::string folder = wnd_system::get_appdata_folder("kelvor3");

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "kelvor3/batch/batch_steps.hpp"
+#include "utils/reason_text.hpp"
 
 namespace kelvor3 {
 
@@ -68,7 +69,7 @@ std::optional<double> held_value(numeric_setting setting, double value)
 
 std::string value_refusal(numeric_setting setting, const std::string& name, const std::string& text)
 {
-    return "refusing " + name + " \"" + text + "\": it takes " + rule_of(setting).takes;
+    return "refusing " + name + " " + utils::quoted_text(text) + ": it takes " + rule_of(setting).takes;
 }
 
 } // namespace kelvor3

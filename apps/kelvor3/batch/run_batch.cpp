@@ -33,6 +33,7 @@
 #include "shader/program_cache.hpp"
 #include "utils/machine.hpp"
 #include "utils/path_parts.hpp"
+#include "utils/reason_text.hpp"
 #include "utils/timer.hpp"
 #include "wnd_system/gl_context.hpp"
 
@@ -43,7 +44,7 @@ namespace {
 const char* const image_extensions[3] = {".png", ".tga", ".hdr"};
 
 // Prints the settings the run works with: width and height already rounded, samples derived
-// from the msaa code.
+// from the msaa code. Paths and substrings are shown as every line shows outside text.
 void echo_settings(const std::vector<const char*>& inputs, const char* output, const std::vector<utils::substring>& only,
                    const std::vector<utils::substring>& skip, float overbright, float gamma, bool hemisphere,
                    unsigned quality, unsigned width, unsigned height, unsigned samples, bool vert, bool unwrap,
@@ -52,19 +53,19 @@ void echo_settings(const std::vector<const char*>& inputs, const char* output, c
     std::ostream& out = std::cout;
     out << "Kelvorbatch 3.0.54\nGenerator settings:\n  Input file(s) [-i]:              ";
     for (const char* input : inputs)
-        out << input << ' ';
+        out << utils::visible_text(input) << ' ';
     if (!only.empty()) {
         out << "\n  Only substrings [-only]:         ";
         for (const utils::substring& s : only)
-            out << s.str() << ' ';
+            out << utils::visible_text(s.str()) << ' ';
     }
     if (!skip.empty()) {
         out << "\n  Skip substrings [-skip]:         ";
         for (const utils::substring& s : skip)
-            out << s.str() << ' ';
+            out << utils::visible_text(s.str()) << ' ';
     }
     if (output)
-        out << "\n  Output file [-o]:                " << output;
+        out << "\n  Output file [-o]:                " << utils::visible_text(output);
     if (unwrap && (!output || is_image))
         out << "\n  WARNING: UV coords generation is requested but no mesh output file is specified";
     out << "\n  Overbright [-overbright]:        " << overbright;
@@ -87,15 +88,16 @@ void echo_settings(const std::vector<const char*>& inputs, const char* output, c
 void refuse_overwriting_inputs(const std::string& path, const std::vector<const char*>& inputs)
 {
     if (const char* input = overwritten_input(path, inputs))
-        BOOST_THROW_EXCEPTION(std::runtime_error("refusing to write \"" + path + "\" over the input model \"" +
-                                                 input + "\""));
+        BOOST_THROW_EXCEPTION(std::runtime_error("refusing to write " + utils::quoted_text(path) +
+                                                 " over the input model " + utils::quoted_text(input)));
 }
 
 // Reports a file the run could not write, with the writer's reason when it gives one; the run
 // goes on and ends with a failure.
 void report_write_failure(const std::string& path, const std::string& reason = {})
 {
-    std::cout << "Failed to write \"" << path << '"' << (reason.empty() ? "" : ": ") << reason << '\n';
+    std::cout << "Failed to write " << utils::quoted_text(path) << (reason.empty() ? "" : ": ")
+              << utils::visible_text(reason) << '\n';
     log_write_failure(path, reason);
 }
 
@@ -129,8 +131,8 @@ void report_empty_texture(const std::string& name)
 {
     std::cout << "WARNING: its texture coordinates cover no area, the AO texture is empty\n" << std::flush;
     if (logging::mask & logging::level::warn)
-        logging::warn() << "the texture coordinates of \"" << name << "\" cover no area, its AO texture is empty"
-                        << logging::endl;
+        logging::warn() << "the texture coordinates of " << utils::quoted_text(name)
+                        << " cover no area, its AO texture is empty" << logging::endl;
 }
 
 void set_common_settings(bake_settings& s, unsigned quality, bool hemisphere, float overbright)
@@ -325,7 +327,7 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
             if (!model_output)
                 continue;
             scene_part& part = scene.objects[i].second;
-            std::cout << "Generating per-vertex AO for " << part.name << "...\t" << std::flush;
+            std::cout << "Generating per-vertex AO for " << utils::visible_text(part.name) << "...\t" << std::flush;
             part.settings.mode = bake_mode::vertex;
             set_common_settings(part.settings, quality, hemisphere, overbright);
             try {
@@ -343,13 +345,14 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
         }
 
         if (unwrap) {
-            std::cout << "Generating UV coords for " << scene.objects[i].second.name << "...\t" << std::flush;
+            std::cout << "Generating UV coords for " << utils::visible_text(scene.objects[i].second.name) << "...\t"
+                      << std::flush;
             scene.unwrap_uvs(i);
             std::cout << "Ok\n" << std::flush;
         }
         // Unwrapping may give the object a buffer set of its own: look it up afresh.
         scene_part& part = scene.objects[i].second;
-        std::cout << "Generating texture AO for " << part.name << "...\t" << std::flush;
+        std::cout << "Generating texture AO for " << utils::visible_text(part.name) << "...\t" << std::flush;
         part.settings.mode = bake_mode::texture;
         part.settings.w = static_cast<std::int32_t>(width_code);
         part.settings.h = static_cast<std::int32_t>(height_code);

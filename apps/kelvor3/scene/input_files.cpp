@@ -9,6 +9,8 @@
 #include <unordered_map>
 #include <utility>
 
+#include "utils/reason_text.hpp"
+
 namespace kelvor3 {
 
 namespace {
@@ -84,9 +86,10 @@ std::string find_overwrite_refusal(const std::vector<std::string>& paths, const 
             continue;
         const input_file& input = inputs[*found];
         if (input.path == input.model)
-            return "refusing to write \"" + path + "\" over the input model \"" + input.model + "\"";
-        return "refusing to write \"" + path + "\" over \"" + input.path + "\", which the input model \"" +
-               input.model + "\" uses";
+            return "refusing to write " + utils::quoted_text(path) + " over the input model " +
+                   utils::quoted_text(input.model);
+        return "refusing to write " + utils::quoted_text(path) + " over " + utils::quoted_text(input.path) +
+               ", which the input model " + utils::quoted_text(input.model) + " uses";
     }
     return {};
 }

@@ -8,6 +8,7 @@
 #include "kelvor3/scene/export_prep.hpp"
 #include "kelvor3/scene/scene.hpp"
 #include "logging/log.hpp"
+#include "utils/reason_text.hpp"
 
 namespace kelvor3 {
 
@@ -19,7 +20,8 @@ bool export_turns_y_up(const std::string& path, bool y_up)
 std::string model_output_refusal(const std::string& path)
 {
     const std::string reason = writer_refusal(path);
-    return reason.empty() ? reason : "refusing to write \"" + path + "\": " + reason;
+    return reason.empty() ? reason
+                          : "refusing to write " + utils::quoted_text(path) + ": " + utils::visible_text(reason);
 }
 
 model_output::model_output(const std::string& path, int ao_format, bool y_up)
@@ -69,7 +71,7 @@ std::string vertex_ao_loss(const std::string& output, int ao_format)
     for (int format = 0; format <= 2; ++format)
         if (writer_keeps_vertex_ao(output, format))
             keeping += (keeping.empty() ? "" : " or ") + std::to_string(format);
-    std::string text = "per-vertex AO is not written to \"" + output + "\" with saving.v_ao_format " +
+    std::string text = "per-vertex AO is not written to " + utils::quoted_text(output) + " with saving.v_ao_format " +
                        std::to_string(ao_format) + "; ";
     return text + (keeping.empty() ? "no saving.v_ao_format keeps it in this format"
                                    : "saving.v_ao_format " + keeping + " keeps it");
@@ -80,9 +82,10 @@ void log_write_failure(const std::string& path, const std::string& reason)
     if (!(logging::mask & logging::level::error))
         return;
     if (reason.empty())
-        logging::error() << "failed to write " << path << logging::endl;
+        logging::error() << "failed to write " << utils::visible_text(path) << logging::endl;
     else
-        logging::error() << "failed to write " << path << ": " << reason << logging::endl;
+        logging::error() << "failed to write " << utils::visible_text(path) << ": " << utils::visible_text(reason)
+                         << logging::endl;
 }
 
 }  // namespace kelvor3

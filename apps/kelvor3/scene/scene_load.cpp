@@ -16,6 +16,7 @@
 #include "kelvor3/formats/exchange_check.hpp"
 #include "kelvor3/formats/format_modules.hpp"
 #include "utils/large_buffer.hpp"
+#include "utils/reason_text.hpp"
 
 namespace kelvor3 {
 
@@ -146,22 +147,25 @@ std::string read_records(const std::string& path, bool y_up, built_model& model,
     reader.open(path.c_str());
     reader_guard guard{reader.close};
     if (const char* reason = reader.error ? reader.error() : ""; reason && *reason)
-        return logged_fault("cannot read model file \"" + path + "\": " + reason);
+        return logged_fault("cannot read model file " + utils::quoted_text(path) + ": " + utils::visible_text(reason));
     if (reader.side_files)
         reader.side_files(model.side_files);
     if (reader.warnings) {
         const std::size_t first = model.warnings.size();
         reader.warnings(model.warnings);
-        for (std::size_t i = first; i < model.warnings.size(); ++i)
+        for (std::size_t i = first; i < model.warnings.size(); ++i) {
+            // A warning names files the model names: shown as it would be on any line.
+            model.warnings[i] = utils::visible_text(model.warnings[i]);
             if (logging::mask & logging::level::warn)
                 logging::warn() << model.warnings[i] << logging::endl;
+        }
     }
     while (const exchange_mesh* record = reader.next()) {
         const char* fault = nullptr;
         if (!add_record(model, *record, turn, &fault)) {
             if (logging::mask & logging::level::warn)
-                logging::warn() << "Skipped object \"" << (record->name ? record->name : "") << "\" of " << path
-                                << ": " << fault << logging::endl;
+                logging::warn() << "Skipped object " << utils::quoted_text(record->name ? record->name : "") << " of "
+                                << utils::visible_text(path) << ": " << fault << logging::endl;
         }
     }
     return {};
@@ -185,11 +189,11 @@ void read_model(const std::string& path, bool y_up, built_model& model, const me
 std::string read_model_file(const std::string& path, bool y_up, built_model& model, const mesh_reader* reader)
 {
     if (!readable_file(path))
-        return logged_fault("cannot read model file \"" + path + "\"");
+        return logged_fault("cannot read model file " + utils::quoted_text(path));
     if (std::string fault = read_records(path, y_up, model, reader); !fault.empty())
         return fault;
     if (model.parts.empty())
-        return logged_fault("no objects in model file \"" + path + "\"");
+        return logged_fault("no objects in model file " + utils::quoted_text(path));
     return {};
 }
 
