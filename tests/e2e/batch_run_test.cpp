@@ -325,21 +325,25 @@ TEST(batch_run, failures_name_the_file_and_exit_with_1) {
     std::string model;  // written as in.obj; empty: no file
     std::vector<std::string> options;
     std::string message_part;
+    std::string folder = "";  // made in the working folder first, in the place of a file the run writes
   };
   const std::vector<failure_case> cases = {
       {"missing input", "", {"-i", "missing.obj"}, "missing.obj"},
       {"no objects", "# nothing here\n", {"-i", "in.obj"}, "in.obj"},
-      {"texture folder missing", square_obj("Plane", 1), {"-i", "in.obj", "-o", "no/such/dir/m.obj"}, "Plane.png"},
-      {"image folder missing", square_obj("Plane", 1), {"-i", "in.obj", "-o", "no/such/dir/p.png"}, "p.png"},
+      {"texture is a folder", square_obj("Plane", 1), {"-i", "in.obj", "-o", "m.obj"}, "Plane.png", "Plane.png"},
+      {"image is a folder", square_obj("Plane", 1), {"-i", "in.obj", "-o", "p.png"}, "p.png", "p.png"},
       {"model folder is a file", square_obj("Plane", 1, true, true),
        {"-i", "in.obj", "-o", "in.obj/m.obj"}, "m.obj"},
-      {"FBX folder missing", square_obj("Plane", 1, true, true), {"-i", "in.obj", "-o", "no/such/m.fbx"}, "m.fbx"},
+      {"FBX is a folder", square_obj("Plane", 1, true, true), {"-i", "in.obj", "-o", "m.fbx"}, "m.fbx", "m.fbx"},
       {"no exporter for the extension", square_obj("Plane", 1, true, true),
        {"-i", "in.obj", "-o", "m.unknownformat"}, "m.unknownformat"},
   };
   for (const failure_case& c : cases) {
     batch_env env;
     if (!c.model.empty()) test_support::write_file(env.work.file("in.obj"), c.model);
+    if (!c.folder.empty()) {
+      ASSERT_EQ(::mkdir(env.work.file(c.folder).c_str(), 0755), 0) << c.label;
+    }
     std::vector<std::string> args = c.options;
     args.insert(args.end(), {"-q", "1", "-width", "128", "-height", "128"});
     const process_result r = env.run(args);
@@ -415,6 +419,46 @@ TEST(batch_run, an_output_that_cannot_be_written_is_refused_before_any_bake) {
     EXPECT_NE(r.out.find("refusing to write \"" + c.output + "\": " + c.reason), std::string::npos) << r.out;
     EXPECT_EQ(r.out.find("Generating"), std::string::npos) << r.out;
     EXPECT_EQ(names_in(env.work.path()), std::set<std::string>{"scene.obj"}) << c.output;
+  }
+}
+
+// The output's missing folders, every level, are made before the bake, for a model output and its
+// textures as for an image output. When they cannot be made (a file in the way, a name too long),
+// the run is refused before any bake with the folder and the system's reason, and leaves nothing.
+TEST(batch_run, missing_output_folders_are_made_or_the_run_is_refused_before_any_bake) {
+  const std::string sample = std::string(KELVOR_SOURCE_DIR) + "/samples/sample_scene.obj";
+  const std::string long_name(300, 'n');
+  struct folder_case {
+    std::string output;
+    std::set<std::string> written;  // in the output's folder; empty: the run is refused
+    std::string reason;             // why the folder cannot be made
+  };
+  const std::vector<folder_case> cases = {
+      {"a/b/out.obj", {"out.obj", "out.mtl", "Ground.png", "Crate.png", "Pillar.png"}, ""},
+      {"renders/x/ao.png", {"ao.png"}, ""},
+      {"f/x/out.obj", {}, "Not a directory"},
+      {"a/" + long_name + "/out.obj", {}, "File name too long"},
+  };
+  const std::string f_bytes = "a file, not a folder\n";
+  for (const folder_case& c : cases) {
+    SCOPED_TRACE(c.output);
+    batch_env env;
+    ASSERT_TRUE(test_support::write_file(env.work.file("f"), f_bytes));
+    const process_result r = env.run({"-i", sample, "-o", c.output, "-q", "1", "-width", "128", "-height", "128"});
+    const std::string folder = c.output.substr(0, c.output.rfind('/') + 1);
+    if (c.written.empty()) {
+      EXPECT_EQ(r.exit_code, 1) << r.out;
+      EXPECT_NE(r.out.find("refusing to write \"" + c.output + "\": cannot make its folder \"" + folder + "\": " +
+                           c.reason + "\n"),
+                std::string::npos)
+          << r.out;
+      EXPECT_EQ(r.out.find("Generating"), std::string::npos) << r.out;
+      EXPECT_EQ(names_in(env.work.path()), std::set<std::string>{"f"});
+    } else {
+      EXPECT_EQ(r.exit_code, 0) << r.out;
+      EXPECT_EQ(names_in(env.work.file(folder)), c.written) << r.out;
+    }
+    EXPECT_EQ(test_support::read_file(env.work.file("f")), f_bytes);
   }
 }
 
@@ -900,10 +944,11 @@ TEST(batch_run, fbx_output_takes_any_name_and_a_failed_write_says_why) {
   EXPECT_EQ(read[0].name, "say \"hi\"");
 
   // COLLADA says why in the same words.
-  for (const std::string output : {"no/such/m.fbx", "no/such/m.dae"}) {
+  for (const std::string output : {"m.fbx", "m.dae"}) {
+    ASSERT_EQ(::mkdir(env.work.file(output).c_str(), 0755), 0);
     r = env.run({"-i", "in.obj", "-o", output, "-q", "1"});
     EXPECT_EQ(r.exit_code, 1) << r.out;
-    const std::string reason = "cannot create the file: No such file or directory";
+    const std::string reason = "cannot put the file in place: Is a directory";
     EXPECT_NE(r.out.find("Failed to write \"" + output + "\": " + reason + "\n"), std::string::npos) << r.out;
     const std::string log = test_support::read_file(env.config_folder() + "/log.txt");
     EXPECT_NE(log.find("failed to write " + output + ": " + reason + "\n"), std::string::npos) << log;

@@ -6,7 +6,6 @@
 #include <GL/glcorearb.h>
 
 #include <boost/exception/diagnostic_information.hpp>
-#include <boost/filesystem/operations.hpp>
 #include <boost/throw_exception.hpp>
 
 #include <algorithm>
@@ -32,6 +31,7 @@
 #include "logging/log.hpp"
 #include "shader/program_cache.hpp"
 #include "utils/machine.hpp"
+#include "utils/make_folders.hpp"
 #include "utils/path_parts.hpp"
 #include "utils/reason_text.hpp"
 #include "utils/timer.hpp"
@@ -90,6 +90,16 @@ void refuse_overwriting_inputs(const std::string& path, const std::vector<const 
     if (const char* input = overwritten_input(path, inputs))
         BOOST_THROW_EXCEPTION(std::runtime_error("refusing to write " + utils::quoted_text(path) +
                                                  " over the input model " + utils::quoted_text(input)));
+}
+
+// Makes the folder of output with every missing level; fails the run, naming the folder and the
+// system's reason, when one cannot be made (a file in the way, no permission, a name too long).
+void make_output_folder(const std::string& output)
+{
+    const std::string folder = utils::folder_part(output);
+    if (const std::string reason = utils::make_folders(folder); !reason.empty())
+        BOOST_THROW_EXCEPTION(std::runtime_error("refusing to write \"" + output + "\": cannot make its folder \"" +
+                                                 folder + "\": " + reason));
 }
 
 // Reports a file the run could not write, with the writer's reason when it gives one; the run
@@ -287,10 +297,10 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
     if (const std::string refusal = find_overwrite_refusal(written, scene.inputs); !refusal.empty())
         BOOST_THROW_EXCEPTION(std::runtime_error(refusal));
 
-    if (!output_folder.empty()) {
-        boost::system::error_code ignored;
-        boost::filesystem::create_directory(output_folder, ignored);
-    }
+    // The output's folder, every missing level, is made now that nothing else refuses the run, and
+    // before any bake: a folder that cannot be made refuses it.
+    if (output)
+        make_output_folder(output);
 
     // Texture bakes use the samples the driver offers; the warning about a lowered count is
     // logged at each texture object's turn, as the generator logs it.
