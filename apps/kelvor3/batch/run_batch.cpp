@@ -98,8 +98,9 @@ void make_output_folder(const std::string& output)
 {
     const std::string folder = utils::folder_part(output);
     if (const std::string reason = utils::make_folders(folder); !reason.empty())
-        BOOST_THROW_EXCEPTION(std::runtime_error("refusing to write \"" + output + "\": cannot make its folder \"" +
-                                                 folder + "\": " + reason));
+        BOOST_THROW_EXCEPTION(std::runtime_error("refusing to write " + utils::quoted_text(output) +
+                                                 ": cannot make its folder " + utils::quoted_text(folder) + ": " +
+                                                 reason));
 }
 
 // Reports a file the run could not write, with the writer's reason when it gives one; the run
