@@ -152,6 +152,9 @@ TEST(batch_command_line, values_no_setting_can_take_are_refused_and_others_held)
       {{"-msaa", "64"}, {.msaa = 8}},
       {{"-eflood", "-99999999999"}, {.eflood = INT_MIN}},  // negative: the automatic radius
       {{"-eflood", "99999999999"}, {.eflood = INT_MAX}},
+      // A whole-number option reads "nan" and "inf" as text that is no number: 0.
+      {{"-q", "nan", "-width", "inf", "-height", "-nan", "-msaa", "inf", "-eflood", "-inf"},
+       {.quality = 1, .width = 0, .height = 0, .msaa = 0, .eflood = 0}},
       {{"-gamma", "0"}, {.refusals = {"refusing -gamma \"0" + gamma}}},
       {{"-gamma", "nan"}, {.refusals = {"refusing -gamma \"nan" + gamma}}},
       {{"-gamma", "-2"}, {.refusals = {"refusing -gamma \"-2" + gamma}}},
@@ -246,6 +249,10 @@ TEST(batch_preset, cases) {
       {"unconvertible values keep theirs", {"-overbright", "2", "-hemiY"},
        preset_xml("", "<overbright>x</overbright><hemisphere>yes</hemisphere><tex_size><Width>big</Width></tex_size>"),
        {.overbright = 2.0f, .y_up = true, .hemisphere = true}},
+      {"values no float or int holds keep theirs", {"-overbright", "2", "-q", "7", "-width", "256", "-height", "256"},
+       preset_xml("", "<overbright>nan</overbright><icosa_segs>inf</icosa_segs>"
+                      "<tex_size><Width>-inf</Width><Height>1e39</Height></tex_size>"),
+       {.overbright = 2.0f, .quality = 7, .width = 256, .height = 256}},
       {"hemisphere 0 leaves y_up", {"-hemiZ"}, preset_xml("", "<hemisphere>0</hemisphere>"),
        {.y_up = false, .hemisphere = false}},
       {"settings the preset does not name", {"-gamma", "2", "-msaa", "4", "-unwrap", "-eflood", "3", "-o", "o.obj"},

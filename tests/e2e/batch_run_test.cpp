@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <boost/algorithm/string/replace.hpp>
+
 #include <assimp/Importer.hpp>
 #include <assimp/material.h>
 #include <assimp/scene.h>
@@ -750,6 +752,32 @@ TEST(batch_run, outputs_that_would_replace_a_file_the_input_uses_are_refused_bef
        {"-o", "chair_ao.obj"},
        "refusing to write \"Old Chair.png\" over \"Old Chair.png\", which the input model \"chair.gltf\" uses",
        "Old Chair.png"},
+      // A file URI names the file of its path: beside the model, or absolute ("<work>" stands for
+      // the working folder).
+      {"texture over a glTF's image named by a relative file URI",
+       {{"chair.gltf", model_texts::gltf_textured(model_texts::gltf_textured_buffer_data_uri,
+                                                  "file:Old%20Chair.png", "Old Chair")},
+        {"Old Chair.png", picture}},
+       "chair.gltf",
+       {"-o", "chair_ao.obj"},
+       "refusing to write \"Old Chair.png\" over \"Old Chair.png\", which the input model \"chair.gltf\" uses",
+       "Old Chair.png"},
+      {"texture over a glTF's image named by an absolute file URI",
+       {{"chair.gltf", model_texts::gltf_textured(model_texts::gltf_textured_buffer_data_uri,
+                                                  "file://<work>/Old%20Chair.png", "Old Chair")},
+        {"Old Chair.png", picture}},
+       "chair.gltf",
+       {"-o", "chair_ao.obj"},
+       "refusing to write \"Old Chair.png\" over \"<work>/Old Chair.png\", which the input model \"chair.gltf\" "
+       "uses",
+       "Old Chair.png"},
+      // So does X3D's ImageTexture url.
+      {"texture over an X3D image named by an encoded URI",
+       {{"chair.x3d", model_texts::x3d_textured("Old%20Chair.png", "Old Chair")}, {"Old Chair.png", picture}},
+       "chair.x3d",
+       {"-o", "chair_ao.obj"},
+       "refusing to write \"Old Chair.png\" over \"Old Chair.png\", which the input model \"chair.x3d\" uses",
+       "Old Chair.png"},
       {"texture over a glTF's image named by an encoded UTF-8 URI",
        {{"stuhl.gltf", model_texts::gltf_textured(model_texts::gltf_textured_buffer_data_uri,
                                                   "Stuhl%20%C3%A4.png", "Stuhl \xC3\xA4")},
@@ -769,8 +797,9 @@ TEST(batch_run, outputs_that_would_replace_a_file_the_input_uses_are_refused_bef
     batch_env env;
     ::mkdir(env.work.file("mats").c_str(), 0755);
     ::mkdir(env.work.file("out").c_str(), 0755);
+    auto in_work = [&](const std::string& text) { return boost::replace_all_copy(text, "<work>", env.work.path()); };
     for (const auto& [name, content] : c.files)
-      ASSERT_TRUE(test_support::write_file(env.work.file(name), content)) << name;
+      ASSERT_TRUE(test_support::write_file(env.work.file(name), in_work(content))) << name;
     // A texture of the run's own that the input does not use is replaced.
     const std::string old_texture = "an earlier run's texture";
     const std::string own_texture =
@@ -787,7 +816,7 @@ TEST(batch_run, outputs_that_would_replace_a_file_the_input_uses_are_refused_bef
     args.insert(args.end(), {"-q", "1", "-width", "128", "-height", "128"});
     const process_result r = env.run(args);
     for (const auto& [name, content] : c.files)
-      EXPECT_EQ(test_support::read_file(env.work.file(name)), content) << c.label << ": " << name;
+      EXPECT_EQ(test_support::read_file(env.work.file(name)), in_work(content)) << c.label << ": " << name;
     if (c.refusal.empty()) {
       EXPECT_EQ(r.exit_code, 0) << c.label << "\n" << r.out;
       EXPECT_NE(test_support::read_file(env.work.file(own_texture)), old_texture) << c.label;
@@ -795,7 +824,7 @@ TEST(batch_run, outputs_that_would_replace_a_file_the_input_uses_are_refused_bef
       continue;
     }
     EXPECT_EQ(r.exit_code, 1) << c.label << "\n" << r.out;
-    EXPECT_NE(r.out.find(c.refusal), std::string::npos) << c.label << "\n" << r.out;
+    EXPECT_NE(r.out.find(in_work(c.refusal)), std::string::npos) << c.label << "\n" << r.out;
     EXPECT_EQ(r.out.find("Generating"), std::string::npos) << c.label << "\n" << r.out;
     const std::string& output = c.options[1];
     if (!input_has(output)) {

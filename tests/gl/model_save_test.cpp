@@ -8,6 +8,7 @@
 #include "support/ray_caster.hpp"
 #include "support/temp_dir.hpp"
 
+#include <boost/algorithm/string/replace.hpp>
 #include <boost/property_tree/ptree.hpp>
 
 #include <sys/stat.h>
@@ -587,14 +588,30 @@ TEST_F(model_save, saves_over_a_file_the_input_uses_write_nothing_and_say_why)
     EXPECT_EQ(read_file(buffered), model_texts::gltf_textured("out.bin"));
     EXPECT_FALSE(test_support::exists(folder.file("out.gltf")));
 
-    // A glTF names its image by a percent-encoded URI: "Old%20Chair.png" is the file "Old Chair.png",
-    // which the AO texture of the object "Old Chair" would replace.
-    const std::pair<std::string, std::string> encoded_images[] = {{"Old Chair", "Old%20Chair.png"},
-                                                                  {"Stuhl \xC3\xA4", "Stuhl%20%C3%A4.png"}};
-    for (const auto& [name, uri] : encoded_images) {
+    // glTF and X3D name their images by percent-encoded URIs: "Old%20Chair.png" is the file
+    // "Old Chair.png", which the AO texture of the object "Old Chair" would replace; a file URI
+    // names the file of its path, beside the model or absolute ("<folder>" stands for the model's
+    // folder).
+    struct uri_case {
+        std::string model_name;
+        std::string text;  // the model
+        std::string name;  // its object's
+    };
+    auto gltf_naming = [](const std::string& uri, const std::string& name) {
+        return model_texts::gltf_textured(model_texts::gltf_textured_buffer_data_uri, uri, name);
+    };
+    const uri_case encoded_images[] = {
+        {"chair.gltf", gltf_naming("Old%20Chair.png", "Old Chair"), "Old Chair"},
+        {"chair.gltf", gltf_naming("Stuhl%20%C3%A4.png", "Stuhl \xC3\xA4"), "Stuhl \xC3\xA4"},
+        {"chair.gltf", gltf_naming("file:Old%20Chair.png", "Old Chair"), "Old Chair"},
+        {"chair.gltf", gltf_naming("file://<folder>/Old%20Chair.png", "Old Chair"), "Old Chair"},
+        {"chair.x3d", model_texts::x3d_textured("Old%20Chair.png", "Old Chair"), "Old Chair"},
+    };
+    for (const auto& [model_name, text, name] : encoded_images) {
         test_support::temp_dir encoded;
-        const std::string model = encoded.file("chair.gltf"), image = encoded.file(name + ".png");
-        ASSERT_TRUE(write_file(model, model_texts::gltf_textured(model_texts::gltf_textured_buffer_data_uri, uri, name)));
+        const std::string model = encoded.file(model_name), image = encoded.file(name + ".png");
+        const std::string model_text = boost::replace_all_copy(text, "<folder>", encoded.path());
+        ASSERT_TRUE(write_file(model, model_text));
         ASSERT_TRUE(write_file(image, "the user's own image"));
         scene named{(in.path() + "/").c_str()};
         named.load_file(model, true);
@@ -606,9 +623,9 @@ TEST_F(model_save, saves_over_a_file_the_input_uses_write_nothing_and_say_why)
         save_texture_file(named.objects[0].second, image, named.inputs, record.callbacks());
         const std::string refusal =
             "refusing to write \"" + image + "\" over \"" + image + "\", which the input model \"" + model + "\" uses";
-        EXPECT_EQ(record.refused, (std::vector<std::string>{refusal, refusal})) << uri;
-        EXPECT_EQ(read_file(image), "the user's own image") << uri;
-        EXPECT_FALSE(test_support::exists(encoded.file("chair_ao.obj"))) << uri;
+        EXPECT_EQ(record.refused, (std::vector<std::string>{refusal, refusal})) << model_text;
+        EXPECT_EQ(read_file(image), "the user's own image") << model_text;
+        EXPECT_FALSE(test_support::exists(encoded.file("chair_ao.obj"))) << model_text;
     }
 
     // Elsewhere the same names are free, and a picture the model does not use is replaced.

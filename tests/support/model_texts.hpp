@@ -101,6 +101,22 @@ inline std::string gltf_textured(const std::string& buffer_uri, const std::strin
     return text + "}";
 }
 
+// X3D of one triangle with UVs in a Transform named node_name (the object's name), its
+// ImageTexture's url image_uri as given. (Assimp's X3D importer reads a url written without
+// the quotes of a string list, and splits it at blanks.)
+inline std::string x3d_textured(const std::string& image_uri, const std::string& node_name)
+{
+    return R"(<?xml version="1.0" encoding="UTF-8"?>
+<X3D profile="Interchange" version="3.3"><Scene><Transform DEF=")" +
+           node_name + R"("><Shape>
+<Appearance><Material/><ImageTexture url=")" +
+           image_uri + R"("/></Appearance>
+<IndexedFaceSet coordIndex="0 1 2 -1" texCoordIndex="0 1 2 -1">
+<Coordinate point="0 0 0 1 0 0 0 1 0"/><TextureCoordinate point="0 0 1 0 0 1"/></IndexedFaceSet>
+</Shape></Transform></Scene></X3D>
+)";
+}
+
 // A glTF scene of one node without a mesh: it parses and holds no mesh.
 inline const std::string gltf_without_mesh =
     R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[0]}],"nodes":[{"name":"n"}],"scene":0})";
