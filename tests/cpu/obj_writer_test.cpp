@@ -94,6 +94,8 @@ std::map<std::string, read_object> read_back(const std::string& path)
 
 // One object (node) of a model as Assimp reads it: its name, its faces, the first position of its
 // first mesh, and the names of its meshes' materials with their diffuse textures ("" for none).
+// Assimp makes a node of each "o" and "g" line; the node of an "o" line stays empty when a "g" line
+// follows it, and is left out.
 struct assimp_object {
     std::string name;
     unsigned faces = 0;
@@ -111,6 +113,8 @@ std::vector<assimp_object> read_through_assimp(const std::string& path)
         return out;
     for (unsigned i = 0; i < scene->mRootNode->mNumChildren; ++i) {
         const aiNode& node = *scene->mRootNode->mChildren[i];
+        if (node.mNumMeshes == 0)
+            continue;
         assimp_object& o = out.emplace_back();
         o.name = node.mName.C_Str();
         for (unsigned k = 0; k < node.mNumMeshes; ++k) {
@@ -141,8 +145,8 @@ std::vector<std::array<float, 3>> texcoords_of(const std::string& path, const st
     return out;
 }
 
-// The OBJ text as the writer prints it, line after line through fmt's "{:g}": each part under a
-// group line and an object line, the group line's name made unique with ".001", ".002", ...
+// The OBJ text as the writer prints it, line after line through fmt's "{:g}": each part under an
+// object line and a group line, the group line's name made unique with ".001", ".002", ...
 std::string reference_text(const obj_model& model, unsigned texcoord_numbers)
 {
     std::string t = "# tarvane obj exporter";
@@ -169,7 +173,7 @@ std::string reference_text(const obj_model& model, unsigned texcoord_numbers)
         for (unsigned n = 1; !free_name(group); ++n)
             group = fmt::format("{}.{:03}", part.group, n);
         taken.insert(group);
-        fmt::format_to(o, "\r\ng {}\r\no {}", group, part.group);
+        fmt::format_to(o, "\r\no {}\r\ng {}", part.group, group);
         if (!part.material.empty())
             fmt::format_to(o, "\r\nusemtl {}", part.material);
         const bool tex = !part.texcoord_indices.empty(), nrm = !part.normal_indices.empty();
@@ -338,10 +342,10 @@ TEST(obj_writer, file_text_and_material_library)
               "v 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\nv 0 0 0\r\nv 1 0 0\r\nv 0 1 0\r\n"
               "vt 0.5 0\r\nvt 0.25 0\r\nvt 1 0\r\nvt 0 0\r\nvt 0 0\r\nvt 1 0\r\nvt 0 1\r\n"
               "vn 0 0 1\r\nvn 0 0 1\r\nvn 0 0 1\r\nvn 0 0 1\r\nvn 0 0 1\r\nvn 0 0 1\r\n"
-              "g A\r\no A\r\nusemtl vertex_ao_U\r\ns 1\r\nf 1/1 2/2 3/3\r\nf 1/1 3/3 4/4\r\ns off\r\nf 2/2 3/3 4/4\r\n"
+              "o A\r\ng A\r\nusemtl vertex_ao_U\r\ns 1\r\nf 1/1 2/2 3/3\r\nf 1/1 3/3 4/4\r\ns off\r\nf 2/2 3/3 4/4\r\n"
               "s 2\r\nf 1/1 2/2 4/4\r\n"
-              "g B\r\no B\r\nusemtl a.png\r\nf 5/5/1 6/6/2 7/7/3\r\n"
-              "g C\r\no C\r\nusemtl a.png\r\nf 8//4 9//5 10//6\r\n");
+              "o B\r\ng B\r\nusemtl a.png\r\nf 5/5/1 6/6/2 7/7/3\r\n"
+              "o C\r\ng C\r\nusemtl a.png\r\nf 8//4 9//5 10//6\r\n");
     EXPECT_EQ(test_support::read_file(dir.file("my.models/scene.mtl")),
               "newmtl vertex_ao_U\r\nKd 1 1 1\r\n"
               "newmtl a.png\r\nKd 1 1 1\r\nmap_Kd a.png\r\n"
@@ -361,7 +365,8 @@ TEST(obj_writer, file_text_and_material_library)
 
 // Objects of one name stay apart, whatever they carry and wherever they stand: the reader gives
 // them back one by one, and so does Assimp, which gathers the faces of an "o" name it met before
-// into the object it met first, and splits only where the "g" line's name changes.
+// into the object it met first, and splits only where the "g" line's name changes. Both name an
+// object by its "g" line, the later of its two.
 TEST(obj_writer, objects_of_one_name_stay_apart)
 {
     test_support::temp_dir dir;
@@ -378,12 +383,14 @@ TEST(obj_writer, objects_of_one_name_stay_apart)
         meshes[i].transform.translation = {5.0f * float(i), 0, 0};
     ASSERT_TRUE(write_model(path, meshes, vertex_color));
 
+    // "dup.001" is taken by an object, so the second "dup" gets "dup.002".
+    const std::vector<std::string> names = {"dup", "dup.002", "dup.003", "dup.001", "dup.004"};
     const std::vector<read_object> objects = read_objects(path);
     ASSERT_EQ(objects.size(), meshes.size());
     for (std::size_t i = 0; i < meshes.size(); ++i) {
         SCOPED_TRACE(i);
         const mesh_data& d = meshes[i];
-        EXPECT_EQ(objects[i].name, d.name);
+        EXPECT_EQ(objects[i].name, names[i]);
         ASSERT_EQ(objects[i].polygons.size(), d.polygons.size());
         ASSERT_EQ(objects[i].positions.size(), d.position_indices.size());
         EXPECT_EQ(objects[i].normals.size(), d.normals.empty() ? 0u : d.position_indices.size());
@@ -392,10 +399,7 @@ TEST(obj_writer, objects_of_one_name_stay_apart)
             expect_near(objects[i].positions[c], to_world(d.transform, d.positions[d.position_indices[c]]));
     }
 
-    // Assimp names the objects by their "g" lines; "dup.001" is taken by an object, so the
-    // second "dup" gets "dup.002".
     const std::vector<assimp_object> nodes = read_through_assimp(path);
-    const std::vector<std::string> names = {"dup", "dup.002", "dup.003", "dup.001", "dup.004"};
     ASSERT_EQ(nodes.size(), meshes.size());
     for (std::size_t i = 0; i < meshes.size(); ++i) {
         SCOPED_TRACE(i);
@@ -403,6 +407,47 @@ TEST(obj_writer, objects_of_one_name_stay_apart)
         const mesh_data& d = meshes[i];
         EXPECT_EQ(nodes[i].faces, d.polygons.size());
         expect_near(nodes[i].first_position, to_world(d.transform, d.positions[d.position_indices[0]]));
+    }
+}
+
+// Assimp names each object's mesh, and the node that holds it, by the whole name, blanks and all:
+// it takes an "o" line's name only up to its first blank, but hangs the faces on the "g" line
+// after it, whose name it takes whole. Objects of one name keep meshes of their own.
+TEST(obj_writer, assimp_meshes_carry_whole_names)
+{
+    test_support::temp_dir dir;
+    const std::string path = dir.file("names.obj");
+    const struct {
+        std::vector<std::string> objects;
+        std::vector<std::string> meshes;
+    } cases[] = {
+        {{"Old Chair", "Cube", "Cube"}, {"Old Chair", "Cube", "Cube.001"}},
+        {{"a b c", "a b", "a"}, {"a b c", "a b", "a"}},
+        {{"two  blanks", "Chair ", "Chair"}, {"two  blanks", "Chair ", "Chair"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.objects.front());
+        std::vector<mesh_data> meshes;
+        for (const std::string& name : c.objects) {
+            meshes.push_back(triangle(name));
+            meshes.back().transform.translation = {2.0f * float(meshes.size()), 0, 0};
+        }
+        ASSERT_TRUE(write_model(path, meshes, vertex_color));
+
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path, 0);
+        ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        std::vector<std::string> mesh_names;
+        for (unsigned i = 0; i < scene->mNumMeshes; ++i)
+            mesh_names.push_back(scene->mMeshes[i]->mName.C_Str());
+        EXPECT_EQ(mesh_names, c.meshes);
+        std::vector<std::string> holders(scene->mNumMeshes);
+        for (unsigned i = 0; i < scene->mRootNode->mNumChildren; ++i) {
+            const aiNode& node = *scene->mRootNode->mChildren[i];
+            for (unsigned k = 0; k < node.mNumMeshes; ++k)
+                holders.at(node.mMeshes[k]) = node.mName.C_Str();
+        }
+        EXPECT_EQ(holders, c.meshes);
     }
 }
 
@@ -434,8 +479,8 @@ TEST(obj_writer, an_object_without_a_texture_gets_a_plain_material)
         textured.texture = c.texture;
         ASSERT_TRUE(write_model(path, {textured, untextured}, c.format));
         const std::string text = test_support::read_file(path);
-        EXPECT_NE(text.find("\r\no A\r\nusemtl " + std::string(c.texture) + "\r\nf "), std::string::npos) << text;
-        EXPECT_NE(text.find("\r\no B\r\nusemtl " + std::string(c.b_material) + "\r\nf "), std::string::npos) << text;
+        EXPECT_NE(text.find("\r\no A\r\ng A\r\nusemtl " + std::string(c.texture) + "\r\nf "), std::string::npos) << text;
+        EXPECT_NE(text.find("\r\no B\r\ng B\r\nusemtl " + std::string(c.b_material) + "\r\nf "), std::string::npos) << text;
         EXPECT_EQ(test_support::read_file(dir.file("mix.mtl")), c.library);
 
         const std::vector<assimp_object> nodes = read_through_assimp(path);

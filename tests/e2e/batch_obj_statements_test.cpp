@@ -123,7 +123,7 @@ TEST(batch_obj_statements, flat_faces_stay_flat_in_every_written_model) {
 }
 
 // A file whose objects are named by "o" lines alone is baked as those objects, each into its own
-// texture; the OBJ written names each object with a "g" and an "o" line, so that readers which
+// texture; the OBJ written names each object with an "o" and a "g" line, so that readers which
 // split at either find the same objects.
 TEST(batch_obj_statements, objects_of_o_lines_are_baked_and_written_as_their_objects) {
   batch_env env;
@@ -143,17 +143,20 @@ TEST(batch_obj_statements, objects_of_o_lines_are_baked_and_written_as_their_obj
   const std::map<std::string, unsigned> want = {{"Left", 1}, {"Right", 2}};
   EXPECT_EQ(faces_by_o_line(test_support::read_file(env.work.file("out.obj"))), want);
 
-  // Assimp splits at both, and finds each object once, with its faces.
+  // Assimp splits at both, and finds each object once, with its faces (the node of an "o" line
+  // stays empty: the faces go to the "g" line's node after it).
   Assimp::Importer importer;
   const aiScene* scene = importer.ReadFile(env.work.file("out.obj"), 0);
   ASSERT_NE(scene, nullptr) << importer.GetErrorString();
-  EXPECT_EQ(scene->mRootNode->mNumChildren, want.size());
   std::map<std::string, unsigned> read;
+  unsigned holders = 0;
   for (unsigned i = 0; i < scene->mRootNode->mNumChildren; ++i) {
     const aiNode* node = scene->mRootNode->mChildren[i];
+    holders += node->mNumMeshes != 0;
     unsigned faces = 0;
     for (unsigned m = 0; m < node->mNumMeshes; ++m) faces += scene->mMeshes[node->mMeshes[m]]->mNumFaces;
     read[node->mName.C_Str()] += faces;
   }
+  EXPECT_EQ(holders, want.size());
   EXPECT_EQ(read, want);
 }

@@ -518,8 +518,8 @@ TEST(batch_run, objects_named_alike_get_texture_files_of_their_own) {
   EXPECT_TRUE(test_support::exists(env.work.file("out/box_2.png")));
   const std::string obj = test_support::read_file(env.work.file("out/scene.obj"));
   const std::string mtl = test_support::read_file(env.work.file("out/scene.mtl"));
-  EXPECT_NE(obj.find("g Box\r\no Box\r\nusemtl Box.png\r\n"), std::string::npos) << obj;
-  EXPECT_NE(obj.find("g box\r\no box\r\nusemtl box_2.png\r\n"), std::string::npos) << obj;
+  EXPECT_NE(obj.find("o Box\r\ng Box\r\nusemtl Box.png\r\n"), std::string::npos) << obj;
+  EXPECT_NE(obj.find("o box\r\ng box\r\nusemtl box_2.png\r\n"), std::string::npos) << obj;
   EXPECT_NE(mtl.find("map_Kd Box.png"), std::string::npos) << mtl;
   EXPECT_NE(mtl.find("map_Kd box_2.png"), std::string::npos) << mtl;
 

@@ -118,7 +118,7 @@ TEST_F(kelvor_save, ctrl_s_after_the_bake_writes_the_model_its_library_and_the_a
     const std::string mtl = read_file(out.file("saved.mtl"));
     EXPECT_NE(obj.find("mtllib saved.mtl"), std::string::npos) << obj;
     EXPECT_NE(obj.find("\r\ng Floor\r\n"), std::string::npos);
-    EXPECT_NE(obj.find("\r\ng Box\r\no Box\r\nusemtl Box.png\r\n"), std::string::npos);
+    EXPECT_NE(obj.find("\r\no Box\r\ng Box\r\nusemtl Box.png\r\n"), std::string::npos);
     EXPECT_NE(mtl.find("map_Kd Box.png\r\n"), std::string::npos) << mtl;
 
     // Kept for a person to look at (kept_pictures.hpp).

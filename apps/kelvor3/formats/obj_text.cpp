@@ -208,12 +208,14 @@ std::vector<text_block> obj_text_blocks(const obj_model& model, unsigned texcoor
         runs.clear();
         run_lines = run_bytes = 0;
     };
-    // Every part under a "g" line and an "o" line of its own: the "o" line gives its name, for the
-    // readers that take objects from "o" lines only.
+    // Every part under an "o" line and a "g" line of its own: the "o" line gives its name, for the
+    // readers that take objects from "o" lines only. The "g" line comes second, for the readers that
+    // start an object at either line and hang the faces on the later one: Assimp takes an "o" name
+    // only up to its first blank, a "g" name whole.
     const std::vector<std::string> group_names = group_line_names(model);
     std::size_t part_number = 0;
     for (const obj_part& part : model.parts) {
-        std::string head = fmt::format("{0}g {1}{0}o {2}", eol, group_names[part_number++], part.group);
+        std::string head = fmt::format("{0}o {1}{0}g {2}", eol, part.group, group_names[part_number++]);
         if (!part.material.empty())
             head += fmt::format("{}usemtl {}", eol, part.material);
         // Each run starts where the one before it stopped, in the smoothing group it left.

@@ -2,9 +2,10 @@
 
 // Wavefront OBJ writer module with its ".mtl" material library. Objects are gathered in world
 // space into an obj_model; nothing reaches the disk before obj_writer_close. Each object's faces
-// follow a "g" and an "o" line of their own, for readers that split a file at either (the "o"
+// follow an "o" and then a "g" line of their own, for readers that split a file at either (the "o"
 // line gives the object's name; the "g" line too, but for an object whose name came before, which
-// gets the name with ".001", ".002", ...), and a "usemtl" line: its AO texture's material, the AO
+// gets the name with ".001", ".002", ...; readers that name an object by the later line, as Assimp
+// does, take the "g" name whole), and a "usemtl" line: its AO texture's material, the AO
 // material of the format, or else a plain material without a map, so that no object wears the
 // material of the one before it.
 
