@@ -1,22 +1,34 @@
 // The Assimp writer: a model of several files (glTF) has them all named before it is written and
 // written together or not at all; a model that would refer to a side file by another name than
-// the one it is written under is refused.
+// the one it is written under is refused; every model stays well-formed whatever the names hold.
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <boost/algorithm/string/trim.hpp>
+#define BOOST_BIND_GLOBAL_PLACEHOLDERS // the JSON reader still includes boost/bind.hpp
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
 
 #include <assimp/Importer.hpp>
 #include <assimp/scene.h>
 
 #include "kelvor3/formats/assimp_reader.hpp"
 #include "kelvor3/formats/format_modules.hpp"
+#include "kelvor3/formats/texture_uri.hpp"
+#include "kelvor3/scene/export_prep.hpp"
 #include "kelvor3/scene/model_export.hpp"
 #include "support/mesh_data.hpp"
+#include "support/process.hpp"
 #include "support/temp_dir.hpp"
 #include "support/writer_fixtures.hpp"
 
@@ -144,4 +156,209 @@ TEST(assimp_writer, a_model_that_would_refer_to_a_side_file_by_another_name_is_r
     EXPECT_NE(test_support::read_file(dir.file("a\\b/x.gltf")).find("\"uri\": \"x.bin\""), std::string::npos);
     Assimp::Importer importer;
     EXPECT_NE(importer.ReadFile(dir.file("sub\\x.glb"), 0), nullptr) << importer.GetErrorString();
+}
+
+namespace {
+
+namespace pt = boost::property_tree;
+
+// What a written model holds, as a strict reader of its format gets it: why it is not
+// well-formed ("" when it is), its object names and its texture references, decoded.
+struct read_back {
+    std::string problem;
+    std::vector<std::string> names;
+    std::vector<std::string> textures;
+};
+
+// Every entry called key at any depth of tree.
+void collect(const pt::ptree& tree, const std::string& key, std::vector<const pt::ptree*>& found)
+{
+    for (const auto& [k, child] : tree) {
+        if (k == key)
+            found.push_back(&child);
+        collect(child, key, found);
+    }
+}
+
+std::vector<const pt::ptree*> entries_called(const pt::ptree& tree, const std::string& key)
+{
+    std::vector<const pt::ptree*> found;
+    collect(tree, key, found);
+    return found;
+}
+
+// The XML file as a tree; problem says what xmllint finds wrong with it first.
+pt::ptree xml_tree(const std::string& path, std::string& problem)
+{
+    const test_support::process_result r = test_support::run_process({"/usr/bin/xmllint", "--noout", path});
+    pt::ptree tree;
+    if (r.exit_code != 0)
+        problem = "xmllint: " + r.err.substr(0, r.err.find('\n'));
+    else
+        pt::read_xml(path, tree);
+    return tree;
+}
+
+// The JSON text as a tree (boost's reader takes UTF-8 and the escapes JSON knows, nothing else).
+pt::ptree json_tree(const std::string& text, std::string& problem)
+{
+    pt::ptree tree;
+    std::istringstream in(text);
+    try {
+        pt::read_json(in, tree);
+    } catch (const pt::json_parser_error& e) {
+        problem = e.what();
+    }
+    return tree;
+}
+
+// The one string of an X3D MFString value ("a \"b\" \\ c" is a "b" \ c).
+std::string mfstring_value(const std::string& value)
+{
+    if (value.size() < 2 || value.front() != '"' || value.back() != '"')
+        return "not one quoted string: " + value;
+    std::string out;
+    for (std::size_t i = 1; i + 1 < value.size(); ++i) {
+        if (value[i] == '\\' && i + 2 < value.size())
+            ++i;
+        out += value[i];
+    }
+    return out;
+}
+
+read_back read_x3d(const std::string& path)
+{
+    read_back r;
+    const pt::ptree tree = xml_tree(path, r.problem);
+    for (const pt::ptree* node : entries_called(tree, "Transform"))
+        r.names.push_back(node->get<std::string>("<xmlattr>.DEF", ""));
+    for (const pt::ptree* texture : entries_called(tree, "ImageTexture"))
+        if (const auto url = texture->get_optional<std::string>("<xmlattr>.url"))
+            r.textures.push_back(mfstring_value(*url));
+    return r;
+}
+
+read_back read_assxml(const std::string& path)
+{
+    read_back r;
+    const pt::ptree tree = xml_tree(path, r.problem);
+    for (const pt::ptree* node : entries_called(tree, "Node"))
+        r.names.push_back(node->get<std::string>("<xmlattr>.name", ""));
+    for (const pt::ptree* property : entries_called(tree, "MatProperty"))
+        if (property->get<std::string>("<xmlattr>.key", "") == "$tex.file") {
+            std::string value = property->data();
+            boost::algorithm::trim(value);
+            r.textures.push_back(value.size() >= 2 ? value.substr(1, value.size() - 2) : value);
+        }
+    return r;
+}
+
+read_back read_assjson(const std::string& path)
+{
+    read_back r;
+    const pt::ptree tree = json_tree(test_support::read_file(path), r.problem);
+    for (const pt::ptree* node : entries_called(tree, "children"))
+        for (const auto& child : *node)
+            r.names.push_back(child.second.get<std::string>("name", ""));
+    for (const pt::ptree* properties : entries_called(tree, "properties"))
+        for (const auto& property : *properties)
+            if (property.second.get<std::string>("key", "") == "$tex.file")
+                r.textures.push_back(property.second.get<std::string>("value", ""));
+    return r;
+}
+
+read_back read_gltf_json(const std::string& text)
+{
+    read_back r;
+    const pt::ptree tree = json_tree(text, r.problem);
+    if (const auto nodes = tree.get_child_optional("nodes"))
+        for (const auto& node : *nodes)
+            r.names.push_back(node.second.get<std::string>("name", ""));
+    if (const auto images = tree.get_child_optional("images"))
+        for (const auto& image : *images)
+            r.textures.push_back(image.second.get<std::string>("uri", ""));
+    return r;
+}
+
+read_back read_gltf(const std::string& path) { return read_gltf_json(test_support::read_file(path)); }
+
+// A ".glb" holds its JSON in the chunk after its 12-byte header, behind the chunk's length and type.
+read_back read_glb(const std::string& path)
+{
+    const std::string bytes = test_support::read_file(path);
+    std::uint32_t length = 0;
+    if (bytes.size() >= 20)
+        std::memcpy(&length, bytes.data() + 12, 4);
+    return read_gltf_json(bytes.substr(std::min<std::size_t>(20, bytes.size()), length));
+}
+
+} // namespace
+
+// Names reach the formats Assimp writes as they stand: the X3D exporter puts them raw into XML
+// attributes (and a texture into an MFString in one), the assxml one leaves control characters
+// (and overruns its name buffer on a long name of markup characters), the assjson one writes \'
+// and raw control characters, and JSON and XML take only UTF-8. Whatever the names hold, every
+// model is well-formed, gives its readable names back as they are and names each texture file
+// the save writes (a URI naming a file that is no UTF-8 by its percent-encoded bytes).
+TEST(assimp_writer, odd_names_keep_every_model_well_formed)
+{
+    kelvor3::texture_file_names taken;
+    const auto textured = [&](const std::string& name, std::string texture = {}) {
+        object_spec o = test_support::triangle(name);
+        o.texture = texture.empty() ? kelvor3::take_texture_file_name(taken, name, 1, ".png") : texture;
+        o.transform.translation = {1, 2, 3};
+        return o;
+    };
+    const auto plain = [](const std::string& name) {
+        object_spec o = test_support::triangle(name);
+        o.uvs.clear();
+        o.uv_indices.clear();
+        o.transform.translation = {1, 2, 3};
+        return o;
+    };
+    const std::vector<object_spec> objects = {
+        textured("A&B 'x'"),
+        plain("A<B \"q\""),
+        plain("<DXF_ROOT>"),
+        textured("ctl\x01 tab\t Latin\xE4"),
+        textured("quoted", "say \"hi\" \\ \xC3\xA4.png"),
+        plain(std::string(300, '&') + std::string(700, 'a')),
+    };
+    const std::vector<std::string> readable = {"A&B 'x'", "A<B \"q\"", "<DXF_ROOT>"};
+    // The file names of the textures, and what a reader that takes no URIs makes of them.
+    const std::vector<std::string> files = {"A&B 'x'.png", "ctl- tab- Latin\xE4.png", "say \"hi\" \\ \xC3\xA4.png"};
+    const std::vector<std::string> as_latin1 = {"A&B 'x'.png", "ctl- tab- Latin\xC3\xA4.png",
+                                                "say \"hi\" \\ \xC3\xA4.png"};
+    ASSERT_EQ(objects[0].texture, files[0]);
+    ASSERT_EQ(objects[3].texture, files[1]);
+    const struct
+    {
+        const char* file;
+        read_back (*read)(const std::string&);
+        bool uris; // texture references are URIs
+    } formats[] = {
+        {"m.x3d", read_x3d, true},        {"m.gltf", read_gltf, true},       {"m.glb", read_glb, true},
+        {"m.assxml", read_assxml, false}, {"m.json", read_assjson, false},
+    };
+    for (const auto& f : formats) {
+        SCOPED_TRACE(f.file);
+        test_support::temp_dir dir;
+        const std::string path = dir.file(f.file);
+        ASSERT_TRUE(write_objects(path, kelvor3::vertex_color, objects)) << kelvor3::pick_mesh_writer(path).error();
+        const read_back r = f.read(path);
+        EXPECT_EQ(r.problem, "");
+        if (!r.problem.empty())
+            continue;
+        for (const std::string& name : readable)
+            EXPECT_NE(std::find(r.names.begin(), r.names.end(), name), r.names.end()) << name;
+        ASSERT_EQ(r.textures.size(), files.size());
+        for (std::size_t t = 0; t < files.size(); ++t) {
+            if (!f.uris) {
+                EXPECT_EQ(r.textures[t], as_latin1[t]);
+                continue;
+            }
+            const std::vector<std::string> named = kelvor3::uri_file_names(r.textures[t]);
+            EXPECT_NE(std::find(named.begin(), named.end(), files[t]), named.end()) << r.textures[t];
+        }
+    }
 }

@@ -1,7 +1,7 @@
 // End-to-end runs of the built kelvorbatch on models as other tools write them: 3DS objects stand
 // as their file holds them, STL and PLY models stand Z-up as Blender shows them, STL faces face
 // the way their winding says, and every model written opens in other tools (PLY vertex lines as
-// the header declares them, keyhole polygons as triangles).
+// the header declares them, keyhole polygons as triangles, X3D well-formed whatever the names).
 
 #include <gtest/gtest.h>
 
@@ -25,6 +25,7 @@
 #include "kelvor3/mesh/polygon_split.hpp"
 #include "support/batch_env.hpp"
 #include "support/model_3ds.hpp"
+#include "support/model_texts.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
 
@@ -344,5 +345,40 @@ TEST(written_models, a_keyhole_polygon_is_written_as_the_builds_triangles) {
     EXPECT_EQ(repeating, 0u);
     EXPECT_EQ(sizes, (std::map<unsigned, std::size_t>{{3, triangle_count}, {5, 1}}));
     EXPECT_NEAR(got_area, want_area, 1e-4);
+  }
+}
+
+// The X3D of a model whose names hold the characters XML reserves (an OBJ's objects, and the
+// root name Assimp gives a DXF's objects of layer 0) is well-formed, and the url of its texture
+// names the AO texture the run wrote beside it.
+TEST(written_models, an_x3d_of_odd_names_is_well_formed_and_names_its_texture) {
+  const struct {
+    const char* input;
+    std::string text;
+    const char* texture;  // the texture the run writes, none when empty
+  } inputs[] = {
+      {"odd.obj",
+       "o A&B 'x'\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n"
+       "o A<B \"q\"\nv 0 0 1\nv 1 0 1\nv 0 1 1\nf 4 5 6\n",
+       "A&B 'x'.png"},
+      {"layer0.dxf", model_texts::dxf_triangle, ""},
+  };
+  for (const auto& in : inputs) {
+    SCOPED_TRACE(in.input);
+    batch_env env;
+    ASSERT_TRUE(test_support::write_file(env.work.file(in.input), in.text));
+    const process_result r = env.run({"-i", in.input, "-o", "out/m.x3d", "-q", "1", "-width", "128", "-height", "128"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    const std::string model = env.work.file("out/m.x3d");
+    const process_result lint = test_support::run_process({"/usr/bin/xmllint", "--noout", model});
+    EXPECT_EQ(lint.exit_code, 0) << lint.err;
+    // The url is an MFString of one value: the file name in double quotes.
+    const process_result url =
+        test_support::run_process({"/usr/bin/xmllint", "--xpath", "string(//ImageTexture/@url)", model});
+    const std::string texture = in.texture;
+    EXPECT_EQ(url.out, (texture.empty() ? "" : '"' + texture + '"') + "\n");
+    if (!texture.empty()) {
+      EXPECT_TRUE(test_support::exists(env.work.file("out/" + texture)));
+    }
   }
 }

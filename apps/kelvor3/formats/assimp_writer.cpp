@@ -1,5 +1,6 @@
 #include "kelvor3/formats/assimp_writer.hpp"
 
+#include "kelvor3/formats/assimp_export_names.hpp"
 #include "kelvor3/formats/assimp_memory_export.hpp"
 #include "kelvor3/formats/exchange_check.hpp"
 
@@ -28,6 +29,7 @@ namespace {
 struct assimp_writer_state
 {
     std::string path;
+    std::string format; // the exporter's id, empty when none takes the path
     int ao_format = 0;
     std::vector<std::unique_ptr<aiMesh>> meshes;
     std::vector<std::unique_ptr<aiMaterial>> materials;
@@ -162,7 +164,8 @@ void add_object(assimp_writer_state& st, const exchange_mesh& m)
     bool positions = m.position_count != 0 && m.positions && m.position_indices;
 
     auto mesh = std::make_unique<aiMesh>();
-    mesh->mName = aiString(m.name ? m.name : "");
+    const std::string name = export_name(st.format, m.name ? m.name : "");
+    mesh->mName = aiString(name);
 
     // Assimp keeps every attribute per vertex: one vertex per distinct corner combination.
     std::unordered_map<std::array<std::uint32_t, 4>, unsigned, corner_key_hash> vertex_of;
@@ -237,12 +240,12 @@ void add_object(assimp_writer_state& st, const exchange_mesh& m)
 
     if (m.texture && m.texture[0]) {
         mesh->mMaterialIndex = unsigned(st.materials.size());
-        st.materials.emplace_back(make_ao_material(m.texture));
+        st.materials.emplace_back(make_ao_material(export_texture(st.format, m.texture).c_str()));
     } else {
         mesh->mMaterialIndex = unsigned(default_material(st));
     }
 
-    auto node = std::make_unique<aiNode>(m.name ? m.name : "");
+    auto node = std::make_unique<aiNode>(name);
     const vmath::transform& t = m.transform;
     node->mTransformation = aiMatrix4x4(aiVector3D(1, 1, 1), aiQuaternion(t.rotation.w, t.rotation.x, t.rotation.y, t.rotation.z),
                                         aiVector3D(t.translation.x, t.translation.y, t.translation.z));
@@ -252,9 +255,10 @@ void add_object(assimp_writer_state& st, const exchange_mesh& m)
     st.nodes.push_back(std::move(node));
 }
 
-// Moves the objects of st into scene, laid out as the exporter format takes them.
-void build_scene(assimp_writer_state& st, const std::string& format, aiScene& scene)
+// Moves the objects of st into scene, laid out as its exporter takes them.
+void build_scene(assimp_writer_state& st, aiScene& scene)
 {
+    const std::string& format = st.format;
     scene.mRootNode = new aiNode("RootNode");
     // 3DS is Z-up, and STL and PLY, which state no axis, are Z-up as Blender writes and reads them:
     // Assimp writes their coordinates as given. Its other writers take Y-up scenes: turn Z-up back
@@ -289,13 +293,18 @@ void build_scene(assimp_writer_state& st, const std::string& format, aiScene& sc
     }
 }
 
-// The files the export of st to path writes, in memory; false with error set when it fails.
-bool export_files(assimp_writer_state& st, const std::string& format, const std::string& path,
-                  std::vector<exported_file>& files, std::string& error)
+// The files the export of st to path writes, in memory (with their text mended where the
+// exporter cannot be given names that keep it well-formed); false with error set when it fails.
+bool export_files(assimp_writer_state& st, const std::string& path, std::vector<exported_file>& files,
+                  std::string& error)
 {
     aiScene scene;
-    build_scene(st, format, scene);
-    return export_to_memory(scene, format, path, files, error);
+    build_scene(st, scene);
+    if (!export_to_memory(scene, st.format, path, files, error))
+        return false;
+    for (exported_file& file : files)
+        mend_exported_text(st.format, file.bytes);
+    return true;
 }
 
 // The files the exporter format writes for path: the files of a one-triangle scene with a
@@ -321,11 +330,12 @@ std::vector<std::string> exporter_files(const std::string& format, const std::st
     record.texture = "placeholder.png";
     record.transform.rotation.w = 1;
     assimp_writer_state st;
+    st.format = format;
     add_object(st, record);
     std::vector<exported_file> files;
     std::string ignored;
     std::vector<std::string> names = {path};
-    if (export_files(st, format, path, files, ignored))
+    if (export_files(st, path, files, ignored))
         for (const exported_file& file : files)
             if (file.name != path)
                 names.push_back(file.name);
@@ -356,6 +366,7 @@ void assimp_writer_open(const char* path, int ao_format)
     g_error.clear();
     g_state = std::make_unique<assimp_writer_state>();
     g_state->path = path ? path : "";
+    g_state->format = pick_exporter(g_state->path);
     g_state->ao_format = ao_format;
 }
 
@@ -387,7 +398,7 @@ bool assimp_writer_close()
     std::unique_ptr<assimp_writer_state> state = std::move(g_state);
     if (!state)
         return false;
-    const std::string format = pick_exporter(state->path);
+    const std::string& format = state->format;
     if (format.empty()) {
         g_error = no_exporter;
         return false;
@@ -398,7 +409,7 @@ bool assimp_writer_close()
     // of them are put in place together, the model last, so that a failed write leaves every
     // existing file as it was.
     std::vector<exported_file> files;
-    if (!export_files(*state, format, state->path, files, g_error))
+    if (!export_files(*state, state->path, files, g_error))
         return false;
     const std::vector<std::string> named = exporter_files(format, state->path);
     g_error = side_file_mismatch(state->path, named);

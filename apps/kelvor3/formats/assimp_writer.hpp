@@ -4,7 +4,8 @@
 // through Assimp, the exporter picked by the output path's extension. ".fbx" belongs to the binary
 // FBX writer (fbx_file_writer.hpp); format_modules never picks this module for it. Open starts an
 // empty scene, write adds one node per object, close writes the file (and the side files of a
-// format that has them, e.g. a glTF's buffer).
+// format that has them, e.g. a glTF's buffer). Names and texture references are handed to the
+// exporter as assimp_export_names spells them for its format, so that its file stays well-formed.
 
 #include <string>
 #include <vector>

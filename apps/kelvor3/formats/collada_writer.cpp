@@ -3,6 +3,7 @@
 #include "kelvor3/formats/exchange_check.hpp"
 #include "kelvor3/formats/number_text.hpp"
 #include "kelvor3/formats/text_encoding.hpp"
+#include "kelvor3/formats/xml_text.hpp"
 
 #include "utils/replace_file.hpp"
 #include "vmath/vmath.hpp"
@@ -63,72 +64,6 @@ struct dae_writer_state {
 
 std::unique_ptr<dae_writer_state> g_state;
 std::string g_error; // why the last close wrote nothing
-
-// Length of the well-formed UTF-8 sequence at s[i], or 0 when the bytes there are not one.
-std::size_t utf8_sequence(const std::string& s, std::size_t i, unsigned& code)
-{
-    const unsigned char b = static_cast<unsigned char>(s[i]);
-    std::size_t len;
-    unsigned min;
-    if (b < 0x80) {
-        code = b;
-        return 1;
-    } else if ((b & 0xE0) == 0xC0) {
-        len = 2, code = b & 0x1F, min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-        len = 3, code = b & 0x0F, min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-        len = 4, code = b & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + len > s.size())
-        return 0;
-    for (std::size_t k = 1; k < len; ++k) {
-        const unsigned char c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (c & 0x3F);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE ||
-        code == 0xFFFF)
-        return 0;
-    return len;
-}
-
-// Object names go into the name attributes (the ids are made by take_id). The five characters XML
-// reserves become entity references; control characters XML cannot carry at all become '_';
-// bytes that are not UTF-8 are taken as Latin-1 so the document stays well-formed.
-std::string dae_escape_name(const std::string& name)
-{
-    std::string out;
-    out.reserve(name.size());
-    for (std::size_t i = 0; i < name.size();) {
-        unsigned code = 0;
-        std::size_t len = utf8_sequence(name, i, code);
-        if (len == 0) {
-            code = static_cast<unsigned char>(name[i]);
-            len = 1;
-        }
-        i += len;
-        switch (code) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        case '\t': out += "&#9;"; break;
-        case '\n': out += "&#10;"; break;
-        case '\r': out += "&#13;"; break;
-        default:
-            if (code < 0x20)
-                out += '_';
-            else
-                append_utf8(out, code);
-        }
-    }
-    return out;
-}
 
 // Whether code point c may start an XML name without a colon (an NCName), and whether it may
 // follow in one.
@@ -280,7 +215,7 @@ void dae_writer_write(const exchange_mesh* mesh)
     std::string& t = s.text;
     out_it o(t);
     const std::string name = m.name ? m.name : "";
-    const std::string n = dae_escape_name(name);
+    const std::string n = xml_attribute_text(name);
     // Ids are made from the name but stand for this object alone, whatever the name holds.
     const std::string id = take_id(s.ids, name);
 
