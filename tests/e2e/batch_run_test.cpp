@@ -1105,7 +1105,6 @@ TEST(batch_run, control_characters_of_model_names_reach_no_console_or_log_line) 
       EXPECT_NE(log.find(c.logged), std::string::npos) << log;
     }
   }
-
 }
 
 // Objects that would bake or export nothing sound are reported, not passed as "Ok": one whose UV
