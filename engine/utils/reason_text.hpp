@@ -21,8 +21,10 @@ inline constexpr std::size_t reason_kept_bytes = 300;
 std::string cut_reason(std::string_view reason);
 
 // text with each control character shown as "\xNN" (two upper-case hex digits a byte): the bytes
-// below 32 and 127, and the C1 controls U+0080 to U+009F in UTF-8 (both their bytes), which some
-// terminals also obey. Every other byte stays; what it gives comes back unchanged.
+// below 32 and 127, the C1 controls U+0080 to U+009F in UTF-8 (both their bytes), which some
+// terminals also obey, and a byte 0x80 to 0x9F that is part of no UTF-8 character (a C1 control
+// of Latin-1 text; 0x9B is a CSI to an 8-bit terminal). Every other byte stays, the continuation
+// bytes of UTF-8 letters too; what it gives comes back unchanged.
 std::string visible_text(std::string_view text);
 
 // visible_text(text) between double quotes: how a line names a file or an object.

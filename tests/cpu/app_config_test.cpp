@@ -131,6 +131,7 @@ TEST(open_rules, window_title_names_one_file_and_asks_for_help_when_empty)
     EXPECT_EQ(kelvor3::title_text("", true), "Kelvor 3.0.54");
     EXPECT_EQ(kelvor3::title_text("", false), "Kelvor 3.0.54 - Press F1 for help");
     EXPECT_EQ(kelvor3::title_text("empty.obj", false), "empty.obj - Kelvor 3.0.54 - Press F1 for help");
+    EXPECT_EQ(kelvor3::title_text("in\033]0;X\007\x9B.obj", true), "in\\x1B]0;X\\x07\\x9B.obj - Kelvor 3.0.54");
 }
 
 TEST(open_rules, file_name_is_the_part_after_the_last_separator)

@@ -52,7 +52,12 @@ TEST(reason_text, control_characters_are_shown_and_every_other_byte_stays) {
       {"C1 control", "a\xC2\x9B" "2Jb\xC2\x80", "a\\xC2\\x9B2Jb\\xC2\\x80"},
       {"no C1 control", "\xC2\xA0\xC2\xBF", "\xC2\xA0\xC2\xBF"},
       {"lead byte at the end", "a\xC2", "a\xC2"},
-      {"lone continuation bytes", "\x9B\x80", "\x9B\x80"},
+      // Outside a UTF-8 character the bytes 0x80 to 0x9F are Latin-1's C1 controls.
+      {"lone C1 bytes", "A\x9B" "2JB\x85" "C\x90" "D", "A\\x9B2JB\\x85C\\x90D"},
+      {"C1 byte after a cut character", "\xE2\x9B" "2J", "\xE2\\x9B2J"},
+      {"overlong C1 control", "\xE0\x82\x9B", "\xE0\\x82\\x9B"},
+      {"continuation bytes of letters", "\xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x80\x9C", "\xE2\x82\xAC \xF0\x9F\x98\x80 \xE2\x80\x9C"},
+      {"Latin-1 letters", "Stuhl\xE4 \xA0\xFF", "Stuhl\xE4 \xA0\xFF"},
   };
   for (const shown_case& c : cases) {
     const std::string shown = utils::visible_text(c.text);

@@ -1045,6 +1045,7 @@ TEST(batch_run, control_characters_of_model_names_reach_no_console_or_log_line) 
     int exit_code;
     std::string shown;  // on the console
     std::string logged;  // in the log ("" = nothing to look for there)
+    std::string input = "in.obj";
   };
   const std::string large_library = std::string(5u << 20, '#');
   const std::vector<shown_case> cases = {
@@ -1080,19 +1081,34 @@ TEST(batch_run, control_characters_of_model_names_reach_no_console_or_log_line) 
        0,
        "Generating texture AO for a...\tOk\n",
        "Skipped object \"bad\\x1B[2J\" of in.obj: non-finite position"},
+      {"input path",
+       {{"in\033]0;X\007.obj", "o a\n" + triangle + "f 1/1 2/2 3/3\n"}},
+       {"-o", "out.obj"},
+       0,
+       "Generating texture AO for a...\tOk\n",
+       "loading in\\x1B]0;X\\x07.obj",
+       "in\033]0;X\007.obj"},
+      // Bytes 0x80 to 0x9F that start no UTF-8 character are Latin-1's C1 controls.
+      {"Latin-1 C1 bytes",
+       {{"in.obj", "o A\x9B" "2JB\x85" "C\x90" "D\n" + triangle + "f 1/1 2/2 3/3\n"}},
+       {"-o", "out.obj"},
+       0,
+       "Generating texture AO for A\\x9B2JB\\x85C\\x90D...\tOk\n",
+       ""},
   };
-  // Bytes that would reach a terminal as controls: below 32 but for line feed and tab, and 127.
+  // Bytes that would reach a terminal as controls: below 32 but for line feed and tab, 127, and
+  // (every text here is ASCII besides them) 0x80 to 0x9F.
   auto first_control = [](const std::string& text) {
     return std::find_if(text.begin(), text.end(), [](char c) {
              const auto b = static_cast<unsigned char>(c);
-             return (b < 32 && b != '\n' && b != '\t') || b == 127;
+             return (b < 32 && b != '\n' && b != '\t') || b == 127 || (b >= 0x80 && b <= 0x9F);
            }) - text.begin();
   };
   for (const shown_case& c : cases) {
     SCOPED_TRACE(c.label);
     batch_env env;
     for (const auto& [name, content] : c.files) ASSERT_TRUE(test_support::write_file(env.work.file(name), content));
-    std::vector<std::string> args = {"-i", "in.obj"};
+    std::vector<std::string> args = {"-i", c.input};
     args.insert(args.end(), c.options.begin(), c.options.end());
     args.insert(args.end(), {"-q", "1", "-width", "128", "-height", "128"});
     const process_result r = env.run(args);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "utils/path_parts.hpp"
+#include "utils/reason_text.hpp"
 
 namespace kelvor3 {
 
@@ -10,7 +11,7 @@ std::string title_text(const std::string& file_name, bool has_objects)
 {
     std::string title;
     if (!file_name.empty())
-        title = file_name + " - ";
+        title = utils::visible_text(file_name) + " - ";
     title += "Kelvor 3.0.54";
     if (!has_objects)
         title += " - Press F1 for help";

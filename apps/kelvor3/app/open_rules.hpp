@@ -12,7 +12,8 @@ namespace kelvor3 {
 inline constexpr int open_filter_count = 8;
 
 // The window title for a file name (empty for none) and whether the scene has objects:
-// "<name> - Kelvor 3.0.54", with " - Press F1 for help" after it when the scene is empty.
+// "<name> - Kelvor 3.0.54", with " - Press F1 for help" after it when the scene is empty. The
+// name's control characters are shown as "\xNN" (utils::visible_text): window lists print titles.
 std::string title_text(const std::string& file_name, bool has_objects);
 
 // The part of path after its last '/' or '\\' (extension included).

@@ -233,7 +233,7 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
     for (const char* input : inputs) {
         const std::string path = input;
         if (logging::mask & logging::level::info)
-            logging::info() << "loading " << path << logging::endl;
+            logging::info() << "loading " << utils::visible_text(path) << logging::endl;
         const std::uint64_t start = utils::performance_counter();
         // A model that cannot be read, or holds no object, fails the run.
         built_model model;
