@@ -3,6 +3,7 @@
 
 #include <boost/exception/diagnostic_information.hpp>
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -19,6 +20,14 @@
 #include "wnd_system/message_box.hpp"
 #include "wnd_system/shell_open.hpp"
 #include "wnd_system/window_settings.hpp"
+
+// Hybrid-graphics drivers that look for these words among a program's exported symbols run it on
+// the discrete GPU when they hold 1. Nothing here reads them; the link (CMakeLists.txt) exports
+// them by name.
+extern "C" {
+__attribute__((visibility("default"), used)) std::uint32_t NvOptimusEnablement = 1;
+__attribute__((visibility("default"), used)) std::uint32_t AmdPowerXpressRequestHighPerformance = 1;
+}
 
 namespace {
 
