@@ -11,6 +11,7 @@
 
 #include "kelvor3/app/app_config.hpp"
 #include "kelvor3/app/logic.hpp"
+#include "kelvor3/app/window_icon.hpp"
 #include "kelvor3/scene/user_config.hpp"
 #include "logging/log.hpp"
 #include "utils/build_info.hpp"
@@ -80,8 +81,10 @@ int main(int argc, char** argv)
 
         int result = 0;
         {
+            const wnd_system::window_icon icon{kelvor3::window_icon_size, kelvor3::window_icon_size,
+                                               kelvor3::window_icon_image};
             wnd_system::application<kelvor3::logic> host(
-                std::pair<boost::property_tree::ptree&, const std::string&>(config, folder), view, &placement);
+                std::pair<boost::property_tree::ptree&, const std::string&>(config, folder), view, &placement, icon);
             if (!models.empty())
                 host.get()->open_files(models);
             result = host.run();
