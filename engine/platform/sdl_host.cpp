@@ -66,6 +66,22 @@ bool same_frame(const window_frame& a, const window_frame& b)
     return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
+// Gives the window its icon before it shows (SDL keeps a copy of the pixels); when it cannot (no
+// memory for the copy), the window shows the desktop's own and the log says so.
+void set_icon(SDL_Window* window, const window_icon& icon)
+{
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<unsigned char*>(icon.rgba), int(icon.width), int(icon.height), 32, int(icon.width * 4),
+        SDL_PIXELFORMAT_RGBA32);
+    if (!surface) {
+        if (logging::mask & logging::level::warn)
+            logging::warn() << "window icon not set: " << SDL_GetError() << logging::endl;
+        return;
+    }
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+}
+
 unsigned button_bit(Uint8 button)
 {
     switch (button) {
@@ -115,7 +131,7 @@ struct host_core::impl {
     {
     }
 
-    void create(const view_parameters& view);
+    void create(const view_parameters& view, const window_icon& icon);
     void release();
     bool dispatch(const SDL_Event& event);
     bool next_event(SDL_Event& event);
@@ -149,7 +165,7 @@ bool wake_allowed = false;
 
 }  // namespace
 
-void host_core::impl::create(const view_parameters& view)
+void host_core::impl::create(const view_parameters& view, const window_icon& icon)
 {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "0");  // SIGINT and SIGTERM become SDL_QUIT
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -211,6 +227,8 @@ void host_core::impl::create(const view_parameters& view)
         (logging::mask & logging::level::warn))
         logging::warn() << "display mode not set: " << SDL_GetError() << logging::endl;
     SDL_SetWindowMinimumSize(window, min_client_width, min_client_height);
+    if (icon.rgba && icon.width && icon.height)
+        set_icon(window, icon);
 
     try {
         context.emplace(window);
@@ -570,13 +588,13 @@ void host_core::impl::frame()
 }
 
 host_core::host_core(detail::host_client& client, const view_parameters& view,
-                     window_placement* placement)
+                     window_placement* placement, window_icon icon)
     : state(std::make_unique<impl>(client, view, placement))
 {
     if (live)
         BOOST_THROW_EXCEPTION(std::runtime_error("CreateWindowEx failed: a host window exists"));
     try {
-        state->create(view);
+        state->create(view, icon);
     } catch (...) {
         state->release();
         throw;

@@ -37,6 +37,15 @@ using window_handle = native_window*;
 // The title the window is created with.
 inline constexpr const char* window_title = "Kelvor 3.0.54";
 
+// The picture the desktop shows for the window (in its task bar, window list and title bar):
+// width x height pixels, R G B A of 8 bits each (not premultiplied), the top row first, read
+// while the window is made. None (null pixels) leaves the desktop's own.
+struct window_icon {
+    unsigned width = 0;
+    unsigned height = 0;
+    const unsigned char* rgba = nullptr;
+};
+
 // Sets the window's title (UTF-8).
 void set_window_title(window_handle window, const std::string& title);
 
@@ -72,9 +81,10 @@ protected:
 class host_core {
 public:
     // Changes the display mode when the view asks for it, creates the window at the placement
-    // (or the default one), makes its GL context, sets the swap interval and shows it. Throws
-    // std::runtime_error; what was made is undone.
-    host_core(host_client& client, const view_parameters& view, window_placement* placement);
+    // (or the default one) with the icon, makes its GL context, sets the swap interval and shows
+    // it. Throws std::runtime_error; what was made is undone.
+    host_core(host_client& client, const view_parameters& view, window_placement* placement,
+              window_icon icon);
     // Destroys what is left: the GL context, the window, the display mode.
     ~host_core();
     host_core(const host_core&) = delete;
@@ -106,10 +116,10 @@ template <class T>
 class application : private detail::host_client {
 public:
     // Creates and shows the window, then builds T with `args`. The placement, when given, is read
-    // here and written when the window closes.
+    // here and written when the window closes; the icon, when given, is the window's.
     template <class Args>
-    application(Args args, const view_parameters& view, window_placement* placement)
-        : core(*this, view, placement),
+    application(Args args, const view_parameters& view, window_placement* placement, window_icon icon = {})
+        : core(*this, view, placement, icon),
           make([this, args](window_handle window) { app.emplace(window, args); })
     {
         core.start();

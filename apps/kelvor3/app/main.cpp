@@ -3,6 +3,7 @@
 
 #include <boost/exception/diagnostic_information.hpp>
 
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <string_view>
@@ -10,6 +11,7 @@
 
 #include "kelvor3/app/app_config.hpp"
 #include "kelvor3/app/logic.hpp"
+#include "kelvor3/app/window_icon.hpp"
 #include "kelvor3/scene/user_config.hpp"
 #include "logging/log.hpp"
 #include "utils/build_info.hpp"
@@ -19,6 +21,14 @@
 #include "wnd_system/message_box.hpp"
 #include "wnd_system/shell_open.hpp"
 #include "wnd_system/window_settings.hpp"
+
+// Hybrid-graphics drivers that look for these words among a program's exported symbols run it on
+// the discrete GPU when they hold 1. Nothing here reads them; the link (CMakeLists.txt) exports
+// them by name.
+extern "C" {
+__attribute__((visibility("default"), used)) std::uint32_t NvOptimusEnablement = 1;
+__attribute__((visibility("default"), used)) std::uint32_t AmdPowerXpressRequestHighPerformance = 1;
+}
 
 namespace {
 
@@ -71,8 +81,10 @@ int main(int argc, char** argv)
 
         int result = 0;
         {
+            const wnd_system::window_icon icon{kelvor3::window_icon_size, kelvor3::window_icon_size,
+                                               kelvor3::window_icon_image};
             wnd_system::application<kelvor3::logic> host(
-                std::pair<boost::property_tree::ptree&, const std::string&>(config, folder), view, &placement);
+                std::pair<boost::property_tree::ptree&, const std::string&>(config, folder), view, &placement, icon);
             if (!models.empty())
                 host.get()->open_files(models);
             result = host.run();
