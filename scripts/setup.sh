@@ -12,7 +12,7 @@ packages=(
   libsdl2-dev libgtk-3-dev
   libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libgbm1
   xvfb xauth xdotool xdg-utils openbox xclip x11-utils x11-apps wmctrl
-  libxml2-utils libtinyobjloader-dev
+  libxml2-utils libtinyobjloader-dev util-linux
   libfreetype-dev fonts-dejavu-core
 )
 

@@ -1,5 +1,8 @@
 #include "utils/make_folders.hpp"
 
+#include "utils/path_parts.hpp"
+#include "utils/replace_file.hpp"
+
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -26,11 +29,10 @@ int level_error(const std::string& level, int mkdir_error)
     return there ? ENOTDIR : stat_error;
 }
 
-}  // namespace
-
-std::string make_folders(const std::string& folder)
+// Makes every missing level of folder, each one made added to made; "" when the folder is there,
+// else the reason why a level cannot be made (the levels made stay for the caller to remove).
+std::string make_levels(const std::string& folder, std::vector<std::string>& made)
 {
-    std::vector<std::string> made;
     // Each level ends before a '/' or at the end; a root or a repeated or final '/' ends none.
     for (std::size_t end = 1; end <= folder.size(); ++end) {
         if ((end < folder.size() && folder[end] != '/') || folder[end - 1] == '/')
@@ -40,14 +42,40 @@ std::string make_folders(const std::string& folder)
             made.push_back(level);
             continue;
         }
-        const int error = level_error(level, errno);
-        if (error == 0)
-            continue;
-        for (auto it = made.rbegin(); it != made.rend(); ++it)
-            ::rmdir(it->c_str());
-        return std::strerror(error);
+        if (const int error = level_error(level, errno); error != 0)
+            return std::strerror(error);
     }
     return {};
+}
+
+// Removes the levels make_levels made, the deepest first.
+void remove_levels(const std::vector<std::string>& made)
+{
+    for (auto it = made.rbegin(); it != made.rend(); ++it)
+        ::rmdir(it->c_str());
+}
+
+}  // namespace
+
+std::string make_folders(const std::string& folder)
+{
+    std::vector<std::string> made;
+    std::string reason = make_levels(folder, made);
+    if (!reason.empty())
+        remove_levels(made);
+    return reason;
+}
+
+folder_refusal make_folders_for(const std::string& path)
+{
+    folder_refusal refusal;
+    std::vector<std::string> made;
+    refusal.cannot_make = make_levels(folder_part(path), made);
+    if (refusal.cannot_make.empty())
+        refusal.cannot_write = replacement_refusal(path);
+    if (!refusal.cannot_make.empty() || !refusal.cannot_write.empty())
+        remove_levels(made);
+    return refusal;
 }
 
 }  // namespace utils

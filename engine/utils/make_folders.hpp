@@ -11,4 +11,16 @@ namespace utils {
 // "Permission denied", "File name too long", ...); the levels this call made are removed again.
 std::string make_folders(const std::string& folder);
 
+// Why files cannot be written in a folder; both reasons empty when they can.
+struct folder_refusal {
+    std::string cannot_make;   // the system's reason why a level of the folder cannot be made
+    std::string cannot_write;  // the system's reason why no file can be created in the folder
+};
+
+// Readies the folder of path (its text up to the last '/', the current folder without one) for
+// path: makes every missing level as make_folders does, then asks the file system whether path
+// could be written there (replacement_refusal). When either fails, the levels this call made are
+// removed again.
+folder_refusal make_folders_for(const std::string& path);
+
 }  // namespace utils

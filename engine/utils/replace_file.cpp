@@ -237,6 +237,14 @@ bool file_replacement::commit()
     return ok;
 }
 
+std::string replacement_refusal(const std::string& path)
+{
+    if (path.empty())
+        return std::strerror(ENOENT);
+    const file_replacement trial(path);
+    return trial.ok() ? std::string() : std::strerror(errno);
+}
+
 bool replace_file(const std::string& path, std::string_view bytes)
 {
     file_replacement file(path);

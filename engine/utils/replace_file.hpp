@@ -18,6 +18,12 @@ namespace utils {
 // those signals their default action), and an unnamed file vanishes whatever ends it.
 bool replace_file(const std::string& path, std::string_view bytes);
 
+// Asks the file system whether a replacement of path could begin now: the new file it starts
+// with is created in the folder of path and dropped again, leaving nothing behind (an unnamed
+// file, or a named one removed at once where the file system has none). Returns "" when it can,
+// else the system's reason ("Permission denied", "Read-only file system", ...).
+std::string replacement_refusal(const std::string& path);
+
 // The same replacement with the content handed over piece by piece, for content too large to
 // hold whole: the pieces go to the new file in the folder of path as they come, and commit()
 // flushes it and renames it over path. A replacement that fails or is never committed removes

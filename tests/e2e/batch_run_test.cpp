@@ -426,39 +426,62 @@ TEST(batch_run, an_output_that_cannot_be_written_is_refused_before_any_bake) {
 
 // The output's missing folders, every level, are made before the bake, for a model output and its
 // textures as for an image output. When they cannot be made (a file in the way, a name too long),
-// the run is refused before any bake with the folder and the system's reason, and leaves nothing.
+// or the folder the run writes in takes no new files (the output's, or the current folder that
+// takes the textures without an output; read-only to a user without root rights), the run is
+// refused before any bake with the folder and the system's reason, and leaves nothing.
 TEST(batch_run, missing_output_folders_are_made_or_the_run_is_refused_before_any_bake) {
-  const std::string sample = std::string(KELVOR_SOURCE_DIR) + "/samples/sample_scene.obj";
   const std::string long_name(300, 'n');
   struct folder_case {
-    std::string output;
-    std::set<std::string> written;  // in the output's folder; empty: the run is refused
-    std::string reason;             // why the folder cannot be made
+    std::vector<std::string> options;  // besides the input and the settings
+    std::string in;                    // the working folder of the run, under work ("" work itself)
+    std::set<std::string> written;     // in the output's folder; empty: the run is refused
+    std::string refusal;               // the line that refuses the run
+    bool without_root = false;         // run by a user without root rights, for whom "ro" is read-only
   };
   const std::vector<folder_case> cases = {
-      {"a/b/out.obj", {"out.obj", "out.mtl", "Ground.png", "Crate.png", "Pillar.png"}, ""},
-      {"renders/x/ao.png", {"ao.png"}, ""},
-      {"f/x/out.obj", {}, "Not a directory"},
-      {"a/" + long_name + "/out.obj", {}, "File name too long"},
+      {{"-o", "a/b/out.obj"}, "", {"out.obj", "out.mtl", "Ground.png", "Crate.png", "Pillar.png"}, ""},
+      {{"-o", "renders/x/ao.png"}, "", {"ao.png"}, ""},
+      {{"-o", "f/x/out.obj"}, "", {},
+       "refusing to write \"f/x/out.obj\": cannot make its folder \"f/x/\": Not a directory"},
+      {{"-o", "a/" + long_name + "/out.obj"}, "", {},
+       "refusing to write \"a/" + long_name + "/out.obj\": cannot make its folder \"a/" + long_name +
+           "/\": File name too long"},
+      {{"-o", "ro/new/out.obj"}, "", {},
+       "refusing to write \"ro/new/out.obj\": cannot make its folder \"ro/new/\": Permission denied", true},
+      {{"-o", "ro/out.obj"}, "", {},
+       "refusing to write \"ro/out.obj\": cannot write in its folder \"ro/\": Permission denied", true},
+      {{"-o", "ro/ao.png"}, "", {},
+       "refusing to write \"ro/ao.png\": cannot write in its folder \"ro/\": Permission denied", true},
+      {{"-o", "out.obj"}, "ro", {},
+       "refusing to write \"out.obj\": cannot write in the current folder: Permission denied", true},
+      {{}, "ro", {}, "refusing to write \"Ground.png\": cannot write in the current folder: Permission denied", true},
   };
   const std::string f_bytes = "a file, not a folder\n";
+  const std::string scene = test_support::read_file(std::string(KELVOR_SOURCE_DIR) + "/samples/sample_scene.obj");
+  ASSERT_FALSE(scene.empty());
   for (const folder_case& c : cases) {
-    SCOPED_TRACE(c.output);
+    SCOPED_TRACE(::testing::PrintToString(c.options) + " in \"" + c.in + "\"");
     batch_env env;
+    // The work folder holds a file "f", the input model and a folder "ro" none but root may write.
     ASSERT_TRUE(test_support::write_file(env.work.file("f"), f_bytes));
-    const process_result r = env.run({"-i", sample, "-o", c.output, "-q", "1", "-width", "128", "-height", "128"});
-    const std::string folder = c.output.substr(0, c.output.rfind('/') + 1);
+    ASSERT_TRUE(test_support::write_file(env.work.file("scene.obj"), scene));
+    ASSERT_EQ(::chmod(env.work.file("scene.obj").c_str(), 0644), 0);
+    ASSERT_EQ(::mkdir(env.work.file("ro").c_str(), 0555), 0);
+    ASSERT_EQ(::chmod(env.work.file("ro").c_str(), 0555), 0);
+    std::vector<std::string> args = {"-i", c.in.empty() ? "scene.obj" : "../scene.obj"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {"-q", "1", "-width", "128", "-height", "128"});
+    const process_result r = c.without_root ? env.run_without_root(args, c.in) : env.run(args);
     if (c.written.empty()) {
       EXPECT_EQ(r.exit_code, 1) << r.out;
-      EXPECT_NE(r.out.find("refusing to write \"" + c.output + "\": cannot make its folder \"" + folder + "\": " +
-                           c.reason + "\n"),
-                std::string::npos)
-          << r.out;
+      EXPECT_NE(r.out.find(c.refusal + "\n"), std::string::npos) << r.out;
       EXPECT_EQ(r.out.find("Generating"), std::string::npos) << r.out;
-      EXPECT_EQ(names_in(env.work.path()), std::set<std::string>{"f"});
+      EXPECT_EQ(names_in(env.work.path()), (std::set<std::string>{"f", "ro", "scene.obj"}));
+      EXPECT_EQ(names_in(env.work.file("ro")), std::set<std::string>{});
     } else {
+      const std::string& output = c.options.at(1);
       EXPECT_EQ(r.exit_code, 0) << r.out;
-      EXPECT_EQ(names_in(env.work.file(folder)), c.written) << r.out;
+      EXPECT_EQ(names_in(env.work.file(output.substr(0, output.rfind('/') + 1))), c.written) << r.out;
     }
     EXPECT_EQ(test_support::read_file(env.work.file("f")), f_bytes);
   }

@@ -32,6 +32,13 @@ struct batch_env {
   // Runs kelvorbatch with `args` in the working folder and waits for it; a run that hangs is
   // killed after `seconds` (exit code -1).
   process_result run(std::vector<std::string> args, int seconds = 300) const;
+
+  // Runs kelvorbatch as run() does, in the working folder's subfolder `in` (work itself when
+  // empty), as a user without root rights, for whom permissions hold: this process's user when it
+  // is not root; else the user nobody, through setpriv, on a copy of kelvorbatch it may run, with
+  // home handed to it and work open to it (its own modes otherwise as they are).
+  process_result run_without_root(std::vector<std::string> args, const std::string& in = "",
+                                  int seconds = 300) const;
 };
 
 }  // namespace test_support

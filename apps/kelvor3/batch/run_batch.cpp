@@ -92,15 +92,24 @@ void refuse_overwriting_inputs(const std::string& path, const std::vector<const 
                                                  " over the input model " + utils::quoted_text(input)));
 }
 
-// Makes the folder of output with every missing level; fails the run, naming the folder and the
-// system's reason, when one cannot be made (a file in the way, no permission, a name too long).
-void make_output_folder(const std::string& output)
+// Readies the folder of path, one of the files the run writes, for the run's files: makes every
+// missing level and asks the file system whether files can be created there. Fails the run,
+// naming the folder and the system's reason, when a level cannot be made (a file in the way, no
+// permission, a name too long) or nothing can be written in it (no permission, a read-only file
+// system); the levels made for it are removed again.
+void ready_output_folder(const std::string& path)
 {
-    const std::string folder = utils::folder_part(output);
-    if (const std::string reason = utils::make_folders(folder); !reason.empty())
-        BOOST_THROW_EXCEPTION(std::runtime_error("refusing to write " + utils::quoted_text(output) +
-                                                 ": cannot make its folder " + utils::quoted_text(folder) + ": " +
-                                                 reason));
+    const std::string folder = utils::folder_part(path);
+    const utils::folder_refusal refusal = utils::make_folders_for(path);
+    const std::string head = "refusing to write " + utils::quoted_text(path);
+    if (!refusal.cannot_make.empty())
+        BOOST_THROW_EXCEPTION(std::runtime_error(head + ": cannot make its folder " + utils::quoted_text(folder) +
+                                                 ": " + refusal.cannot_make));
+    if (!refusal.cannot_write.empty())
+        BOOST_THROW_EXCEPTION(std::runtime_error(
+            head + (folder.empty() ? ": cannot write in the current folder"
+                                   : ": cannot write in its folder " + utils::quoted_text(folder)) +
+            ": " + refusal.cannot_write));
 }
 
 // Reports a file the run could not write, with the writer's reason when it gives one; the run
@@ -298,10 +307,13 @@ bool run_batch(const std::string& folder, const std::vector<const char*>& inputs
     if (const std::string refusal = find_overwrite_refusal(written, scene.inputs); !refusal.empty())
         BOOST_THROW_EXCEPTION(std::runtime_error(refusal));
 
-    // The output's folder, every missing level, is made now that nothing else refuses the run, and
-    // before any bake: a folder that cannot be made refuses it.
+    // The folder the run writes in (the output's, else the current one for the textures) is made,
+    // every missing level, now that nothing else refuses the run, and asked whether it takes new
+    // files, before any bake: a folder that cannot be made or written in refuses the run.
     if (output)
-        make_output_folder(output);
+        ready_output_folder(output);
+    else if (!written.empty())
+        ready_output_folder(written.front());
 
     // Texture bakes use the samples the driver offers; the warning about a lowered count is
     // logged at each texture object's turn, as the generator logs it.
