@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <limits>
 #include <new>
 
 namespace utils {
@@ -40,14 +39,6 @@ void apply_child_limits(pid_t parent, std::uint64_t memory_bytes, unsigned secon
   const rlimit memory{space, space};
   ::setrlimit(RLIMIT_AS, &memory);
   std::set_new_handler(out_of_memory);
-}
-
-std::uint64_t address_space_left() {
-  rlimit limit{};
-  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
-    return std::numeric_limits<std::uint64_t>::max();
-  const std::uint64_t held = address_space_bytes();
-  return limit.rlim_cur > held ? limit.rlim_cur - held : 0;
 }
 
 std::uint64_t physical_memory_bytes() {

@@ -17,10 +17,6 @@ inline constexpr int child_out_of_memory_exit = 86;
 // allocation that fails end it at once with child_out_of_memory_exit.
 void apply_child_limits(pid_t parent, std::uint64_t memory_bytes, unsigned seconds);
 
-// Bytes by which this process's address space may still grow under its limit (RLIMIT_AS): what
-// a helper may spend on work it can do without. The largest std::uint64_t when it has no limit.
-std::uint64_t address_space_left();
-
 // The machine's physical memory in bytes (0 when it cannot be had).
 std::uint64_t physical_memory_bytes();
 

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -9,8 +7,6 @@
 #include "support/model_texts.hpp"
 
 namespace {
-
-constexpr std::uint64_t unlimited = std::numeric_limits<std::uint64_t>::max();
 
 // An X3D document and the ImageTexture urls read from it.
 struct document_case {
@@ -42,15 +38,18 @@ TEST(x3d_image_urls, the_urls_of_image_textures_are_read_with_their_xml_referenc
        {R"("A&B's.png" "C<>'.png")"}},
       {"a character reference beyond ASCII", "<X3D><ImageTexture url='\"&#228;.png\"'/></X3D>",
        {"\"\xC3\xA4.png\""}},
+      {"blanks in a value and references that are none",
+       "<X3D><ImageTexture url='\"a\tb\n.png\"\r\n\"&#65.png\" \"&e;.png\" \"&#xD800;.png\"'/></X3D>",
+       {"\"a b .png\"  \"&#65.png\" \"&e;.png\" \"&#xD800;.png\""}},
       {"every image texture, in document order",
        "<?xml version='1.0'?>\n<!DOCTYPE X3D PUBLIC 'ISO//Web3D//DTD X3D 3.3//EN' 'x3d-3.3.dtd'>\n"
        "<X3D><Scene><Shape><Appearance><ImageTexture DEF='t' url='\"a.png\"'></ImageTexture></Appearance></Shape>"
        "<Transform><Shape><Appearance><ImageTexture USE='t'/></Appearance></Shape>"
-       "<Group><ImageTexture url='\"b.png\" \"c.png\"'/></Group></Transform></Scene></X3D>",
+       "<Group><ImageTexture\n  repeatS = \"false\"\turl = '\"b.png\" \"c.png\"'/></Group></Transform></Scene></X3D>",
        {"\"a.png\"", "\"b.png\" \"c.png\""}},
       {"a byte-order mark and a document type with its own declarations",
-       "\xEF\xBB\xBF<!DOCTYPE X3D [ <!ENTITY e 'x'> <!ATTLIST ImageTexture url CDATA #IMPLIED> ]>"
-       "<X3D><ImageTexture url='a.png'/></X3D>",
+       "\xEF\xBB\xBF<!DOCTYPE X3D [ <!ENTITY e '<ImageTexture url=\"e.png\"/>'> <!ATTLIST ImageTexture url CDATA "
+       "#IMPLIED> ]><X3D><ImageTexture url='a.png'/></X3D>",
        {"a.png"}},
       // Only elements count: not text, comments, CDATA or other nodes that name one, nor other
       // elements' urls.
@@ -58,52 +57,34 @@ TEST(x3d_image_urls, the_urls_of_image_textures_are_read_with_their_xml_referenc
        "<X3D><!-- <ImageTexture url='c.png'/> --><![CDATA[<ImageTexture url='d.png'/>]]>"
        "<?pi <ImageTexture url='p.png'/> ?><MovieTexture url='m.mpg'/><imagetexture url='l.png'/>"
        "<Inline url='i.x3d'/><ImageTexture DEF='none'/>&lt;ImageTexture url='t.png'/&gt;"
-       "<WorldInfo title='&lt;ImageTexture url=\"w.png\"/&gt;'/><ImageTexture url='a.png'/></X3D>",
+       "<ImageTextureAtlas url='x.png'/><WorldInfo title='&lt;ImageTexture url=\"w.png\"/&gt;' "
+       "info='<ImageTexture url=\"v.png\"/>'/><ImageTexture url='a.png'/></X3D>",
        {"a.png"}},
-      // Nesting in comments, CDATA and attribute values is no nesting.
-      {"markup that opens no element",
-       "<X3D><!--" + repeated("<Group>", 2000) + "--><![CDATA[" + repeated("<Group>", 2000) + "]]><WorldInfo title='" +
-           repeated("<Group>", 2000) + "'/>" + nested(3) + "</X3D>",
-       {"\"deep.png\""}},
-      {"nesting as deep as is read", nested(kelvor3::x3d_deepest_nesting), {"\"deep.png\""}},
+      // No stack follows the elements: a million levels are read as one.
+      {"a million levels", nested(1000000), {"\"deep.png\""}},
   };
-  for (const document_case& c : cases)
-    EXPECT_EQ(kelvor3::x3d_image_texture_urls(c.text, unlimited), c.urls) << c.label;
+  for (const document_case& c : cases) EXPECT_EQ(kelvor3::x3d_image_texture_urls(c.text), c.urls) << c.label;
 }
 
-// A document the reader cannot take gives no urls, and reading it neither crashes nor hangs.
-TEST(x3d_image_urls, a_document_that_cannot_be_read_gives_no_urls) {
+// A damaged document gives the urls of the start tags it holds whole; reading it neither
+// crashes nor hangs.
+TEST(x3d_image_urls, a_damaged_document_gives_the_urls_of_its_whole_tags) {
   const std::string image = "<ImageTexture url='a.png'/>";
   const document_case cases[] = {
       {"no text", "", {}},
-      {"an element left open", "<X3D>" + image, {}},
-      {"an unquoted attribute", "<X3D>" + image + "<ImageTexture url=b.png/></X3D>", {}},
-      {"an attribute value left open", "<X3D>" + image + "<ImageTexture url='b.png/></X3D>", {}},
-      {"a comment left open", "<X3D>" + image + "<!-- </X3D>", {}},
-      {"a character reference without its end", "<X3D>" + image + "<ImageTexture url='&#65.png'/></X3D>", {}},
-      {"text before the root", "x3d <X3D>" + image + "</X3D>", {}},
-      {"a NUL byte", std::string("<X3D>") + image + std::string(1, '\0') + "</X3D>", {}},
-      {"binary bytes", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16), {}},
-      {"nesting deeper than is read", nested(kelvor3::x3d_deepest_nesting + 1), {}},
-      // Far deeper than the stack would hold, were the reader let follow it.
-      {"a million levels", "<X3D>" + repeated("<Group>", 1000000) + image, {}},
-      {"a million levels closed", nested(1000000), {}},
+      {"binary bytes", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR<", 17), {}},
+      {"an element left open", "<X3D>" + image, {"a.png"}},
+      {"a NUL byte", std::string("<X3D>") + std::string(1, '\0') + image + "</X3D>", {"a.png"}},
+      {"an unquoted attribute", "<X3D><ImageTexture url=b.png/>" + image + "</X3D>", {"a.png"}},
+      {"stray bytes in a tag", "<X3D><ImageTexture \"x\" = / url='b.png'>" + image + "</X3D>", {"b.png", "a.png"}},
+      {"a tag cut off", "<X3D>" + image + "<ImageTexture url='b.png'", {"a.png"}},
+      {"an attribute value left open", "<X3D>" + image + "<ImageTexture url='b.png/></X3D>", {"a.png"}},
+      {"a tag broken by another", "<X3D><ImageTexture url='b.png'" + image + "</X3D>", {"a.png"}},
+      {"a comment left open", "<X3D>" + image + "<!-- " + image, {"a.png"}},
+      {"a document type left open", "<!DOCTYPE X3D [ " + image, {}},
+      {"a lone '<' at the end", "<X3D>" + image + "<", {"a.png"}},
   };
-  for (const document_case& c : cases)
-    EXPECT_EQ(kelvor3::x3d_image_texture_urls(c.text, unlimited), c.urls) << c.label;
-}
-
-// Reading takes 1 KiB per element, attribute and run of text and 4 bytes per byte of text: a
-// document that would take more than the budget is not read.
-TEST(x3d_image_urls, a_document_past_the_memory_budget_gives_no_urls) {
-  const std::string small = "<X3D><ImageTexture url='a.png'/></X3D>";  // 3 nodes, 38 bytes
-  EXPECT_EQ(kelvor3::x3d_image_texture_urls(small, 3 * 1024 + 38 * 4), std::vector<std::string>{"a.png"});
-  EXPECT_TRUE(kelvor3::x3d_image_texture_urls(small, 3 * 1024 + 38 * 4 - 1).empty());
-  EXPECT_TRUE(kelvor3::x3d_image_texture_urls(small, 0).empty());
-  // A hundred thousand empty elements would take a hundred megabytes: not read under 64 MiB.
-  const std::string many = "<X3D>" + repeated("<Group/>", 100000) + "<ImageTexture url='a.png'/></X3D>";
-  EXPECT_TRUE(kelvor3::x3d_image_texture_urls(many, std::uint64_t(64) << 20).empty());
-  EXPECT_EQ(kelvor3::x3d_image_texture_urls(many, unlimited), std::vector<std::string>{"a.png"});
+  for (const document_case& c : cases) EXPECT_EQ(kelvor3::x3d_image_texture_urls(c.text), c.urls) << c.label;
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdint>
 
 #include <assimp/IOStream.hpp>
 #include <assimp/Importer.hpp>
@@ -14,7 +13,6 @@
 #include "kelvor3/formats/placement_3ds.hpp"
 #include "kelvor3/formats/texture_uri.hpp"
 #include "kelvor3/formats/x3d_image_urls.hpp"
-#include "utils/child_limits.hpp"
 #include "utils/path_parts.hpp"
 #include "utils/reason_text.hpp"
 
@@ -58,23 +56,17 @@ void add_texture_files(const aiScene& scene, const std::string& model_path, bool
 }
 
 // Appends the files the ImageTexture urls of the X3D model at path name (each value of a url, as
-// uri_file_names reads it) to side_files, reading them from the model's own text through io.
-// The reading spends at most half of what the address space may still grow by: a model too
-// large for that, or one that is no well-formed XML, adds nothing.
+// x3d_url_file_names reads it) to side_files, reading them from the model's own text through io.
 void add_x3d_image_files(model_folder_io& io, const char* path, std::vector<std::string>& side_files)
 {
-    const std::uint64_t budget = utils::address_space_left() / 2;
     Assimp::IOStream* stream = io.Open(path, "rb");
     if (!stream)
         return;
-    std::string text;
-    if (stream->FileSize() <= budget) {
-        text.resize(stream->FileSize());
-        text.resize(stream->Read(text.data(), 1, text.size()));
-    }
+    std::string text(stream->FileSize(), '\0');
+    text.resize(stream->Read(text.data(), 1, text.size()));
     io.Close(stream);
     const std::string folder = utils::folder_part(path);
-    for (const std::string& url : x3d_image_texture_urls(text, budget - std::min<std::uint64_t>(budget, text.size())))
+    for (const std::string& url : x3d_image_texture_urls(text))
         for (const std::string& file : x3d_url_file_names(url))
             add_side_file(folder, file, side_files);
 }

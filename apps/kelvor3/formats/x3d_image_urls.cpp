@@ -1,269 +1,188 @@
 #include "kelvor3/formats/x3d_image_urls.hpp"
 
-#include <algorithm>
-#include <sstream>
-#include <utility>
-
-#include <boost/property_tree/ptree.hpp>
-#include <boost/property_tree/xml_parser.hpp>
+#include "kelvor3/formats/text_encoding.hpp"
 
 namespace kelvor3 {
 
 namespace {
 
-namespace pt = boost::property_tree;
-
-// Bytes reading a document takes per node the reader makes (element, attribute or run of text:
-// its own node and the property tree's), and per byte of the text (the copies the reader holds).
-constexpr std::uint64_t bytes_per_node = 1024;
-constexpr std::uint64_t bytes_per_text_byte = 4;
-
-// What reading a document would take: its deepest element nesting and the nodes the reader
-// makes. Not readable when the reader stops at a fault.
-struct xml_extent
-{
-    bool readable = true;
-    std::size_t deepest = 0;
-    std::uint64_t nodes = 0;
-};
-
-bool blank(char c)
+bool xml_blank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-bool element_name_char(char c)
+// The code point of the character reference body ("#228", "#xE4"); 0 when it is none.
+unsigned character_reference(std::string_view body)
 {
-    return c != '\0' && !blank(c) && c != '/' && c != '>' && c != '?';
+    if (body.size() < 2 || body[0] != '#')
+        return 0;
+    const bool hex = body[1] == 'x';
+    body.remove_prefix(hex ? 2 : 1);
+    if (body.empty() || body.size() > 8)
+        return 0;
+    unsigned code = 0;
+    for (char c : body) {
+        int digit = -1;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        if (digit < 0)
+            return 0;
+        code = code * (hex ? 16 : 10) + unsigned(digit);
+    }
+    return code <= 0x10FFFF && (code < 0xD800 || code > 0xDFFF) ? code : 0;
 }
 
-bool attribute_name_char(char c)
+// An attribute value as the XML reader gives it: references decoded, blanks read as spaces. A
+// reference that is none of XML's stays as written.
+std::string attribute_value(std::string_view raw)
 {
-    return element_name_char(c) && c != '<' && c != '=' && c != '!';
-}
-
-// Follows the text through the grammar of the XML reader under boost's property_tree (a NUL
-// byte ends the text for it, as does the end), one step at a time and without recursion, to
-// learn what reading it would take before the reader, which recurses into every element, runs.
-// The reader's checks of character references are left out: they stop a reading no deeper.
-class extent_scan
-{
-public:
-    explicit extent_scan(std::string_view document) : text(document) {}
-
-    xml_extent run()
-    {
-        if (text.substr(0, 3) == "\xEF\xBB\xBF")
-            at = 3;
-        while (extent.readable) {
-            if (depth == 0) {
-                skip_blanks();
-                if (here() == '\0')
-                    break;
-                if (here() != '<')
-                    return fault();
-                ++at;
-                node();
-            } else if (here() == '<' && ahead(1) == '/') {
-                at += 2;
-                skip_while(element_name_char);
-                skip_blanks();
-                if (!take('>'))
-                    return fault();
-                --depth;
-            } else if (here() == '<') {
-                ++at;
-                node();
-            } else if (here() == '\0') {
-                return fault();
-            } else {
-                ++extent.nodes; // a run of text
-                while (here() != '<' && here() != '\0')
-                    ++at;
+    std::string value;
+    value.reserve(raw.size());
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const char c = raw[i];
+        if (c == '&') {
+            const std::size_t end = raw.find(';', i + 1);
+            const std::string_view body = end == std::string_view::npos ? std::string_view() : raw.substr(i + 1, end - i - 1);
+            char named = 0;
+            if (body == "lt")
+                named = '<';
+            else if (body == "gt")
+                named = '>';
+            else if (body == "amp")
+                named = '&';
+            else if (body == "quot")
+                named = '"';
+            else if (body == "apos")
+                named = '\'';
+            if (named) {
+                value += named;
+                i = end;
+                continue;
+            }
+            if (const unsigned code = character_reference(body)) {
+                append_utf8(value, code);
+                i = end;
+                continue;
             }
         }
-        return extent;
+        value += xml_blank(c) ? ' ' : c;
     }
+    return value;
+}
 
-private:
-    char ahead(std::size_t n) const { return at + n < text.size() ? text[at + n] : '\0'; }
-    char here() const { return ahead(0); }
-
-    bool take(char c)
-    {
-        if (here() != c)
-            return false;
-        ++at;
-        return true;
-    }
-
-    void skip_blanks() { skip_while(blank); }
-
-    void skip_while(bool (*pred)(char))
-    {
-        while (pred(here()))
-            ++at;
-    }
-
-    xml_extent fault()
-    {
-        extent.readable = false;
-        return extent;
-    }
-
-    // Moves past the first end at or after the cursor; a fault when the text ends before it.
-    void skip_past(std::string_view end)
-    {
-        const std::size_t found = text.find(end, at), nul = text.find('\0', at);
-        if (found == std::string_view::npos || (nul != std::string_view::npos && nul < found)) {
-            fault();
-            return;
-        }
-        at = found + end.size();
-    }
+// Reads the text one markup node at a time.
+struct url_scan
+{
+    std::string_view text;
+    std::size_t at = 0;
+    std::vector<std::string> urls;
 
     bool ahead_is(std::string_view word) const { return text.substr(at, word.size()) == word; }
 
-    // One node after its '<': a declaration or processing instruction, a comment, CDATA, a
-    // document type, another "<!" node, or an element.
-    void node()
+    // Moves past the first end at or after the cursor, or to the end of the text.
+    void skip_past(std::string_view end)
     {
-        if (take('?')) {
-            skip_past("?>");
-        } else if (ahead_is("!--")) {
-            at += 3;
-            skip_past("-->");
-        } else if (ahead_is("![CDATA[")) {
-            at += 8;
-            ++extent.nodes;
-            skip_past("]]>");
-        } else if (ahead_is("!DOCTYPE") && blank(ahead(8))) {
-            at += 9;
-            document_type();
-        } else if (take('!')) {
-            skip_past(">");
-        } else {
-            element();
-        }
+        const std::size_t found = text.find(end, at);
+        at = found == std::string_view::npos ? text.size() : found + end.size();
     }
 
-    // A document type after "<!DOCTYPE ": up to its '>', a bracketed part (brackets nest) whole.
-    void document_type()
+    void skip_blanks()
     {
-        while (here() != '>') {
-            if (here() == '\0') {
-                fault();
-                return;
-            }
-            if (here() != '[') {
-                ++at;
-                continue;
-            }
+        while (at < text.size() && xml_blank(text[at]))
             ++at;
-            for (int brackets = 1; brackets > 0; ++at) {
-                if (here() == '\0') {
-                    fault();
-                    return;
-                }
-                brackets += here() == '[' ? 1 : here() == ']' ? -1 : 0;
-            }
+    }
+
+    // A document type after "<!DOCTYPE": up to its '>', its bracketed declarations whole.
+    void skip_document_type()
+    {
+        int brackets = 0;
+        for (; at < text.size(); ++at) {
+            if (text[at] == '[')
+                ++brackets;
+            else if (text[at] == ']' && brackets > 0)
+                --brackets;
+            else if (text[at] == '>' && brackets == 0)
+                break;
         }
         ++at;
     }
 
-    // An element's start tag after its '<'; one that is not empty opens a level.
-    void element()
+    // The name at the cursor: up to a blank, '=', '/', '>' or '<'.
+    std::string_view name()
     {
-        ++extent.nodes;
-        const std::size_t name = at;
-        skip_while(element_name_char);
-        if (at == name) {
-            fault();
-            return;
-        }
-        skip_blanks();
-        while (attribute_name_char(here())) {
-            ++extent.nodes;
-            skip_while(attribute_name_char);
+        const std::size_t start = at;
+        while (at < text.size() && !xml_blank(text[at]) && text[at] != '=' && text[at] != '/' && text[at] != '>' &&
+               text[at] != '<')
+            ++at;
+        return text.substr(start, at - start);
+    }
+
+    // A start tag after its '<': its attributes, the url of an ImageTexture kept. A tag broken
+    // off before its end keeps nothing; the scan goes on after what was read of it.
+    void start_tag()
+    {
+        const bool image = name() == "ImageTexture";
+        std::vector<std::string> found;
+        for (;;) {
             skip_blanks();
-            if (!take('=')) {
-                fault();
+            if (at >= text.size() || text[at] == '<')
+                return;
+            if (text[at] == '>' || ahead_is("/>")) {
+                urls.insert(urls.end(), found.begin(), found.end());
                 return;
             }
+            const std::string_view attribute = name();
             skip_blanks();
-            const char quote = here();
-            if (quote != '\'' && quote != '"') {
-                fault();
-                return;
+            if (at >= text.size() || text[at] != '=') {
+                if (attribute.empty())
+                    ++at; // a stray byte
+                continue;
             }
             ++at;
-            while (here() != quote && here() != '\0')
-                ++at;
-            if (!take(quote)) {
-                fault();
-                return;
-            }
             skip_blanks();
-        }
-        if (take('>')) {
-            ++depth;
-            extent.deepest = std::max(extent.deepest, depth);
-        } else if (!take('/') || !take('>')) {
-            fault();
+            if (at >= text.size() || (text[at] != '"' && text[at] != '\''))
+                continue;
+            const std::size_t end = text.find(text[at], at + 1);
+            if (end == std::string_view::npos)
+                return;
+            if (image && attribute == "url")
+                found.push_back(attribute_value(text.substr(at + 1, end - at - 1)));
+            at = end + 1;
         }
     }
 
-    std::string_view text;
-    std::size_t at = 0;
-    std::size_t depth = 0;
-    xml_extent extent;
+    void run()
+    {
+        while ((at = text.find('<', at)) != std::string_view::npos) {
+            ++at;
+            if (ahead_is("!--"))
+                skip_past("-->");
+            else if (ahead_is("![CDATA["))
+                skip_past("]]>");
+            else if (ahead_is("?"))
+                skip_past("?>");
+            else if (ahead_is("!DOCTYPE"))
+                skip_document_type();
+            else if (ahead_is("!") || ahead_is("/"))
+                skip_past(">");
+            else
+                start_tag();
+        }
+    }
 };
-
-// Appends the url attributes of the ImageTexture elements in tree and below it, in document
-// order.
-void collect_urls(const pt::ptree& tree, std::vector<std::string>& urls)
-{
-    std::vector<std::pair<pt::ptree::const_iterator, pt::ptree::const_iterator>> open{{tree.begin(), tree.end()}};
-    while (!open.empty()) {
-        auto& [next, end] = open.back();
-        if (next == end) {
-            open.pop_back();
-            continue;
-        }
-        const auto& [key, element] = *next++;
-        if (key == "<xmlattr>" || key == "<xmltext>" || key == "<xmlcomment>")
-            continue;
-        if (key == "ImageTexture")
-            if (const auto attributes = element.get_child_optional("<xmlattr>")) {
-                const auto [from, to] = attributes->equal_range("url");
-                for (auto url = from; url != to; ++url)
-                    urls.push_back(url->second.data());
-            }
-        open.emplace_back(element.begin(), element.end());
-    }
-}
 
 } // namespace
 
-std::vector<std::string> x3d_image_texture_urls(std::string_view document, std::uint64_t memory_budget)
+std::vector<std::string> x3d_image_texture_urls(std::string_view document)
 {
-    const xml_extent extent = extent_scan(document).run();
-    if (!extent.readable || extent.deepest > x3d_deepest_nesting)
-        return {};
-    const std::uint64_t nodes = extent.nodes, size = document.size();
-    if (nodes > memory_budget / bytes_per_node || size > memory_budget / bytes_per_text_byte ||
-        nodes * bytes_per_node + size * bytes_per_text_byte > memory_budget)
-        return {};
-    std::vector<std::string> urls;
-    try {
-        std::istringstream in{std::string(document)};
-        pt::ptree tree;
-        pt::read_xml(in, tree, pt::xml_parser::no_comments);
-        collect_urls(tree, urls);
-    } catch (const pt::ptree_error&) {
-        return {};
-    }
-    return urls;
+    url_scan scan;
+    scan.text = document;
+    scan.run();
+    return std::move(scan.urls);
 }
 
 } // namespace kelvor3
