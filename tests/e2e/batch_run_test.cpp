@@ -801,6 +801,22 @@ TEST(batch_run, outputs_that_would_replace_a_file_the_input_uses_are_refused_bef
        {"-o", "chair_ao.obj"},
        "refusing to write \"Old Chair.png\" over \"Old Chair.png\", which the input model \"chair.x3d\" uses",
        "Old Chair.png"},
+      // An X3D url is a list of strings, each in quotes (here the only one); Assimp hands the
+      // name over without its blank. The model's own text still names the file, in quotes or
+      // through XML's references.
+      {"texture over an X3D image named by a quoted url",
+       {{"chair.x3d", model_texts::x3d_textured("\"Old Chair.png\"", "Old Chair")}, {"Old Chair.png", picture}},
+       "chair.x3d",
+       {"-o", "out.obj"},
+       "refusing to write \"Old Chair.png\" over \"Old Chair.png\", which the input model \"chair.x3d\" uses",
+       "Old Chair.png"},
+      {"texture over an X3D image named by a url of XML references",
+       {{"chair.x3d", model_texts::x3d_textured("&quot;Old&#32;Chair.png&quot;", "Old Chair")},
+        {"Old Chair.png", picture}},
+       "chair.x3d",
+       {"-o", "out.obj"},
+       "refusing to write \"Old Chair.png\" over \"Old Chair.png\", which the input model \"chair.x3d\" uses",
+       "Old Chair.png"},
       {"texture over a glTF's image named by an encoded UTF-8 URI",
        {{"stuhl.gltf", model_texts::gltf_textured(model_texts::gltf_textured_buffer_data_uri,
                                                   "Stuhl%20%C3%A4.png", "Stuhl \xC3\xA4")},

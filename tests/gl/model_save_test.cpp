@@ -606,6 +606,7 @@ TEST_F(model_save, saves_over_a_file_the_input_uses_write_nothing_and_say_why)
         {"chair.gltf", gltf_naming("file:Old%20Chair.png", "Old Chair"), "Old Chair"},
         {"chair.gltf", gltf_naming("file://<folder>/Old%20Chair.png", "Old Chair"), "Old Chair"},
         {"chair.x3d", model_texts::x3d_textured("Old%20Chair.png", "Old Chair"), "Old Chair"},
+        {"chair.x3d", model_texts::x3d_textured("\"Old Chair.png\"", "Old Chair"), "Old Chair"},
     };
     for (const auto& [model_name, text, name] : encoded_images) {
         test_support::temp_dir encoded;

@@ -102,15 +102,17 @@ inline std::string gltf_textured(const std::string& buffer_uri, const std::strin
 }
 
 // X3D of one triangle with UVs in a Transform named node_name (the object's name), its
-// ImageTexture's url image_uri as given. (Assimp's X3D importer reads a url written without
-// the quotes of a string list, and splits it at blanks.)
+// ImageTexture's url image_uri as given, in single quotes (so a string list's own quotes stand
+// as they are: "\"Old Chair.png\""). Assimp's X3D importer hands over one name of a url: of
+// a quoted one its blanks dropped ("OldChair.png"), of one without quotes what comes before its
+// first blank; a url of two values fails its import.
 inline std::string x3d_textured(const std::string& image_uri, const std::string& node_name)
 {
     return R"(<?xml version="1.0" encoding="UTF-8"?>
 <X3D profile="Interchange" version="3.3"><Scene><Transform DEF=")" +
            node_name + R"("><Shape>
-<Appearance><Material/><ImageTexture url=")" +
-           image_uri + R"("/></Appearance>
+<Appearance><Material/><ImageTexture url=')" +
+           image_uri + R"('/></Appearance>
 <IndexedFaceSet coordIndex="0 1 2 -1" texCoordIndex="0 1 2 -1">
 <Coordinate point="0 0 0 1 0 0 0 1 0"/><TextureCoordinate point="0 0 1 0 0 1"/></IndexedFaceSet>
 </Shape></Transform></Scene></X3D>

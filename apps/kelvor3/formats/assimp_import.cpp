@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include <assimp/IOStream.hpp>
 #include <assimp/Importer.hpp>
 #include <assimp/config.h>
 #include <assimp/importerdesc.h>
@@ -11,12 +12,21 @@
 #include "kelvor3/formats/model_folder_io.hpp"
 #include "kelvor3/formats/placement_3ds.hpp"
 #include "kelvor3/formats/texture_uri.hpp"
+#include "kelvor3/formats/x3d_image_urls.hpp"
 #include "utils/path_parts.hpp"
 #include "utils/reason_text.hpp"
 
 namespace kelvor3 {
 
 namespace {
+
+// Appends file, relative to folder unless absolute, to side_files unless it is there.
+void add_side_file(const std::string& folder, const std::string& file, std::vector<std::string>& side_files)
+{
+    const std::string path = file.front() == '/' ? file : folder + file;
+    if (std::find(side_files.begin(), side_files.end(), path) == side_files.end())
+        side_files.push_back(path);
+}
 
 // Appends the texture files the scene's materials name and the scene does not hold itself, each
 // relative to the model's folder unless absolute, to side_files (each file once). With by_uri
@@ -38,14 +48,27 @@ void add_texture_files(const aiScene& scene, const std::string& model_path, bool
                 const std::string texture(name.C_Str());
                 if (texture.front() == '*' || scene.GetEmbeddedTexture(texture.c_str()))
                     continue;
-                for (const std::string& file : by_uri ? uri_file_names(texture) : std::vector<std::string>{texture}) {
-                    const std::string path = file.front() == '/' ? file : folder + file;
-                    if (std::find(side_files.begin(), side_files.end(), path) == side_files.end())
-                        side_files.push_back(path);
-                }
+                for (const std::string& file : by_uri ? uri_file_names(texture) : std::vector<std::string>{texture})
+                    add_side_file(folder, file, side_files);
             }
         }
     }
+}
+
+// Appends the files the ImageTexture urls of the X3D model at path name (each value of a url, as
+// x3d_url_file_names reads it) to side_files, reading them from the model's own text through io.
+void add_x3d_image_files(model_folder_io& io, const char* path, std::vector<std::string>& side_files)
+{
+    Assimp::IOStream* stream = io.Open(path, "rb");
+    if (!stream)
+        return;
+    std::string text(stream->FileSize(), '\0');
+    text.resize(stream->Read(text.data(), 1, text.size()));
+    io.Close(stream);
+    const std::string folder = utils::folder_part(path);
+    for (const std::string& url : x3d_image_texture_urls(text))
+        for (const std::string& file : x3d_url_file_names(url))
+            add_side_file(folder, file, side_files);
 }
 
 // Whether path ends in ".stl", in any case.
@@ -126,6 +149,11 @@ bool fbx_import_file(const char* path, std::vector<fbx_mesh_record>& records, st
     options.z_up = reads_z_up(format);
     options.placed = placements_3ds(path, *scene);
     assimp_reader_collect(*scene, records, options);
+    if (format == "x3d") {
+        // Assimp keeps one name of each url, spelled its own way; the model's text holds them all.
+        importer.FreeScene();
+        add_x3d_image_files(*io, path, side_files);
+    }
     return true;
 }
 

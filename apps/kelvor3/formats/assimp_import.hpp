@@ -18,9 +18,10 @@ namespace kelvor3 {
 // the model, the import reads only regular files inside the model's folder (model_folder_io.hpp).
 // side_files (cleared first) gets the files it read besides the model and the texture files the
 // materials name (beside the model unless absolute; a glTF's or X3D's image URIs as
-// uri_file_names reads them). Returns false with the reason (Assimp's message, cut to a
-// readable length, or the side file it was refused) when it could not import the file. Every Assimp
-// object is gone when it returns.
+// uri_file_names reads them), and for an X3D model the files every value of its ImageTexture
+// urls names, read from the model's text (x3d_image_urls.hpp). Returns false with the reason
+// (Assimp's message, cut to a readable length, or the side file it was refused) when it could not
+// import the file. Every Assimp object is gone when it returns.
 bool fbx_import_file(const char* path, std::vector<fbx_mesh_record>& records, std::vector<std::string>& side_files,
                      std::string& reason);
 
