@@ -16,4 +16,8 @@ namespace kelvor3 {
 // ("file:a.png" the relative "a.png"; "file:///d/a.png" and "file://localhost/d/a.png" "/d/a.png").
 std::vector<std::string> uri_file_names(std::string_view uri);
 
+// uri with its valid percent-escapes decoded ("Old%20Chair.png": "Old Chair.png"); invalid ones
+// ("100%.png") are kept as they stand.
+std::string percent_decoded(std::string_view uri);
+
 }  // namespace kelvor3
