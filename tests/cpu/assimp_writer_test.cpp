@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <sstream>
@@ -24,7 +25,7 @@
 
 #include "kelvor3/formats/assimp_reader.hpp"
 #include "kelvor3/formats/format_modules.hpp"
-#include "kelvor3/formats/texture_uri.hpp"
+#include "kelvor3/formats/step_text.hpp"
 #include "kelvor3/scene/export_prep.hpp"
 #include "kelvor3/scene/model_export.hpp"
 #include "support/mesh_data.hpp"
@@ -163,11 +164,13 @@ namespace {
 namespace pt = boost::property_tree;
 
 // What a written model holds, as a strict reader of its format gets it: why it is not
-// well-formed ("" when it is), its object names and its texture references, decoded.
+// well-formed ("" when it is), its object names, its texture references (the format's own
+// escapes decoded) and the references to its buffers (glTF).
 struct read_back {
     std::string problem;
     std::vector<std::string> names;
     std::vector<std::string> textures;
+    std::vector<std::string> buffers;
 };
 
 // Every entry called key at any depth of tree.
@@ -277,6 +280,10 @@ read_back read_gltf_json(const std::string& text)
     if (const auto images = tree.get_child_optional("images"))
         for (const auto& image : *images)
             r.textures.push_back(image.second.get<std::string>("uri", ""));
+    if (const auto buffers = tree.get_child_optional("buffers"))
+        for (const auto& buffer : *buffers)
+            if (const auto uri = buffer.second.get_optional<std::string>("uri"))
+                r.buffers.push_back(*uri);
     return r;
 }
 
@@ -292,14 +299,50 @@ read_back read_glb(const std::string& path)
     return read_gltf_json(bytes.substr(std::min<std::size_t>(20, bytes.size()), length));
 }
 
+// Whether reference is a relative URI reference of one path segment (RFC 3986: unreserved
+// characters, sub-delims, '@' and percent-escapes; no ':', which would end a scheme).
+bool is_uri_segment(const std::string& reference)
+{
+    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        const char c = reference[i];
+        if (c == '%') {
+            if (i + 2 >= reference.size() || !hex(reference[i + 1]) || !hex(reference[i + 2]))
+                return false;
+            i += 2;
+        } else if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("-._~!$&'()*+,;=@", c)) {
+            return false;
+        }
+    }
+    return !reference.empty();
+}
+
+// The file a URI reference names beside the model: its percent-escapes decoded.
+std::string uri_file(const std::string& reference)
+{
+    std::string out;
+    for (std::size_t i = 0; i < reference.size(); ++i) {
+        if (reference[i] == '%' && i + 2 < reference.size()) {
+            out += char(std::stoi(reference.substr(i + 1, 2), nullptr, 16));
+            i += 2;
+        } else {
+            out += reference[i];
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 // Names reach the formats Assimp writes as they stand: the X3D exporter puts them raw into XML
 // attributes (and a texture into an MFString in one), the assxml one leaves control characters
 // (and overruns its name buffer on a long name of markup characters), the assjson one writes \'
-// and raw control characters, and JSON and XML take only UTF-8. Whatever the names hold, every
+// and raw control characters, and JSON and XML take only UTF-8; glTF and X3D refer to files by
+// URI, and the exporters write file names there as they stand. Whatever the names hold, every
 // model is well-formed, gives its readable names back as they are and names each texture file
-// the save writes (a URI naming a file that is no UTF-8 by its percent-encoded bytes).
+// the save writes: glTF, GLB and X3D, and a glTF's reference to its buffer whatever the model's
+// own name, by a URI of URI characters alone that decodes to the file's name (a name that is no
+// UTF-8 by its bytes).
 TEST(assimp_writer, odd_names_keep_every_model_well_formed)
 {
     kelvor3::texture_file_names taken;
@@ -323,22 +366,34 @@ TEST(assimp_writer, odd_names_keep_every_model_well_formed)
         textured("ctl\x01 tab\t Latin\xE4"),
         textured("quoted", "say \"hi\" \\ \xC3\xA4.png"),
         plain(std::string(300, '&') + std::string(700, 'a')),
+        textured("pct%41x"),
+        textured("Old Chair"),
+        textured("#?:[]{}|^`<>"),
     };
     const std::vector<std::string> readable = {"A&B 'x'", "A<B \"q\"", "<DXF_ROOT>"};
     // The file names of the textures, and what a reader that takes no URIs makes of them.
-    const std::vector<std::string> files = {"A&B 'x'.png", "ctl- tab- Latin\xE4.png", "say \"hi\" \\ \xC3\xA4.png"};
-    const std::vector<std::string> as_latin1 = {"A&B 'x'.png", "ctl- tab- Latin\xC3\xA4.png",
-                                                "say \"hi\" \\ \xC3\xA4.png"};
+    const std::vector<std::string> files = {"A&B 'x'.png",   "ctl- tab- Latin\xE4.png", "say \"hi\" \\ \xC3\xA4.png",
+                                            "pct%41x.png",   "Old Chair.png",          "#--[]{}-^`--.png"};
+    const std::vector<std::string> as_latin1 = {"A&B 'x'.png",   "ctl- tab- Latin\xC3\xA4.png",
+                                                "say \"hi\" \\ \xC3\xA4.png", "pct%41x.png",
+                                                "Old Chair.png", "#--[]{}-^`--.png"};
     ASSERT_EQ(objects[0].texture, files[0]);
     ASSERT_EQ(objects[3].texture, files[1]);
+    ASSERT_EQ(objects[8].texture, files[5]);
     const struct
     {
         const char* file;
         read_back (*read)(const std::string&);
-        bool uris; // texture references are URIs
+        bool uris;          // texture references are URIs
+        const char* buffer; // the buffer file the model refers to, if any
     } formats[] = {
-        {"m.x3d", read_x3d, true},        {"m.gltf", read_gltf, true},       {"m.glb", read_glb, true},
-        {"m.assxml", read_assxml, false}, {"m.json", read_assjson, false},
+        {"m.x3d", read_x3d, true, nullptr},
+        {"m.gltf", read_gltf, true, "m.bin"},
+        {"Old Chair.gltf", read_gltf, true, "Old Chair.bin"},
+        {"p%41.gltf", read_gltf, true, "p%41.bin"},
+        {"m.glb", read_glb, true, nullptr},
+        {"m.assxml", read_assxml, false, nullptr},
+        {"m.json", read_assjson, false, nullptr},
     };
     for (const auto& f : formats) {
         SCOPED_TRACE(f.file);
@@ -357,8 +412,87 @@ TEST(assimp_writer, odd_names_keep_every_model_well_formed)
                 EXPECT_EQ(r.textures[t], as_latin1[t]);
                 continue;
             }
-            const std::vector<std::string> named = kelvor3::uri_file_names(r.textures[t]);
-            EXPECT_NE(std::find(named.begin(), named.end(), files[t]), named.end()) << r.textures[t];
+            EXPECT_TRUE(is_uri_segment(r.textures[t])) << r.textures[t];
+            EXPECT_EQ(uri_file(r.textures[t]), files[t]) << r.textures[t];
         }
+        ASSERT_EQ(r.buffers.size(), f.buffer ? 1u : 0u);
+        if (f.buffer) {
+            EXPECT_TRUE(is_uri_segment(r.buffers[0])) << r.buffers[0];
+            EXPECT_EQ(uri_file(r.buffers[0]), f.buffer) << r.buffers[0];
+            EXPECT_TRUE(test_support::exists(dir.file(f.buffer)));
+        }
+    }
+}
+
+// Assimp's STEP exporter writes the model's file name (without its extension, then ".stp") raw
+// into the header's FILE_NAME string. It is written as a STEP string holds text: a quote doubled,
+// characters outside 32 to 126 by the control directives \X2\ (\X4\ past U+FFFF) and, for control
+// characters and bytes that are no UTF-8, \X\. The rest of the header is as the exporter writes it.
+TEST(assimp_writer, a_step_header_names_its_file_as_a_step_string)
+{
+    const struct
+    {
+        std::string file;
+        std::string header_name; // between FILE_NAME's quotes
+    } cases[] = {
+        {"John's chair.stp", "John''s chair.stp"},
+        {"''.x.STP", "''''.x.stp"},
+        {"St\xC3\xBChl \xF0\x9F\x98\x80.stp", "St\\X2\\00FC\\X0\\hl \\X4\\0001F600\\X0\\.stp"},
+        {"tab\there del\x7F Latin\xE4.stp", "tab\\X\\09here del\\X\\7F Latin\\X\\E4.stp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        test_support::temp_dir dir;
+        ASSERT_TRUE(write_objects(dir.file(c.file), kelvor3::vertex_color, {test_support::triangle("tri")}));
+        const std::string text = test_support::read_file(dir.file(c.file));
+        const std::string head = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('STEP AP214'),'1');\nFILE_NAME('";
+        ASSERT_EQ(text.compare(0, head.size(), head), 0) << text.substr(0, 200);
+        const std::size_t date = head.size() + c.header_name.size() + 3;
+        EXPECT_EQ(text.substr(head.size(), c.header_name.size() + 3), c.header_name + "','");
+        const std::string rest = "',(' '),(' '),'Spatial InterOp 3D',' ',' ');\nFILE_SCHEMA";
+        EXPECT_EQ(text.substr(date + 19, rest.size()), rest); // after the date, yyyy-mm-ddThh:mm:ss
+    }
+    // Assimp cuts the name at a '\\' (a folder separator to it), which a STEP string doubles.
+    EXPECT_EQ(kelvor3::step_string_text("a\\b"), "a\\\\b");
+}
+
+// Assimp's DirectX exporter gives a mesh a material list only when it has texture coordinates, and
+// Assimp's reader (like others) gives a mesh without one the file's first material. Objects
+// without an AO texture, first or between textured ones, with their AO as colours or not written,
+// come back with no texture; the textured ones with their own.
+TEST(assimp_writer, untextured_objects_of_a_directx_file_wear_no_texture)
+{
+    const auto textured = [](const std::string& name) {
+        object_spec o = test_support::triangle(name);
+        o.texture = name + ".png";
+        return o;
+    };
+    const auto plain = [](const std::string& name) {
+        object_spec o = test_support::cube(name);
+        o.uvs.clear();
+        o.uv_indices.clear();
+        return o;
+    };
+    const std::vector<object_spec> objects = {plain("first"), textured("a"), plain("between"), textured("b")};
+    for (const int ao_format : {kelvor3::vertex_color, kelvor3::w_texcoord}) {
+        SCOPED_TRACE(ao_format);
+        test_support::temp_dir dir;
+        const std::string path = dir.file("m.x");
+        ASSERT_TRUE(write_objects(path, ao_format, objects)) << kelvor3::pick_mesh_writer(path).error();
+        Assimp::Importer importer;
+        const aiScene* scene = importer.ReadFile(path, 0);
+        ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+        std::vector<std::pair<std::string, std::string>> worn; // object, its diffuse texture ("" none)
+        const aiNode& root = *scene->mRootNode->mChildren[0];
+        for (unsigned i = 0; i < root.mNumChildren; ++i) {
+            const aiNode& node = *root.mChildren[i];
+            ASSERT_EQ(node.mNumMeshes, 1u) << node.mName.C_Str();
+            aiString file;
+            scene->mMaterials[scene->mMeshes[node.mMeshes[0]]->mMaterialIndex]->GetTexture(aiTextureType_DIFFUSE, 0,
+                                                                                          &file);
+            worn.emplace_back(node.mName.C_Str(), file.C_Str());
+        }
+        EXPECT_EQ(worn, (std::vector<std::pair<std::string, std::string>>{
+                            {"first", ""}, {"a", "a.png"}, {"between", ""}, {"b", "b.png"}}));
     }
 }

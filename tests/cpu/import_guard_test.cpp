@@ -328,8 +328,8 @@ TEST(import_guard, hostile_and_unreadable_files_fail_fast_with_their_reason)
 
 // The helper reads, besides the model, only regular files inside the model's folder and its
 // subfolders: side files that leave it, by "..", an absolute path or a link, and a FIFO inside it
-// fail the import naming the file; a buffer beside the model or in a subfolder still reads, and
-// the files the model used come back with its records.
+// fail the import naming the file; a buffer beside the model or in a subfolder still reads, also
+// when the model names it by its URI, and the files the model used come back with its records.
 TEST(import_guard, side_files_outside_the_model_folder_or_not_regular_are_refused)
 {
     test_support::temp_dir root;
@@ -337,7 +337,8 @@ TEST(import_guard, side_files_outside_the_model_folder_or_not_regular_are_refuse
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     ASSERT_EQ(::mkdir((folder + "/sub").c_str(), 0755), 0);
     const std::string buffer = model_texts::gltf_textured_buffer();
-    for (const std::string& file : {root.file("outside.bin"), folder + "/m.bin", folder + "/sub/m.bin"})
+    for (const std::string& file :
+         {root.file("outside.bin"), folder + "/m.bin", folder + "/sub/m.bin", folder + "/Old Chair.bin"})
         ASSERT_TRUE(test_support::write_file(file, buffer));
     ASSERT_EQ(::symlink("../outside.bin", (folder + "/link.bin").c_str()), 0);
     ASSERT_EQ(::symlink("sub/m.bin", (folder + "/inner.bin").c_str()), 0);
@@ -363,6 +364,11 @@ TEST(import_guard, side_files_outside_the_model_folder_or_not_regular_are_refuse
         {"a link out of the folder", "link.bin",
          "side file \"" + folder + "/link.bin\" is outside the model's folder", {}},
         {"a FIFO", "fifo.bin", "side file \"" + folder + "/fifo.bin\" is not a regular file", {}},
+        // A URI names a file by its percent-decoded name (as glTF writers name "Old Chair.bin"),
+        // which passes the same checks.
+        {"by its URI", "Old%20Chair.bin", "", {folder + "/Old Chair.bin", folder + "/Tri.png"}},
+        {"by a URI out of the folder", "..%2Foutside.bin",
+         "side file \"" + folder + "/../outside.bin\" is outside the model's folder", {}},
     };
     const std::string model = folder + "/m.gltf";
     for (const uri_case& c : cases) {

@@ -1,7 +1,9 @@
 // End-to-end runs of the built kelvorbatch on models as other tools write them: 3DS objects stand
 // as their file holds them, STL and PLY models stand Z-up as Blender shows them, STL faces face
 // the way their winding says, and every model written opens in other tools (PLY vertex lines as
-// the header declares them, keyhole polygons as triangles, X3D well-formed whatever the names).
+// the header declares them, keyhole polygons as triangles, X3D well-formed whatever the names,
+// files named by URI in X3D and glTF, a material of its own for every DirectX object, a STEP
+// header naming its file in a STEP string).
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -19,7 +22,11 @@
 #include <vector>
 
 #include <assimp/Importer.hpp>
+#include <assimp/material.h>
 #include <assimp/scene.h>
+#define BOOST_BIND_GLOBAL_PLACEHOLDERS  // the JSON reader still includes boost/bind.hpp
+#include <boost/property_tree/json_parser.hpp>
+#include <boost/property_tree/ptree.hpp>
 
 #include "kelvor3/formats/format_modules.hpp"
 #include "kelvor3/mesh/polygon_split.hpp"
@@ -348,37 +355,166 @@ TEST(written_models, a_keyhole_polygon_is_written_as_the_builds_triangles) {
   }
 }
 
-// The X3D of a model whose names hold the characters XML reserves (an OBJ's objects, and the
-// root name Assimp gives a DXF's objects of layer 0) is well-formed, and the url of its texture
-// names the AO texture the run wrote beside it.
-TEST(written_models, an_x3d_of_odd_names_is_well_formed_and_names_its_texture) {
+namespace {
+
+// Whether reference is a relative URI reference of one path segment (RFC 3986: unreserved
+// characters, sub-delims, '@' and percent-escapes; no ':', which would end a scheme).
+bool is_uri_segment(const std::string& reference) {
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  for (std::size_t i = 0; i < reference.size(); ++i) {
+    const char c = reference[i];
+    if (c == '%') {
+      if (i + 2 >= reference.size() || !hex(reference[i + 1]) || !hex(reference[i + 2])) return false;
+      i += 2;
+    } else if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("-._~!$&'()*+,;=@", c)) {
+      return false;
+    }
+  }
+  return !reference.empty();
+}
+
+// The file a URI reference names beside the model: its percent-escapes decoded.
+std::string uri_file(const std::string& reference) {
+  std::string out;
+  for (std::size_t i = 0; i < reference.size(); ++i) {
+    if (reference[i] == '%' && i + 2 < reference.size()) {
+      out += char(std::stoi(reference.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += reference[i];
+    }
+  }
+  return out;
+}
+
+// The texture references of a written X3D (the one value of each ImageTexture's url, an
+// MFString) or glTF (each image's uri), in the file's order, and the glTF's buffer references.
+struct file_references {
+  std::vector<std::string> textures, buffers;
+};
+
+file_references x3d_references(const std::string& path) {
+  file_references r;
+  for (int i = 1;; ++i) {
+    const process_result url = test_support::run_process(
+        {"/usr/bin/xmllint", "--xpath", "string((//ImageTexture[@url])[" + std::to_string(i) + "]/@url)", path});
+    std::string value = url.out.substr(0, url.out.find('\n'));
+    if (url.exit_code != 0 || value.empty()) break;
+    // One quoted value: a URI holds neither a '"' nor a '\\'.
+    r.textures.push_back(value.size() >= 2 && value.front() == '"' && value.back() == '"'
+                             ? value.substr(1, value.size() - 2)
+                             : "not one quoted value: " + value);
+  }
+  return r;
+}
+
+file_references gltf_references(const std::string& path) {
+  file_references r;
+  boost::property_tree::ptree tree;
+  std::istringstream in(test_support::read_file(path));
+  boost::property_tree::read_json(in, tree);
+  for (const char* list : {"images", "buffers"})
+    if (const auto entries = tree.get_child_optional(list))
+      for (const auto& entry : *entries)
+        (list == std::string("images") ? r.textures : r.buffers).push_back(entry.second.get<std::string>("uri", ""));
+  return r;
+}
+
+}  // namespace
+
+// X3D and glTF models whose names hold the characters XML reserves (an OBJ's objects, and the
+// root name Assimp gives a DXF's objects of layer 0) are well-formed, and every file they name
+// (the AO textures the run wrote beside them, a glTF's buffer) they name by a URI of URI
+// characters alone that decodes to the file's name, the model's own name (and so its buffer's)
+// holding a blank or a '%' too.
+TEST(written_models, x3d_and_gltf_of_odd_names_are_well_formed_and_name_their_files) {
   const struct {
     const char* input;
     std::string text;
-    const char* texture;  // the texture the run writes, none when empty
+    std::vector<std::string> textures;  // the textures the run writes, in the objects' order
   } inputs[] = {
       {"odd.obj",
        "o A&B 'x'\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nf 1/1 2/2 3/3\n"
-       "o A<B \"q\"\nv 0 0 1\nv 1 0 1\nv 0 1 1\nf 4 5 6\n",
-       "A&B 'x'.png"},
-      {"layer0.dxf", model_texts::dxf_triangle, ""},
+       "o A<B \"q\"\nv 0 0 1\nv 1 0 1\nv 0 1 1\nf 4 5 6\n"
+       "o pct%41x\nv 0 0 2\nv 1 0 2\nv 0 1 2\nf 7/1 8/2 9/3\n"
+       "o Old Chair\nv 0 0 3\nv 1 0 3\nv 0 1 3\nf 10/1 11/2 12/3\n",
+       {"A&B 'x'.png", "pct%41x.png", "Old Chair.png"}},
+      {"layer0.dxf", model_texts::dxf_triangle, {}},
   };
-  for (const auto& in : inputs) {
-    SCOPED_TRACE(in.input);
-    batch_env env;
-    ASSERT_TRUE(test_support::write_file(env.work.file(in.input), in.text));
-    const process_result r = env.run({"-i", in.input, "-o", "out/m.x3d", "-q", "1", "-width", "128", "-height", "128"});
-    ASSERT_EQ(r.exit_code, 0) << r.out;
-    const std::string model = env.work.file("out/m.x3d");
-    const process_result lint = test_support::run_process({"/usr/bin/xmllint", "--noout", model});
-    EXPECT_EQ(lint.exit_code, 0) << lint.err;
-    // The url is an MFString of one value: the file name in double quotes.
-    const process_result url =
-        test_support::run_process({"/usr/bin/xmllint", "--xpath", "string(//ImageTexture/@url)", model});
-    const std::string texture = in.texture;
-    EXPECT_EQ(url.out, (texture.empty() ? "" : '"' + texture + '"') + "\n");
-    if (!texture.empty()) {
-      EXPECT_TRUE(test_support::exists(env.work.file("out/" + texture)));
+  const struct {
+    const char* output;
+    file_references (*read)(const std::string&);
+    const char* buffer;  // the glTF's buffer file
+  } outputs[] = {{"out/m.x3d", x3d_references, nullptr},
+                 {"out/Old Chair.gltf", gltf_references, "Old Chair.bin"},
+                 {"out/p%41.gltf", gltf_references, "p%41.bin"}};
+  for (const auto& in : inputs)
+    for (const auto& out : outputs) {
+      SCOPED_TRACE(std::string(in.input) + " to " + out.output);
+      batch_env env;
+      ASSERT_TRUE(test_support::write_file(env.work.file(in.input), in.text));
+      const process_result r = env.run({"-i", in.input, "-o", out.output, "-q", "1", "-width", "128", "-height", "128"});
+      ASSERT_EQ(r.exit_code, 0) << r.out;
+      const std::string model = env.work.file(out.output);
+      if (!out.buffer) {
+        const process_result lint = test_support::run_process({"/usr/bin/xmllint", "--noout", model});
+        EXPECT_EQ(lint.exit_code, 0) << lint.err;
+      }
+      const file_references refs = out.read(model);
+      ASSERT_EQ(refs.textures.size(), in.textures.size());
+      for (std::size_t t = 0; t < refs.textures.size(); ++t) {
+        EXPECT_TRUE(is_uri_segment(refs.textures[t])) << refs.textures[t];
+        EXPECT_EQ(uri_file(refs.textures[t]), in.textures[t]);
+        EXPECT_TRUE(test_support::exists(env.work.file("out/" + uri_file(refs.textures[t])))) << refs.textures[t];
+      }
+      ASSERT_EQ(refs.buffers.size(), out.buffer ? 1u : 0u);
+      if (out.buffer) {
+        EXPECT_TRUE(is_uri_segment(refs.buffers[0])) << refs.buffers[0];
+        EXPECT_EQ(uri_file(refs.buffers[0]), out.buffer);
+        EXPECT_TRUE(test_support::exists(env.work.file(std::string("out/") + out.buffer)));
+      }
     }
+}
+
+// The sample written as DirectX (.x): the objects baked into textures wear their own, and the
+// objects without UVs (per-vertex AO as colours, or not written) wear a material without a texture,
+// not the first textured object's. Read back by Assimp.
+TEST(written_models, untextured_objects_of_the_sample_as_x_wear_no_texture) {
+  for (const int ao_format : {0, 2}) {
+    SCOPED_TRACE(ao_format);
+    batch_env env;
+    env.write_config("saving\n{\n    v_ao_format " + std::to_string(ao_format) + "\n}\n");
+    const process_result r = env.run({"-i", std::string(KELVOR_SOURCE_DIR) + "/samples/sample_scene.obj", "-o",
+                                      "x/sample.x", "-q", "1", "-width", "128", "-height", "128"});
+    ASSERT_EQ(r.exit_code, 0) << r.out;
+    Assimp::Importer importer;
+    const aiScene* scene = importer.ReadFile(env.work.file("x/sample.x"), 0);
+    ASSERT_NE(scene, nullptr) << importer.GetErrorString();
+    std::map<std::string, std::string> textures;  // object name -> its diffuse texture, "" for none
+    std::vector<const aiNode*> nodes = {scene->mRootNode};
+    while (!nodes.empty()) {
+      const aiNode* node = nodes.back();
+      nodes.pop_back();
+      for (unsigned i = 0; i < node->mNumChildren; ++i) nodes.push_back(node->mChildren[i]);
+      for (unsigned i = 0; i < node->mNumMeshes; ++i) {
+        aiString file;
+        scene->mMaterials[scene->mMeshes[node->mMeshes[i]]->mMaterialIndex]->GetTexture(aiTextureType_DIFFUSE, 0, &file);
+        textures[node->mName.C_Str()] = file.C_Str();
+      }
+    }
+    EXPECT_EQ(textures, (std::map<std::string, std::string>{
+                            {"Ring", ""}, {"Base", ""}, {"Ground", "Ground.png"}, {"Crate", "Crate.png"}, {"Pillar", "Pillar.png"}}));
   }
+}
+
+// A STEP file's header names the file in a STEP string: a quote in the output's name is doubled
+// there, so the header stays well-formed and says the name.
+TEST(written_models, a_quote_in_a_step_files_name_is_doubled_in_its_header) {
+  batch_env env;
+  ASSERT_TRUE(test_support::write_file(env.work.file("tri.obj"), "o tri\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n"));
+  const process_result r = env.run({"-i", "tri.obj", "-o", "John's chair.stp", "-q", "1", "-vert"});
+  ASSERT_EQ(r.exit_code, 0) << r.out;
+  const std::string text = test_support::read_file(env.work.file("John's chair.stp"));
+  const std::string line = text.substr(text.find("FILE_NAME("), text.find('\n', text.find("FILE_NAME(")) - text.find("FILE_NAME("));
+  EXPECT_EQ(line.rfind("FILE_NAME('John''s chair.stp','", 0), 0u) << line;
 }

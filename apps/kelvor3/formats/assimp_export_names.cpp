@@ -1,8 +1,10 @@
 #include "kelvor3/formats/assimp_export_names.hpp"
 
 #include "kelvor3/formats/text_encoding.hpp"
+#include "kelvor3/formats/uri_segment.hpp"
 #include "kelvor3/formats/xml_text.hpp"
 
+#include <charconv>
 #include <cstddef>
 #include <utility>
 
@@ -27,16 +29,6 @@ struct name_char {
 
 const char hex_digits[] = "0123456789ABCDEF";
 
-void append_percent_encoded(std::string& out, std::string_view bytes)
-{
-    for (char b : bytes) {
-        const auto v = static_cast<unsigned char>(b);
-        out += '%';
-        out += hex_digits[v >> 4];
-        out += hex_digits[v & 15];
-    }
-}
-
 // Appends what the character becomes in the spelling how.
 void append_spelled(std::string& out, const name_char& c, spelling how)
 {
@@ -45,15 +37,15 @@ void append_spelled(std::string& out, const name_char& c, spelling how)
     case spelling::x3d_name:
         append_xml_attribute_char(out, c.code);
         return;
-    case spelling::x3d_url:
-        if (!c.utf8 || control) {
-            append_percent_encoded(out, c.bytes);
-            return;
-        }
-        if (c.code == '"' || c.code == '\\')
-            out += '\\';
-        append_xml_attribute_char(out, c.code);
+    case spelling::x3d_url: {
+        // A URI holds no double quote or backslash, so the MFString value needs no escapes of its
+        // own; what stays of '&' and '\'' is escaped for the XML attribute.
+        std::string uri;
+        append_uri_segment(uri, c.bytes);
+        for (char b : uri)
+            append_xml_attribute_char(out, static_cast<unsigned char>(b));
         return;
+    }
     case spelling::assxml:
         if (control && c.code != '\t' && c.code != '\n' && c.code != '\r') {
             out += '_';
@@ -61,11 +53,8 @@ void append_spelled(std::string& out, const name_char& c, spelling how)
         }
         break;
     case spelling::json_uri:
-        if (!c.utf8 || control) {
-            append_percent_encoded(out, c.bytes);
-            return;
-        }
-        break;
+        append_uri_segment(out, c.bytes);
+        return;
     case spelling::json_name:
         break;
     }
@@ -113,6 +102,47 @@ std::string spelled(std::string_view name, spelling how)
         out += piece;
     }
     return out;
+}
+
+// The JSON string whose opening quote is at text[at]: its value, escapes decoded, and in end the
+// position past its closing quote. False for a string that does not end, or holds an escape of a
+// character past U+007F (the exporter writes those characters as they are).
+bool json_string_at(std::string_view text, std::size_t at, std::string& value, std::size_t& end)
+{
+    value.clear();
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') {
+            end = i + 1;
+            return true;
+        }
+        if (c != '\\') {
+            value += c;
+            continue;
+        }
+        if (++i >= text.size())
+            return false;
+        switch (text[i]) {
+        case 'b': value += '\b'; break;
+        case 'f': value += '\f'; break;
+        case 'n': value += '\n'; break;
+        case 'r': value += '\r'; break;
+        case 't': value += '\t'; break;
+        case 'u': {
+            if (i + 4 >= text.size())
+                return false;
+            unsigned code = 0;
+            const auto [past, error] = std::from_chars(text.data() + i + 1, text.data() + i + 5, code, 16);
+            if (error != std::errc() || past != text.data() + i + 5 || code > 0x7F)
+                return false;
+            value += char(code);
+            i += 4;
+            break;
+        }
+        default: value += text[i]; // '"', '\\' and '/' stand for themselves
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -164,6 +194,36 @@ void mend_exported_text(std::string_view format, std::string& text)
         }
     }
     text = std::move(out);
+}
+
+void mend_gltf_buffer_uri(std::string& text, std::string_view reference)
+{
+    const std::string uri = uri_segment(reference);
+    if (uri == reference)
+        return;
+    // Neither this text nor `"uri": "` can stand inside a JSON string, where every '"' is escaped.
+    const std::string_view buffers = "\"buffers\": [";
+    std::size_t at = text.find(buffers);
+    if (at == std::string::npos)
+        return;
+    at += buffers.size();
+    // The members of the buffer objects, up to the end of the array: numbers, and the strings of
+    // the keys and of their "uri" values.
+    std::string key, value;
+    for (;;) {
+        const std::size_t quote = text.find_first_of("\"]", at);
+        if (quote == std::string::npos || text[quote] == ']' || !json_string_at(text, quote, key, at))
+            return;
+        if (key != "uri")
+            continue;
+        const std::size_t value_at = text.find_first_not_of(" \t\r\n:", at);
+        if (value_at == std::string::npos || text[value_at] != '"' || !json_string_at(text, value_at, value, at))
+            return;
+        if (value != reference)
+            continue;
+        text.replace(value_at + 1, at - value_at - 2, uri);
+        at = value_at + uri.size() + 2;
+    }
 }
 
 } // namespace kelvor3

@@ -3,6 +3,8 @@
 #include "kelvor3/formats/assimp_export_names.hpp"
 #include "kelvor3/formats/assimp_memory_export.hpp"
 #include "kelvor3/formats/exchange_check.hpp"
+#include "kelvor3/formats/step_text.hpp"
+#include "kelvor3/formats/x_material_lists.hpp"
 
 #include "utils/path_parts.hpp"
 #include "utils/replace_file.hpp"
@@ -293,8 +295,28 @@ void build_scene(assimp_writer_state& st, aiScene& scene)
     }
 }
 
+// Mends the model file the exporter format wrote for path, beside the side files, where the
+// scene cannot make the exporter write what the file must say: a glTF's reference to its buffer
+// as a URI, a material list for every DirectX mesh, the STEP header's file name as a STEP string.
+void mend_model_file(const std::string& format, const std::string& path, std::string& model,
+                     const std::vector<exported_file>& files)
+{
+    if (format == "gltf2") {
+        // The exporter refers to a side file by the part of its name after the last '/' or '\\'.
+        for (const exported_file& file : files)
+            if (file.name != path)
+                mend_gltf_buffer_uri(model, std::string_view(file.name).substr(
+                                                utils::file_name_start(file.name, utils::any_slash)));
+    } else if (format == "x") {
+        add_plain_x_materials(model);
+    } else if (format == "stp") {
+        mend_step_file_name(model, path);
+    }
+}
+
 // The files the export of st to path writes, in memory (with their text mended where the
-// exporter cannot be given names that keep it well-formed); false with error set when it fails.
+// exporter cannot be given names that keep it well-formed, or leaves out what the file must
+// say); false with error set when it fails.
 bool export_files(assimp_writer_state& st, const std::string& path, std::vector<exported_file>& files,
                   std::string& error)
 {
@@ -302,8 +324,11 @@ bool export_files(assimp_writer_state& st, const std::string& path, std::vector<
     build_scene(st, scene);
     if (!export_to_memory(scene, st.format, path, files, error))
         return false;
-    for (exported_file& file : files)
+    for (exported_file& file : files) {
         mend_exported_text(st.format, file.bytes);
+        if (file.name == path)
+            mend_model_file(st.format, path, file.bytes, files);
+    }
     return true;
 }
 

@@ -5,7 +5,9 @@
 // FBX writer (fbx_file_writer.hpp); format_modules never picks this module for it. Open starts an
 // empty scene, write adds one node per object, close writes the file (and the side files of a
 // format that has them, e.g. a glTF's buffer). Names and texture references are handed to the
-// exporter as assimp_export_names spells them for its format, so that its file stays well-formed.
+// exporter as assimp_export_names spells them for its format, so that its file stays well-formed;
+// what no scene makes an exporter write right is mended in its text (a glTF's buffer reference,
+// x_material_lists, step_text).
 
 #include <string>
 #include <vector>

@@ -11,6 +11,8 @@
 
 #include <assimp/DefaultIOStream.h>
 
+#include "kelvor3/formats/texture_uri.hpp"
+
 #include "utils/path_parts.hpp"
 
 namespace kelvor3 {
@@ -88,8 +90,20 @@ std::string side_file_fault(const std::string& folder, const std::string& path)
 }
 
 model_folder_io::model_folder_io(const std::string& model_path)
-    : model(model_path), model_resolved(resolved(model_path)), folder(resolved(utils::containing_folder(model_path)))
+    : model(model_path), model_folder(utils::folder_part(model_path)), model_resolved(resolved(model_path)),
+      folder(resolved(utils::containing_folder(model_path)))
 {
+}
+
+std::string model_folder_io::side_file_path(const char* path) const
+{
+    const std::string_view named = path;
+    if (!named.starts_with(model_folder) || ::access(path, F_OK) == 0)
+        return path;
+    const std::string decoded = model_folder + percent_decoded(named.substr(model_folder.size()));
+    if (decoded.find('\0') != std::string::npos || ::access(decoded.c_str(), F_OK) != 0)
+        return path;
+    return decoded;
 }
 
 bool model_folder_io::is_model(const char* path) const
@@ -106,7 +120,8 @@ bool model_folder_io::Exists(const char* path) const
         return false;
     if (is_model(path))
         return DefaultIOSystem::Exists(path);
-    return !resolved(path).empty() && side_file_fault(folder, path).empty();
+    const std::string side_file = side_file_path(path);
+    return !resolved(side_file).empty() && side_file_fault(folder, side_file).empty();
 }
 
 Assimp::IOStream* model_folder_io::Open(const char* path, const char* mode)
@@ -114,13 +129,14 @@ Assimp::IOStream* model_folder_io::Open(const char* path, const char* mode)
     if (!path)
         return nullptr;
     const bool model_file = is_model(path);
+    const std::string named = model_file || writes(mode) ? std::string(path) : side_file_path(path);
     // A side file is opened by its resolved path, so that no link can be changed between the check
     // and the open.
-    std::string fault, target = path;
+    std::string fault, target = named;
     if (writes(mode)) {
         fault = "cannot be written by an import";
     } else if (!model_file) {
-        target = resolved(path);
+        target = resolved(named);
         if (target.empty())
             return nullptr;
         if (folder.empty() || !inside(folder, target))
@@ -132,14 +148,14 @@ Assimp::IOStream* model_folder_io::Open(const char* path, const char* mode)
         fault = "is not a regular file";
     if (!fault.empty()) {
         if (refused.empty())
-            refused = (model_file ? "model file \"" : "side file \"") + std::string(path) + "\" " + fault;
+            refused = (model_file ? "model file \"" : "side file \"") + named + "\" " + fault;
         return nullptr;
     }
     if (!file)
         return nullptr;
-    if (!model_file && std::find(side_files.begin(), side_files.end(), path) == side_files.end())
-        side_files.emplace_back(path);
-    return new file_stream(file, path);
+    if (!model_file && std::find(side_files.begin(), side_files.end(), named) == side_files.end())
+        side_files.emplace_back(named);
+    return new file_stream(file, named);
 }
 
 } // namespace kelvor3

@@ -19,25 +19,13 @@ int hex_value(char c)
     return -1;
 }
 
-// Appends to names, each once, the name as it stands and its percent-decoded spelling (valid
-// escapes decoded, others kept) unless that holds a NUL. An empty name adds nothing.
+// Appends to names, each once, the name as it stands and its percent-decoded spelling unless that
+// holds a NUL. An empty name adds nothing.
 void add_spellings(std::string_view name, std::vector<std::string>& names)
 {
     if (name.empty())
         return;
-    std::string decoded;
-    decoded.reserve(name.size());
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        const int high = name[i] == '%' && i + 2 < name.size() ? hex_value(name[i + 1]) : -1;
-        const int low = high >= 0 ? hex_value(name[i + 2]) : -1;
-        if (low < 0) {
-            decoded += name[i];
-            continue;
-        }
-        decoded += char(high * 16 + low);
-        i += 2;
-    }
-    for (std::string spelling : {std::string(name), std::move(decoded)})
+    for (std::string spelling : {std::string(name), percent_decoded(name)})
         if (spelling.find('\0') == std::string::npos &&
             std::find(names.begin(), names.end(), spelling) == names.end())
             names.push_back(std::move(spelling));
@@ -101,6 +89,23 @@ std::vector<std::string> x3d_string_values(std::string_view text)
 }
 
 } // namespace
+
+std::string percent_decoded(std::string_view uri)
+{
+    std::string decoded;
+    decoded.reserve(uri.size());
+    for (std::size_t i = 0; i < uri.size(); ++i) {
+        const int high = uri[i] == '%' && i + 2 < uri.size() ? hex_value(uri[i + 1]) : -1;
+        const int low = high >= 0 ? hex_value(uri[i + 2]) : -1;
+        if (low < 0) {
+            decoded += uri[i];
+            continue;
+        }
+        decoded += char(high * 16 + low);
+        i += 2;
+    }
+    return decoded;
+}
 
 std::vector<std::string> uri_file_names(std::string_view uri)
 {

@@ -23,4 +23,8 @@ std::vector<std::string> uri_file_names(std::string_view uri);
 // at its ends aside ("Chair.png"). After a quote left open or text outside quotes the list ends.
 std::vector<std::string> x3d_url_file_names(std::string_view url);
 
+// uri with its valid percent-escapes decoded ("Old%20Chair.png": "Old Chair.png"); invalid ones
+// ("100%.png") are kept as they stand.
+std::string percent_decoded(std::string_view uri);
+
 }  // namespace kelvor3
