@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,6 +31,8 @@
 #include "utils/child_limits.hpp"
 #include "utils/child_process.hpp"
 #include "utils/reason_text.hpp"
+
+extern char** environ;
 
 namespace {
 
@@ -69,12 +73,65 @@ bool stops_running(pid_t pid)
     return false;
 }
 
-utils::child_run run_probe(const std::string& mode, std::uint64_t memory, unsigned seconds, std::size_t max_output)
+// The probe's arguments after its path: mode, this process, its memory and its processor time.
+std::vector<std::string> probe_args(const std::string& mode, std::uint64_t memory, unsigned seconds)
 {
-    return utils::run_child(GUARD_PROBE_PATH,
-                            {mode, std::to_string(::getpid()), std::to_string(memory), std::to_string(seconds)},
-                            seconds, max_output);
+    return {mode, std::to_string(::getpid()), std::to_string(memory), std::to_string(seconds)};
 }
+
+// The probe under the guard: `seconds` of idle and of processor time, wall_seconds in all.
+utils::child_run run_probe(const std::string& mode, std::uint64_t memory, unsigned seconds, std::size_t max_output,
+                           unsigned wall_seconds = 600)
+{
+    return utils::run_child(GUARD_PROBE_PATH, probe_args(mode, memory, seconds), {seconds, wall_seconds}, max_output);
+}
+
+// A processor this process may run on (the first of its affinity set).
+int some_allowed_processor()
+{
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (::sched_getaffinity(0, sizeof allowed, &allowed) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &allowed))
+                return cpu;
+    return 0;
+}
+
+constexpr const char* taskset_path = "/usr/bin/taskset";
+
+// Probes that keep one processor busy, bound to it by taskset (this process stays unbound); killed
+// and reaped when the owner goes. Each has a processor-time limit and ends with this process too.
+struct busy_processor
+{
+    std::vector<pid_t> loops;
+
+    busy_processor(int cpu, int count)
+    {
+        std::vector<std::string> args = {taskset_path, "-c", std::to_string(cpu), GUARD_PROBE_PATH};
+        for (const std::string& a : probe_args("spin", 256 * mib, 600))
+            args.push_back(a);
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        for (int i = 0; i < count; ++i) {
+            pid_t pid = -1;
+            if (::posix_spawn(&pid, taskset_path, nullptr, nullptr, argv.data(), environ) == 0)
+                loops.push_back(pid);
+        }
+    }
+    ~busy_processor()
+    {
+        for (pid_t pid : loops)
+            ::kill(pid, SIGKILL);
+        for (pid_t pid : loops)
+            while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+            }
+    }
+    busy_processor(const busy_processor&) = delete;
+    busy_processor& operator=(const busy_processor&) = delete;
+};
 
 std::vector<kelvor3::fbx_mesh_record> sample_records()
 {
@@ -122,22 +179,23 @@ TEST(import_guard, limits_grow_with_the_file_and_stay_under_half_the_machine)
     struct limits_case
     {
         std::uint64_t file_bytes, machine_bytes, memory_bytes;
-        unsigned seconds;
+        unsigned seconds, wall_seconds;
     };
     const std::uint64_t gib = 1024 * mib;
     const std::vector<limits_case> cases = {
-        {0, 16 * gib, gib, 20},
-        {44, 16 * gib, gib + 64 * 44, 22},
-        {100 * mib, 64 * gib, gib + 6400 * mib, 220},
-        {100 * mib, 8 * gib, 4 * gib, 220},  // half the machine at most
-        {10 * mib, gib, gib / 2, 40},        // a small machine lowers even the floor
-        {~0ull, 0, gib + (64ull << 50), 1u << 30}, // nothing overflows; 0: the machine's size is unknown
+        {0, 16 * gib, gib, 20, 1200},
+        {44, 16 * gib, gib + 64 * 44, 22, 1320},
+        {100 * mib, 64 * gib, gib + 6400 * mib, 220, 13200},
+        {100 * mib, 8 * gib, 4 * gib, 220, 13200}, // half the machine at most
+        {10 * mib, gib, gib / 2, 40, 2400},        // a small machine lowers even the floor
+        {~0ull, 0, gib + (64ull << 50), 1u << 30, 1u << 30}, // nothing overflows; 0: the machine's size is unknown
     };
     for (const limits_case& c : cases) {
         SCOPED_TRACE(c.file_bytes);
         const kelvor3::import_limits l = kelvor3::import_limits_for(c.file_bytes, c.machine_bytes);
         EXPECT_EQ(l.memory_bytes, c.memory_bytes);
         EXPECT_EQ(l.seconds, c.seconds);
+        EXPECT_EQ(l.wall_seconds, c.wall_seconds);
     }
 }
 
@@ -195,9 +253,79 @@ TEST(import_guard, grandchild_of_a_hanging_child_is_killed_too)
     EXPECT_TRUE(no_child_left());
 }
 
+// A child kept from a processor by busier programs (bound to one processor beside four busy loops,
+// at the lowest priority) works far longer than its time limit by the clock, and still ends by
+// itself: time spent waiting for a processor is not held against it.
+TEST(import_guard, child_starved_of_processor_time_is_not_timed_out)
+{
+    ASSERT_EQ(::access(taskset_path, X_OK), 0) << "util-linux's taskset is missing";
+    const int cpu = some_allowed_processor();
+    {
+        const busy_processor busy(cpu, 4);
+        ASSERT_EQ(busy.loops.size(), 4u);
+        std::vector<std::string> args = {"-c", std::to_string(cpu), "/usr/bin/nice", "-n", "19", GUARD_PROBE_PATH};
+        for (const std::string& a : probe_args("work", 256 * mib, 1))
+            args.push_back(a);
+        const utils::child_run run = utils::run_child(taskset_path, args, {1, 600}, 4 * mib);
+        EXPECT_EQ(int(run.end), int(utils::child_end::exited));
+        EXPECT_EQ(run.code, 0);
+        EXPECT_EQ(run.output, "records");
+    }
+    EXPECT_TRUE(no_child_left());
+}
+
+// A child that waits on nothing it will get (asleep, blocked in a read, stopped) ends at its idle
+// limit, long before the wall-clock bound.
+TEST(import_guard, idle_child_is_stopped_at_its_idle_limit)
+{
+    for (const char* mode : {"hang", "read", "stop"}) {
+        SCOPED_TRACE(mode);
+        const auto start = std::chrono::steady_clock::now();
+        const utils::child_run run = run_probe(mode, 256 * mib, 1, 4 * mib, 600);
+        const double took = seconds_since(start);
+        EXPECT_EQ(int(run.end), int(utils::child_end::timed_out));
+        EXPECT_EQ(run.output, "started");
+        EXPECT_GE(took, 1.0);
+        EXPECT_LT(took, 60.0);
+        EXPECT_TRUE(no_child_left());
+    }
+}
+
+// A child that never stops working ends by its processor-time limit (SIGXCPU, or SIGKILL when it
+// ignores that), reported as such and not as a crash; one the wall-clock bound reaches first ends
+// there.
+TEST(import_guard, busy_child_ends_at_its_processor_or_wall_clock_limit)
+{
+    struct busy_case
+    {
+        const char* mode;
+        unsigned seconds, wall_seconds;
+        utils::child_end end;
+        int code; // -1: any
+    };
+    const std::vector<busy_case> cases = {
+        {"spin", 1, 600, utils::child_end::out_of_processor, SIGXCPU},
+        {"spin past SIGXCPU", 1, 600, utils::child_end::out_of_processor, SIGKILL},
+        {"spin", 600, 1, utils::child_end::past_wall_clock, -1},
+    };
+    for (const busy_case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        const auto start = std::chrono::steady_clock::now();
+        const utils::child_run run = run_probe(c.mode, 256 * mib, c.seconds, 4 * mib, c.wall_seconds);
+        const double took = seconds_since(start);
+        EXPECT_EQ(int(run.end), int(c.end));
+        if (c.code != -1) {
+            EXPECT_EQ(run.code, c.code);
+        }
+        EXPECT_GE(took, std::min(c.seconds, c.wall_seconds));
+        EXPECT_LT(took, 300.0);
+        EXPECT_TRUE(no_child_left());
+    }
+}
+
 TEST(import_guard, missing_helper_is_not_started)
 {
-    const utils::child_run run = utils::run_child("/nonexistent/kelvor_import", {}, 5, 1024);
+    const utils::child_run run = utils::run_child("/nonexistent/kelvor_import", {}, {5, 5}, 1024);
     EXPECT_EQ(int(run.end), int(utils::child_end::not_started));
     EXPECT_EQ(run.code, ENOENT);
     EXPECT_TRUE(no_child_left());

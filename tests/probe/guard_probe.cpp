@@ -3,9 +3,13 @@
 //   guard_probe MODE PARENT_PID MEMORY_BYTES SECONDS
 // MODE: "echo" writes "records" and ends; "hang" writes "started" and sleeps for ever; "grow"
 // allocates 16 MiB blocks without end; "crash" aborts; "flood" writes without end;
-// "orphan" starts a grandchild that sleeps for ever, writes its id and hangs.
+// "orphan" starts a grandchild that sleeps for ever, writes its id and hangs; "read" blocks in a
+// read that nothing answers; "stop" stops itself (SIGSTOP); "spin" keeps a processor busy for
+// ever; "spin past SIGXCPU" does so ignoring SIGXCPU; "work" uses 10 ms of processor time, then
+// writes "records" and ends.
 
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,6 +31,23 @@ void say(const std::string& text)
 {
     for (;;)
         ::pause();
+}
+
+// The processor time this process has used, in seconds.
+double processor_seconds()
+{
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Keeps a processor busy until the process has used `seconds` of processor time.
+void spin(double seconds)
+{
+    volatile unsigned long turns = 0;
+    while (processor_seconds() < seconds)
+        for (int i = 0; i < 10000; ++i)
+            turns = turns + 1;
 }
 
 } // namespace
@@ -64,6 +85,31 @@ int main(int argc, char** argv)
             sleep_for_ever();
         say(std::to_string(grandchild));
         sleep_for_ever();
+    }
+    if (mode == "read") {
+        int ends[2];
+        if (::pipe(ends) != 0)
+            return 3;
+        say("started");
+        char byte;
+        for (;;)
+            if (::read(ends[0], &byte, 1) >= 0)
+                return 3; // nothing writes to it: never here
+    }
+    if (mode == "stop") {
+        say("started");
+        ::raise(SIGSTOP);
+        return 3; // never continued
+    }
+    if (mode == "spin past SIGXCPU")
+        ::signal(SIGXCPU, SIG_IGN);
+    if (mode == "spin" || mode == "spin past SIGXCPU")
+        for (;;)
+            spin(1e9);
+    if (mode == "work") {
+        spin(0.01);
+        say("records");
+        ::_exit(0); // at once: a sanitizer's checks at exit would add their own processor time
     }
     return 2;
 }

@@ -54,6 +54,13 @@ const std::string& import_helper_path()
 
 std::string megabytes(std::uint64_t bytes) { return std::to_string(bytes >> 20) + " MB"; }
 
+// The reason for an import stopped by one of its time limits, saying which time it counts.
+std::string time_limit_reason(unsigned seconds, const char* counted)
+{
+    return "the import did not end within " + std::to_string(seconds) + " seconds of " + counted +
+           " (the time limit for this file)";
+}
+
 // Runs the import helper on path and keeps its records, or the reason it gave none.
 void import_in_helper(const char* path, assimp_reader_state& state)
 {
@@ -66,7 +73,7 @@ void import_in_helper(const char* path, assimp_reader_state& state)
         utils::run_child(helper,
                          {std::to_string(::getpid()), std::to_string(limits.memory_bytes),
                           std::to_string(limits.seconds), path},
-                         limits.seconds, std::size_t(limits.memory_bytes));
+                         {limits.seconds, limits.wall_seconds}, std::size_t(limits.memory_bytes));
     switch (run.end) {
     case utils::child_end::exited:
         if (run.code == utils::child_out_of_memory_exit)
@@ -85,8 +92,13 @@ void import_in_helper(const char* path, assimp_reader_state& state)
         break;
     }
     case utils::child_end::timed_out:
-        state.error = "the import did not end within " + std::to_string(limits.seconds) +
-                      " seconds (the time limit for this file)";
+        state.error = time_limit_reason(limits.seconds, "idle time");
+        break;
+    case utils::child_end::out_of_processor:
+        state.error = time_limit_reason(limits.seconds, "processor time");
+        break;
+    case utils::child_end::past_wall_clock:
+        state.error = time_limit_reason(limits.wall_seconds, "wall-clock time");
         break;
     case utils::child_end::output_too_large:
         state.error = "the import gave more than " + megabytes(limits.memory_bytes) + " of records";

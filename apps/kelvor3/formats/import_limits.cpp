@@ -12,7 +12,8 @@ import_limits import_limits_for(std::uint64_t file_bytes, std::uint64_t machine_
     const std::uint64_t cap = machine_bytes ? machine_bytes / 2 : ~0ull; // 0: the size is not known
     const std::uint64_t memory = std::min(1024 * mib + 64 * file_bytes, cap);
     const std::uint64_t seconds = 20 + 2 * ((file_bytes + mib - 1) / mib);
-    return {memory, unsigned(std::min<std::uint64_t>(seconds, 1u << 30))};
+    const std::uint64_t limit = std::min<std::uint64_t>(seconds, 1u << 30);
+    return {memory, unsigned(limit), unsigned(std::min<std::uint64_t>(60 * limit, 1u << 30))};
 }
 
 } // namespace kelvor3
