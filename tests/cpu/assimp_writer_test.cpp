@@ -31,6 +31,7 @@
 #include "support/mesh_data.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/uri_checks.hpp"
 #include "support/writer_fixtures.hpp"
 
 namespace {
@@ -299,39 +300,6 @@ read_back read_glb(const std::string& path)
     return read_gltf_json(bytes.substr(std::min<std::size_t>(20, bytes.size()), length));
 }
 
-// Whether reference is a relative URI reference of one path segment (RFC 3986: unreserved
-// characters, sub-delims, '@' and percent-escapes; no ':', which would end a scheme).
-bool is_uri_segment(const std::string& reference)
-{
-    const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-    for (std::size_t i = 0; i < reference.size(); ++i) {
-        const char c = reference[i];
-        if (c == '%') {
-            if (i + 2 >= reference.size() || !hex(reference[i + 1]) || !hex(reference[i + 2]))
-                return false;
-            i += 2;
-        } else if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("-._~!$&'()*+,;=@", c)) {
-            return false;
-        }
-    }
-    return !reference.empty();
-}
-
-// The file a URI reference names beside the model: its percent-escapes decoded.
-std::string uri_file(const std::string& reference)
-{
-    std::string out;
-    for (std::size_t i = 0; i < reference.size(); ++i) {
-        if (reference[i] == '%' && i + 2 < reference.size()) {
-            out += char(std::stoi(reference.substr(i + 1, 2), nullptr, 16));
-            i += 2;
-        } else {
-            out += reference[i];
-        }
-    }
-    return out;
-}
-
 } // namespace
 
 // Names reach the formats Assimp writes as they stand: the X3D exporter puts them raw into XML
@@ -412,13 +380,13 @@ TEST(assimp_writer, odd_names_keep_every_model_well_formed)
                 EXPECT_EQ(r.textures[t], as_latin1[t]);
                 continue;
             }
-            EXPECT_TRUE(is_uri_segment(r.textures[t])) << r.textures[t];
-            EXPECT_EQ(uri_file(r.textures[t]), files[t]) << r.textures[t];
+            EXPECT_TRUE(test_support::is_uri_segment(r.textures[t])) << r.textures[t];
+            EXPECT_EQ(test_support::uri_file(r.textures[t]), files[t]) << r.textures[t];
         }
         ASSERT_EQ(r.buffers.size(), f.buffer ? 1u : 0u);
         if (f.buffer) {
-            EXPECT_TRUE(is_uri_segment(r.buffers[0])) << r.buffers[0];
-            EXPECT_EQ(uri_file(r.buffers[0]), f.buffer) << r.buffers[0];
+            EXPECT_TRUE(test_support::is_uri_segment(r.buffers[0])) << r.buffers[0];
+            EXPECT_EQ(test_support::uri_file(r.buffers[0]), f.buffer) << r.buffers[0];
             EXPECT_TRUE(test_support::exists(dir.file(f.buffer)));
         }
     }

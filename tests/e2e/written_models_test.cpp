@@ -35,6 +35,7 @@
 #include "support/model_texts.hpp"
 #include "support/process.hpp"
 #include "support/temp_dir.hpp"
+#include "support/uri_checks.hpp"
 
 namespace {
 
@@ -357,36 +358,6 @@ TEST(written_models, a_keyhole_polygon_is_written_as_the_builds_triangles) {
 
 namespace {
 
-// Whether reference is a relative URI reference of one path segment (RFC 3986: unreserved
-// characters, sub-delims, '@' and percent-escapes; no ':', which would end a scheme).
-bool is_uri_segment(const std::string& reference) {
-  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
-  for (std::size_t i = 0; i < reference.size(); ++i) {
-    const char c = reference[i];
-    if (c == '%') {
-      if (i + 2 >= reference.size() || !hex(reference[i + 1]) || !hex(reference[i + 2])) return false;
-      i += 2;
-    } else if (!std::isalnum(static_cast<unsigned char>(c)) && !std::strchr("-._~!$&'()*+,;=@", c)) {
-      return false;
-    }
-  }
-  return !reference.empty();
-}
-
-// The file a URI reference names beside the model: its percent-escapes decoded.
-std::string uri_file(const std::string& reference) {
-  std::string out;
-  for (std::size_t i = 0; i < reference.size(); ++i) {
-    if (reference[i] == '%' && i + 2 < reference.size()) {
-      out += char(std::stoi(reference.substr(i + 1, 2), nullptr, 16));
-      i += 2;
-    } else {
-      out += reference[i];
-    }
-  }
-  return out;
-}
-
 // The texture references of a written X3D (the one value of each ImageTexture's url, an
 // MFString) or glTF (each image's uri), in the file's order, and the glTF's buffer references.
 struct file_references {
@@ -463,14 +434,14 @@ TEST(written_models, x3d_and_gltf_of_odd_names_are_well_formed_and_name_their_fi
       const file_references refs = out.read(model);
       ASSERT_EQ(refs.textures.size(), in.textures.size());
       for (std::size_t t = 0; t < refs.textures.size(); ++t) {
-        EXPECT_TRUE(is_uri_segment(refs.textures[t])) << refs.textures[t];
-        EXPECT_EQ(uri_file(refs.textures[t]), in.textures[t]);
-        EXPECT_TRUE(test_support::exists(env.work.file("out/" + uri_file(refs.textures[t])))) << refs.textures[t];
+        EXPECT_TRUE(test_support::is_uri_segment(refs.textures[t])) << refs.textures[t];
+        EXPECT_EQ(test_support::uri_file(refs.textures[t]), in.textures[t]);
+        EXPECT_TRUE(test_support::exists(env.work.file("out/" + test_support::uri_file(refs.textures[t])))) << refs.textures[t];
       }
       ASSERT_EQ(refs.buffers.size(), out.buffer ? 1u : 0u);
       if (out.buffer) {
-        EXPECT_TRUE(is_uri_segment(refs.buffers[0])) << refs.buffers[0];
-        EXPECT_EQ(uri_file(refs.buffers[0]), out.buffer);
+        EXPECT_TRUE(test_support::is_uri_segment(refs.buffers[0])) << refs.buffers[0];
+        EXPECT_EQ(test_support::uri_file(refs.buffers[0]), out.buffer);
         EXPECT_TRUE(test_support::exists(env.work.file(std::string("out/") + out.buffer)));
       }
     }
