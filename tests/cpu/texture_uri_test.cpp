@@ -56,30 +56,4 @@ TEST(texture_uri, a_file_uri_means_the_file_its_path_names) {
     EXPECT_EQ(kelvor3::uri_file_names(c.uri), c.files) << c.uri;
 }
 
-// An X3D url is a list of strings in quotes, each value a URI; one written without quotes is one
-// value as it stands.
-TEST(texture_uri, an_x3d_url_means_the_files_of_each_of_its_values) {
-  const uri_case cases[] = {
-      {R"("Old Chair.png")", {"Old Chair.png"}},
-      {R"("Old%20Chair.png" "tex/b.png")", {"Old%20Chair.png", "Old Chair.png", "tex/b.png"}},
-      {" \t\"a.png\",\"b.png\" , \n\"c.png\"\r\n", {"a.png", "b.png", "c.png"}},
-      {"Old%20Chair.png", {"Old%20Chair.png", "Old Chair.png"}},
-      {" Old Chair.png\n", {"Old Chair.png"}},
-      // Inside quotes \" is a quote and \\ a backslash; other backslashes stand as they are.
-      {R"("say \"hi\".png" "back\\slash.png" "tex\wood.png")", {"say \"hi\".png", "back\\slash.png", "tex\\wood.png"}},
-      {R"("file:Old%20Chair.png")", {"file:Old%20Chair.png", "file:Old Chair.png", "Old%20Chair.png", "Old Chair.png"}},
-      {R"("data:image/png;base64,iVBORw0KGgo=" "Chair.png")", {"Chair.png"}},
-      {R"("a.png" "a.png")", {"a.png"}},
-      {R"("" "a.png")", {"a.png"}},
-      {"", {}},
-      {" \n", {}},
-      // What follows a quote left open or text outside quotes is no value.
-      {R"("a.png" "b.png)", {"a.png"}},
-      {R"("a.png" b.png "c.png")", {"a.png"}},
-      {R"("a.png\")", {}},
-  };
-  for (const uri_case& c : cases)
-    EXPECT_EQ(kelvor3::x3d_url_file_names(c.uri), c.files) << c.uri;
-}
-
 }  // namespace

@@ -16,13 +16,6 @@ namespace kelvor3 {
 // ("file:a.png" the relative "a.png"; "file:///d/a.png" and "file://localhost/d/a.png" "/d/a.png").
 std::vector<std::string> uri_file_names(std::string_view uri);
 
-// The file names an X3D url field may mean (its attribute text, XML entities decoded): those
-// uri_file_names gives for each of its values, each name once. The values of the list stand in
-// double quotes, apart by blanks or commas, with \" and \\ for a quote and a backslash inside
-// ('"a.png" "b.png"'); a text that does not begin with a quote is one value as it stands, blanks
-// at its ends aside ("Chair.png"). After a quote left open or text outside quotes the list ends.
-std::vector<std::string> x3d_url_file_names(std::string_view url);
-
 // uri with its valid percent-escapes decoded ("Old%20Chair.png": "Old Chair.png"); invalid ones
 // ("100%.png") are kept as they stand.
 std::string percent_decoded(std::string_view uri);

@@ -1,6 +1,9 @@
 #include "kelvor3/formats/x3d_image_urls.hpp"
 
 #include "kelvor3/formats/text_encoding.hpp"
+#include "kelvor3/formats/texture_uri.hpp"
+
+#include <algorithm>
 
 namespace kelvor3 {
 
@@ -9,6 +12,43 @@ namespace {
 bool xml_blank(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The values of an X3D string list (see x3d_url_file_names).
+std::vector<std::string> x3d_string_values(std::string_view text)
+{
+    while (!text.empty() && xml_blank(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && xml_blank(text.back()))
+        text.remove_suffix(1);
+    if (text.empty())
+        return {};
+    if (text.front() != '"')
+        return {std::string(text)};
+    std::vector<std::string> values;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (xml_blank(text[i]) || text[i] == ',') {
+            ++i;
+            continue;
+        }
+        if (text[i] != '"')
+            break;
+        std::string value;
+        bool closed = false;
+        for (++i; i < text.size() && !closed; ++i) {
+            if (text[i] == '"')
+                closed = true;
+            else if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == '"' || text[i + 1] == '\\'))
+                value += text[++i];
+            else
+                value += text[i];
+        }
+        if (!closed)
+            break;
+        values.push_back(std::move(value));
+    }
+    return values;
 }
 
 // The code point of the character reference body ("#228", "#xE4"); 0 when it is none.
@@ -183,6 +223,16 @@ std::vector<std::string> x3d_image_texture_urls(std::string_view document)
     scan.text = document;
     scan.run();
     return std::move(scan.urls);
+}
+
+std::vector<std::string> x3d_url_file_names(std::string_view url)
+{
+    std::vector<std::string> names;
+    for (const std::string& value : x3d_string_values(url))
+        for (std::string& name : uri_file_names(value))
+            if (std::find(names.begin(), names.end(), name) == names.end())
+                names.push_back(std::move(name));
+    return names;
 }
 
 } // namespace kelvor3

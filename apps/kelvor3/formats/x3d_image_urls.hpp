@@ -15,4 +15,11 @@ namespace kelvor3 {
 // document gives the urls of the start tags it holds whole, however deep its elements nest.
 std::vector<std::string> x3d_image_texture_urls(std::string_view document);
 
+// The file names an X3D url field may mean (its attribute text, XML entities decoded): those
+// uri_file_names gives for each of its values, each name once. The values of the list stand in
+// double quotes, apart by blanks or commas, with \" and \\ for a quote and a backslash inside
+// ('"a.png" "b.png"'); a text that does not begin with a quote is one value as it stands, blanks
+// at its ends aside ("Chair.png"). After a quote left open or text outside quotes the list ends.
+std::vector<std::string> x3d_url_file_names(std::string_view url);
+
 } // namespace kelvor3
