@@ -57,15 +57,6 @@ void remove_levels(const std::vector<std::string>& made)
 
 }  // namespace
 
-std::string make_folders(const std::string& folder)
-{
-    std::vector<std::string> made;
-    std::string reason = make_levels(folder, made);
-    if (!reason.empty())
-        remove_levels(made);
-    return reason;
-}
-
 folder_refusal make_folders_for(const std::string& path)
 {
     folder_refusal refusal;

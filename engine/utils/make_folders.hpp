@@ -5,12 +5,6 @@
 
 namespace utils {
 
-// Makes folder and each missing folder on its way ("a/b/" makes "a", then "a/b"); an empty
-// folder names the current one and needs nothing. Returns "" when the folder is there, else the
-// system's reason why a level cannot be made ("Not a directory" for a file in the way,
-// "Permission denied", "File name too long", ...); the levels this call made are removed again.
-std::string make_folders(const std::string& folder);
-
 // Why files cannot be written in a folder; both reasons empty when they can.
 struct folder_refusal {
     std::string cannot_make;   // the system's reason why a level of the folder cannot be made
@@ -18,9 +12,11 @@ struct folder_refusal {
 };
 
 // Readies the folder of path (its text up to the last '/', the current folder without one) for
-// path: makes every missing level as make_folders does, then asks the file system whether path
-// could be written there (replacement_refusal). When either fails, the levels this call made are
-// removed again.
+// path: makes it and each missing folder on its way ("a/b/x" makes "a", then "a/b"), then asks
+// the file system whether path could be written there (replacement_refusal). cannot_make gives
+// the system's reason why a level cannot be made ("Not a directory" for a file in the way,
+// "Permission denied", "File name too long", ...). When either fails, the levels this call made
+// are removed again.
 folder_refusal make_folders_for(const std::string& path);
 
 }  // namespace utils

@@ -47,7 +47,7 @@ TEST(make_folders, makes_every_missing_level_or_says_why_and_leaves_nothing)
         ASSERT_EQ(::mkdir(dir.file("d").c_str(), 0755), 0);
         ASSERT_EQ(::symlink("d", dir.file("to_d").c_str()), 0);
 
-        EXPECT_EQ(utils::make_folders(dir.file(c.folder)), c.reason);
+        EXPECT_EQ(utils::make_folders_for(dir.file(c.folder) + "/out.obj").cannot_make, c.reason);
         if (c.made.empty()) {
             EXPECT_EQ(test_support::names_in(dir.path()), (std::set<std::string>{"d", "f", "to_d"}));
         } else {
