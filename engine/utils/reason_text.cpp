@@ -1,43 +1,8 @@
 #include "utils/reason_text.hpp"
 
+#include "utils/utf8_sequence.hpp"
+
 namespace utils {
-
-namespace {
-
-// The length of the well-formed UTF-8 character at text[i] (no overlong form, no surrogate, at
-// most U+10FFFF), with its code point in code; 0 when none starts there.
-std::size_t utf8_length(std::string_view text, std::size_t i, unsigned& code)
-{
-    const auto lead = static_cast<unsigned char>(text[i]);
-    std::size_t length = 0;
-    unsigned least = 0;
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    }
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, least = 0x80, code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, least = 0x800, code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, least = 0x10000, code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() - i < length)
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (next & 0x3Fu);
-    }
-    if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-}  // namespace
 
 std::string cut_reason(std::string_view reason)
 {
@@ -63,7 +28,7 @@ std::string visible_text(std::string_view text)
     for (std::size_t i = 0; i < text.size();) {
         const auto c = static_cast<unsigned char>(text[i]);
         unsigned code = 0;
-        const std::size_t length = utf8_length(text, i, code);
+        const std::size_t length = utf8_sequence(text, i, code);
         if (length == 0) {
             // A byte that starts no UTF-8 character: in Latin-1 text 0x80 to 0x9F are the C1
             // controls themselves, and an 8-bit terminal takes 0x9B for a CSI.

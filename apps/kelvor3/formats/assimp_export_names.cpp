@@ -4,6 +4,8 @@
 #include "kelvor3/formats/uri_segment.hpp"
 #include "kelvor3/formats/xml_text.hpp"
 
+#include "utils/utf8_sequence.hpp"
+
 #include <charconv>
 #include <cstddef>
 #include <utility>
@@ -88,7 +90,7 @@ std::string spelled(std::string_view name, spelling how)
     std::size_t width = 0;
     for (std::size_t i = 0; i < name.size();) {
         name_char c;
-        const std::size_t length = utf8_sequence(name, i, c.code);
+        const std::size_t length = utils::utf8_sequence(name, i, c.code);
         c.utf8 = length != 0;
         c.bytes = name.substr(i, c.utf8 ? length : 1);
         if (!c.utf8)

@@ -2,10 +2,10 @@
 
 #include "kelvor3/formats/exchange_check.hpp"
 #include "kelvor3/formats/number_text.hpp"
-#include "kelvor3/formats/text_encoding.hpp"
 #include "kelvor3/formats/xml_text.hpp"
 
 #include "utils/replace_file.hpp"
+#include "utils/utf8_sequence.hpp"
 #include "vmath/vmath.hpp"
 
 #include <cerrno>
@@ -94,7 +94,7 @@ std::string id_stem(const std::string& name)
     out.reserve(name.size() + 1);
     for (std::size_t i = 0; i < name.size();) {
         unsigned code = 0;
-        const std::size_t len = utf8_sequence(name, i, code);
+        const std::size_t len = utils::utf8_sequence(name, i, code);
         const bool kept = len > 0 && continues_name(code);
         if (out.empty() && kept && !starts_name(code))
             out += '_';

@@ -1,8 +1,7 @@
 #include "kelvor3/formats/step_text.hpp"
 
-#include "kelvor3/formats/text_encoding.hpp"
-
 #include "utils/path_parts.hpp"
+#include "utils/utf8_sequence.hpp"
 
 namespace kelvor3 {
 namespace {
@@ -24,7 +23,7 @@ std::string step_string_text(std::string_view text)
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
         unsigned code = 0;
-        const std::size_t length = byte >= 0x80 ? utf8_sequence(text, i, code) : 0;
+        const std::size_t length = byte >= 0x80 ? utils::utf8_sequence(text, i, code) : 0;
         if (length != 0) {
             out += code > 0xFFFF ? "\\X4\\" : "\\X2\\";
             append_hex(out, code, code > 0xFFFF ? 8 : 4);

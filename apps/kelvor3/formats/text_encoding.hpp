@@ -2,7 +2,7 @@
 
 // The text encodings the OBJ and material-library readers take: UTF-8, and UTF-16 and UTF-32 in
 // either byte order when a byte-order mark says so (as some editors save text); and the UTF-8
-// sequences the writers of XML and JSON text check names for.
+// encoding of a code point. (The UTF-8 sequences the writers check names for: utils/utf8_sequence.)
 
 #include <cstddef>
 #include <cstdint>
@@ -14,11 +14,6 @@ namespace kelvor3 {
 // Appends the UTF-8 encoding of code point `code` (at most 0x10FFFF) to out. Surrogate values are
 // encoded as they are: callers that must not write them replace them first.
 void append_utf8(std::string& out, std::uint32_t code);
-
-// Length of the well-formed UTF-8 sequence at text[i] (i < text.size()), its code point in code;
-// 0 when the bytes there are none (a stray or cut-short sequence, an overlong form, a surrogate,
-// a value past 0x10FFFF, or U+FFFE and U+FFFF, which XML cannot hold).
-std::size_t utf8_sequence(std::string_view text, std::size_t i, unsigned& code);
 
 // The text of `bytes` as UTF-8. Bytes that start with a UTF-32 byte-order mark (FF FE 00 00 or
 // 00 00 FE FF) or else a UTF-16 one (FF FE or FE FF) are converted into `converted` and a view of

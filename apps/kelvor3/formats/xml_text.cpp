@@ -2,6 +2,8 @@
 
 #include "kelvor3/formats/text_encoding.hpp"
 
+#include "utils/utf8_sequence.hpp"
+
 namespace kelvor3 {
 
 void append_xml_attribute_char(std::string& out, unsigned code)
@@ -29,7 +31,7 @@ std::string xml_attribute_text(std::string_view name)
     out.reserve(name.size());
     for (std::size_t i = 0; i < name.size();) {
         unsigned code = 0;
-        std::size_t len = utf8_sequence(name, i, code);
+        std::size_t len = utils::utf8_sequence(name, i, code);
         if (len == 0) {
             code = static_cast<unsigned char>(name[i]);
             len = 1;
